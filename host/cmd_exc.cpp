@@ -5,7 +5,8 @@
 //   update NAME=VALUE    changes one command
 //   values NAME [--free] lists the values of a command (--free: those that change nothing else)
 //   watermarks           lists the text and image watermarks
-// After a base or an update it prints the result, the lines the rules changed and the base.
+// After a base or an update it prints the result, the lines the rules changed and the base; an
+// update the interface answered 0 for without applying it fails the run.
 #include "host/host_files.h"
 #include "host/host_interface.h"
 #include "host/host_machine.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,31 @@ bool ShowChangesAndBase(const Exports& e, ExcHandle* h, int result) {
     return true;
 }
 
+// The text without the blanks around it.
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    return first == std::string::npos
+               ? std::string()
+               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The value the command base gives the command `name` (ANSI); false when no line names it.
+bool BaseValue(const std::string& base, const std::string& name, std::string* value) {
+    const std::string set = "@PJL SET ";
+    std::istringstream lines(base.substr(0, base.find('\0')));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t eq = line.find('=');
+        if (line.compare(0, set.size(), set) != 0 || eq == std::string::npos ||
+            Trim(line.substr(set.size(), eq - set.size())) != name)
+            continue;
+        *value = Trim(line.substr(eq + 1));
+        return true;
+    }
+    return false;
+}
+
 // Whether `name` (ANSI) is a command of the command base that the printer offers a value of. The
 // interface answers any other name as it answers such a command: with no values, as for a command
 // none of whose values is free, and with an update's result 0, as for an update that changed no
@@ -141,11 +168,34 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
             }
             if (unknown(change.substr(0, eq)))
                 return 2;
-            const std::string line = "@PJL SET " + HostToAnsi(change.substr(0, eq)) + " = " +
-                                     HostToAnsi(change.substr(eq + 1)) + " \r\n";
+            const std::string name = HostToAnsi(change.substr(0, eq));
+            const std::string value = HostToAnsi(change.substr(eq + 1));
+            const std::string line = "@PJL SET " + name + " = " + value + " \r\n";
             int size = 0;
             std::printf("update %s\n", change.c_str());
-            ok = ShowChangesAndBase(e, h, e.update(h, line.c_str(), &size)) && ok;
+            const int result = e.update(h, line.c_str(), &size);
+            ok = ShowChangesAndBase(e, h, result) && ok;
+            // The interface answers 0 also for an update it did not apply (a command its base
+            // never named, or one it may not update now): the base then lacks the value.
+            if (result == 0) {
+                int r = 0;
+                std::string kept;
+                const bool named = BaseValue(
+                    Fetch([&](int n, char* b, int* s) { return e.getBase(h, n, b, s); }, &r), name,
+                    &kept);
+                const std::string asked = change.substr(0, eq);
+                if (!named)
+                    std::fprintf(stderr,
+                                 "qorvhost: %s is not in the command base, so the update changed "
+                                 "nothing: set a base that names it\n",
+                                 asked.c_str());
+                else if (kept != Trim(value))
+                    std::fprintf(stderr,
+                                 "qorvhost: the settings interface did not take %s: the command "
+                                 "base keeps %s = %s\n",
+                                 change.c_str(), asked.c_str(), HostAnsiToUtf8(kept).c_str());
+                ok = named && kept == Trim(value) && ok;
+            }
         } else if (step == "values" && hasArg) {
             const std::string name = HostToAnsi(args[++i]);
             const bool freeOnly = i + 1 < args.size() && args[i + 1] == "--free";

@@ -84,4 +84,44 @@ TEST_F(ExcHost, AnUnknownCommandIsRefused) {
     }
 }
 
+// The interface answers an update of a command its base never named with 0, as it answers one
+// that changed no other command, and leaves the base without it: the run then fails, saying so
+// (it succeeded, and the base it printed lacked the command). An update the base takes, to a new
+// value or to its own, succeeds.
+TEST_F(ExcHost, AnUpdateOfACommandTheBaseLacksFails) {
+    const std::string base = root + "/base.txt";
+    std::ofstream(base, std::ios::binary) << "@PJL SET APLPAGESIZE = A4 \r\n"
+                                             "@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
+                                             "@PJL SET PAPER = A4 \r\n"
+                                             "@PJL SET TRAY = TRAY1 \r\n";
+    const std::string lacking = " is not in the command base, so the update changed nothing: set "
+                                "a base that names it\n";
+    const struct {
+        const char* update;
+        int code;
+        std::string said; // on the error stream
+    } cases[] = {
+        {"DUPLEX=ON", 1, "qorvhost: DUPLEX" + lacking},
+        {"COLLATE=SORT", 1, "qorvhost: COLLATE" + lacking},
+        {"TRAY=TRAY2", 0, ""},
+        {"TRAY=TRAY1", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.update);
+        std::string out;
+        EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' base '" + base + "' update " + c.update, &out),
+                  c.code)
+            << out;
+        EXPECT_NE(
+            out.find(std::string("update ") + c.update + "\nresult 0 (no other command changed)\n"),
+            std::string::npos)
+            << out;
+        const size_t error = out.find("qorvhost:");
+        EXPECT_EQ(error == std::string::npos ? std::string()
+                                             : out.substr(error, out.find('\n', error) - error + 1),
+                  c.said)
+            << out;
+    }
+}
+
 } // namespace
