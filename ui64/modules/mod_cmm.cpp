@@ -40,47 +40,31 @@ constexpr uint64_t kFirstProfileValue = 200;
 constexpr DWORD kChangeNewEntry = 0x10000000;
 constexpr uint16_t kMsgNotAProfile = 10077, kMsgProfilesFull = 10079;
 
-// The per-object keys of a control: all objects, text, line art, images.
-struct ObjectKeys {
-    unsigned page, control;
-    unsigned keys[4];
+// The controls of a colour setting: bound to the setting for all objects, or to its copy for the
+// kind of object adjusted (ModelObjectKey).
+struct ObjectControl {
+    unsigned page, control, all;
 };
-constexpr ObjectKeys kObjectKeys[] = {
-    {kPageQualityDialog,
-     2258,
-     {Key::rdmDitherType, Key::wdmDitherTypeText, Key::wdmDitherTypeLine, Key::wdmDitherTypeImage}},
-    {kPageQualityDialog,
-     kSelector,
-     {Key::rdmColorMatchingMode, Key::wdmColorMatchingText, Key::wdmColorMatchingLine,
-      Key::wdmColorMatchingImage}},
-    {kPageQualityDialog,
-     2260,
-     {Key::rdmColorMode, Key::wdmColorModeText, Key::wdmColorModeLine, Key::wdmColorModeImage}},
-    {kPageQualityDialog,
-     kIntent,
-     {Key::rdmICMIntent, Key::wdmICMIntentText, Key::wdmICMIntentLine, Key::wdmICMIntentImage}},
-    {kPageQualityDialog,
-     2820,
-     {Key::rdmQualityFuncColorRevision, Key::wdmQualityFuncTextColorRevision,
-      Key::wdmQualityFuncLineColorRevision, Key::wdmQualityFuncImageColorRevision}},
-#define QORV_SCALE_ROW(bar, edit, name)                                                            \
-    {kPageBalance,                                                                                 \
-     bar,                                                                                          \
-     {Key::rdm##name, Key::wdm##name##Text, Key::wdm##name##Line, Key::wdm##name##Image}},         \
-        {kPageBalance,                                                                             \
-         edit,                                                                                     \
-         {Key::rdm##name, Key::wdm##name##Text, Key::wdm##name##Line, Key::wdm##name##Image}},
-    QORV_SCALE_ROW(2264, 2263, Brightness) QORV_SCALE_ROW(2267, 2266, Contrast)
-        QORV_SCALE_ROW(2270, 2269, Saturation) QORV_SCALE_ROW(2273, 2272, ColorBalanceR)
-            QORV_SCALE_ROW(2275, 2274, ColorBalanceG) QORV_SCALE_ROW(2277, 2276, ColorBalanceB)
-#undef QORV_SCALE_ROW
-                {kPageSelector,
-                 kSelector,
-                 {Key::rdmColorMatchingMode, Key::wdmColorMatchingText, Key::wdmColorMatchingLine,
-                  Key::wdmColorMatchingImage}},
-    {kPageSelector,
-     kIntent,
-     {Key::rdmICMIntent, Key::wdmICMIntentText, Key::wdmICMIntentLine, Key::wdmICMIntentImage}},
+constexpr ObjectControl kObjectControls[] = {
+    {kPageQualityDialog, 2258, Key::rdmDitherType},
+    {kPageQualityDialog, kSelector, Key::rdmColorMatchingMode},
+    {kPageQualityDialog, 2260, Key::rdmColorMode},
+    {kPageQualityDialog, kIntent, Key::rdmICMIntent},
+    {kPageQualityDialog, 2820, Key::rdmQualityFuncColorRevision},
+    {kPageBalance, 2264, Key::rdmBrightness},
+    {kPageBalance, 2263, Key::rdmBrightness},
+    {kPageBalance, 2267, Key::rdmContrast},
+    {kPageBalance, 2266, Key::rdmContrast},
+    {kPageBalance, 2270, Key::rdmSaturation},
+    {kPageBalance, 2269, Key::rdmSaturation},
+    {kPageBalance, 2273, Key::rdmColorBalanceR},
+    {kPageBalance, 2272, Key::rdmColorBalanceR},
+    {kPageBalance, 2275, Key::rdmColorBalanceG},
+    {kPageBalance, 2274, Key::rdmColorBalanceG},
+    {kPageBalance, 2277, Key::rdmColorBalanceB},
+    {kPageBalance, 2276, Key::rdmColorBalanceB},
+    {kPageSelector, kSelector, Key::rdmColorMatchingMode},
+    {kPageSelector, kIntent, Key::rdmICMIntent},
 };
 
 // The six keys of the colour-balance sample, per object.
@@ -126,8 +110,9 @@ void Bind(SettingsContext* ctx, GroupMember* member, unsigned key) {
 // Actions 101-103 and 107: every control of the table bound to the object's keys (0 all,
 // 1 text, 2 line art, 3 images), the sample pointed at that object's key list.
 void BindObject(SettingsContext* ctx, int object) {
-    for (const ObjectKeys& row : kObjectKeys)
-        Bind(ctx, ControlOnPage(ctx, row.page, row.control), row.keys[object]);
+    for (const ObjectControl& row : kObjectControls)
+        Bind(ctx, ControlOnPage(ctx, row.page, row.control),
+             ModelObjectKey(static_cast<WORD>(row.all), static_cast<unsigned>(object)));
     GroupMember* sample = ControlOnPage(ctx, kPageBalance, kSample);
     const void* list = sample ? CtlOptionListOfType(sample, 1) : nullptr;
     if (!list)

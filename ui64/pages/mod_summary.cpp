@@ -105,9 +105,6 @@ const SummaryRow kStatusRows[] = {
 };
 static_assert(std::size(kStatusRows) == 79);
 
-// A kind of object's colour setting is shown by the controls of the whole page's, bound to it
-// while that kind is chosen.
-constexpr uint16_t kBlockKeys[4][11] = {{GENERAL_KEYS}, {TEXT_KEYS}, {LINE_KEYS}, {IMAGE_KEYS}};
 #undef COLOUR_BLOCK
 #undef BLOCK_OF
 #undef GENERAL_KEYS
@@ -115,13 +112,10 @@ constexpr uint16_t kBlockKeys[4][11] = {{GENERAL_KEYS}, {TEXT_KEYS}, {LINE_KEYS}
 #undef LINE_KEYS
 #undef IMAGE_KEYS
 
-// The setting whose controls show a key.
+// The setting whose controls show a key: a kind of object's colour setting is shown by the
+// controls of the whole page's, bound to it while that kind is chosen.
 uint16_t ShownThrough(unsigned key) {
-    for (int block = 1; block < 4; ++block)
-        for (int i = 0; i < 11; ++i)
-            if (kBlockKeys[block][i] == key)
-                return kBlockKeys[0][i];
-    return static_cast<uint16_t>(key);
+    return ModelAllObjectsKey(static_cast<WORD>(key));
 }
 
 const SummaryRow kVersionRows[] = {
