@@ -248,6 +248,13 @@ uint64_t ItemReadSnapshot(const SettingsContext* ctx, const SettingItem* item) {
 uint64_t ItemReadLock(const SettingsContext* ctx, const SettingItem* item) {
     return ReadAt(ItemLockAddress(ctx, item), item);
 }
+bool ItemSameAsSnapshot(const SettingsContext* ctx, const SettingItem* item) {
+    if (ItemTypeIsBit(ItemTypeCode(item->typeWord)))
+        return ItemReadCurrent(ctx, item) == ItemReadSnapshot(ctx, item);
+    const BYTE* now = ItemCurrentAddress(ctx, item);
+    const BYTE* saved = ItemSnapshotAddress(ctx, item);
+    return now && saved && std::memcmp(now, saved, ItemTypeSize(item->typeWord)) == 0;
+}
 
 uint64_t ItemGetValue(const SettingsContext* ctx, unsigned id, SettingItem** outItem) {
     SettingItem* item = ItemFind(ctx, id);

@@ -25,6 +25,9 @@ BYTE* ItemLockAddress(const SettingsContext* ctx, const SettingItem* item);
 uint64_t ItemReadCurrent(const SettingsContext* ctx, const SettingItem* item);
 uint64_t ItemReadSnapshot(const SettingsContext* ctx, const SettingItem* item);
 uint64_t ItemReadLock(const SettingsContext* ctx, const SettingItem* item);
+// Whether the item holds what the snapshot holds: a bit by its value, anything else by its
+// bytes (a text's read value is its address, which differs in every buffer).
+bool ItemSameAsSnapshot(const SettingsContext* ctx, const SettingItem* item);
 
 // The same reads by key id; `outItem` (when given) gets the item, null for an unknown id.
 uint64_t ItemGetValue(const SettingsContext* ctx, unsigned id, SettingItem** outItem);

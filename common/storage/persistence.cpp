@@ -433,14 +433,6 @@ void switchToKeyName(SettingItem* item) {
     }
 }
 
-bool sameAsSaved(const SettingsContext* ctx, const SettingItem* item) {
-    if (ItemTypeIsBit(codeOf(item)))
-        return ItemReadCurrent(ctx, item) == ItemReadSnapshot(ctx, item);
-    const BYTE* now = ItemCurrentAddress(ctx, item);
-    const BYTE* saved = ItemSnapshotAddress(ctx, item);
-    return now && saved && std::memcmp(now, saved, sizeOf(item)) == 0;
-}
-
 bool isStorableInFiles(SettingsContext* ctx, const SettingItem* item) {
     if (PresetIsStorableExtendedKey(item))
         return true;
@@ -936,7 +928,7 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
             if ((id == Key::rdmLogCodeUse || id == Key::rdmLogCode) && connection &&
                 ItemGetValue(ctx, Key::rdmServerLogCode, nullptr) == 0)
                 continue;
-            if (compare && sameAsSaved(ctx, item))
+            if (compare && ItemSameAsSnapshot(ctx, item))
                 continue;
             if (id == kActionFirst) {
                 action = item;

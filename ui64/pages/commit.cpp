@@ -21,7 +21,6 @@
 #include "win/windrvui.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -74,24 +73,13 @@ void TakeBackPluginUserCode(SettingsContext* ctx) {
     ItemSetString(ctx, code, typed);
 }
 
-// Whether an item's value differs from the one the context read: a text or a block by its bytes
-// (its value read is its address, which differs in every buffer).
-bool DiffersFromSnapshot(const SettingsContext* ctx, const SettingItem* item) {
-    const uint32_t code = ItemTypeCode(item->typeWord);
-    if ((code >= ITEM_TYPE_S8 && code <= ITEM_TYPE_U32_ALT) || ItemTypeIsBit(code))
-        return ItemReadCurrent(ctx, item) != ItemReadSnapshot(ctx, item);
-    const BYTE* now = ItemCurrentAddress(ctx, item);
-    const BYTE* then = ItemSnapshotAddress(ctx, item);
-    return now && then && std::memcmp(now, then, ItemTypeSize(item->typeWord)) != 0;
-}
-
 // Whether the sheet changed a printer setting (an installed option, a tray's paper or media)
 // since the context read the stored ones.
 bool DeviceSettingsChanged(const SettingsContext* ctx) {
     for (int i = 0; i < ctx->itemTable->count; ++i) {
         const SettingItem* item = &ctx->itemTable->items[i];
         if (ItemTypeArea(item->typeWord) == AREA_EXTENDED &&
-            !ItemIsPointerKey(static_cast<unsigned>(item->id)) && DiffersFromSnapshot(ctx, item))
+            !ItemIsPointerKey(static_cast<unsigned>(item->id)) && !ItemSameAsSnapshot(ctx, item))
             return true;
     }
     return false;
