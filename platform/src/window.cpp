@@ -190,35 +190,33 @@ void SetShown(HWND window, bool show, bool tell) {
         FocusLeaves(w);
 }
 
-void DestroyTree(Wnd* w) {
-    if (w->destroying)
-        return;
-    WinState& s = State();
-    // The platform hides a window before it destroys it: the focus leaves it first, to no
-    // window out of sight.
-    const HWND self = w->self;
-    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
-    FocusLeaves(w);
-    if (!(w = WinFind(self, false)))
-        return; // destroyed by the window that lost the focus
+// WM_DESTROY goes to the window, then to each window within, while all of them are still whole:
+// a handler reads its data, its controls and its parent.
+void SendDestroy(Wnd* w) {
     w->destroying = true;
-    if (s.focus && IsAncestorOrSelf(w->self, s.focus))
-        s.focus = nullptr;
-    if (s.capture && IsAncestorOrSelf(w->self, s.capture))
-        s.capture = nullptr;
-    SendMessageW(w->self, WM_DESTROY, 0, 0);
+    const HWND self = w->self;
+    SendMessageW(self, WM_DESTROY, 0, 0);
+    if (!(w = WinFind(self, false)))
+        return;
+    for (HWND c : std::vector<HWND>(w->children))
+        if (Wnd* cw = WinFind(c, false); cw && !cw->destroying)
+            SendDestroy(cw);
+}
+
+// The windows within go first, each told WM_NCDESTROY as the last message it receives.
+void FreeTree(Wnd* w) {
+    WinState& s = State();
+    const HWND self = w->self;
     for (HWND c : std::vector<HWND>(w->children))
         if (Wnd* cw = WinFind(c, false))
-            DestroyTree(cw);
-    // Owned top-level windows go with their owner.
-    std::vector<HWND> owned;
-    for (auto& [h, o] : s.windows)
-        if (o->owner == w->self && !o->destroying)
-            owned.push_back(o->self);
-    for (HWND o : owned)
-        if (Wnd* ow = WinFind(o, false))
-            DestroyTree(ow);
-    SendMessageW(w->self, WM_NCDESTROY, 0, 0);
+            FreeTree(cw);
+    SendMessageW(self, WM_NCDESTROY, 0, 0);
+    if (!(w = WinFind(self, false)))
+        return; // freed by a window told before it
+    if (s.focus == w->self)
+        s.focus = nullptr;
+    if (s.capture == w->self)
+        s.capture = nullptr;
     if (w->image)
         DeleteObject(w->image);
     s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
@@ -231,12 +229,43 @@ void DestroyTree(Wnd* w) {
     s.windows.erase(reinterpret_cast<uintptr_t>(w->self));
 }
 
+void DestroyTree(Wnd* w) {
+    if (w->destroying)
+        return;
+    WinState& s = State();
+    // The platform hides a window before it destroys it: the focus leaves it first, to no
+    // window out of sight.
+    const HWND self = w->self;
+    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    FocusLeaves(w);
+    if (!(w = WinFind(self, false)) || w->destroying)
+        return; // destroyed by the window that lost the focus
+    w->destroying = true;
+    if (s.focus && IsAncestorOrSelf(w->self, s.focus))
+        s.focus = nullptr;
+    if (s.capture && IsAncestorOrSelf(w->self, s.capture))
+        s.capture = nullptr;
+    // Owned top-level windows go before their owner, or the window it lies in, is told.
+    std::vector<HWND> owned;
+    for (auto& [h, o] : s.windows)
+        if (o->owner && !o->destroying && IsAncestorOrSelf(self, o->owner))
+            owned.push_back(o->self);
+    for (HWND o : owned)
+        if (Wnd* ow = WinFind(o, false))
+            DestroyTree(ow);
+    if (!(w = WinFind(self, false)))
+        return;
+    SendDestroy(w);
+    if ((w = WinFind(self, false)))
+        FreeTree(w);
+}
+
 } // namespace
 
 Wnd* WinFind(HWND window, bool setError) {
     auto& windows = State().windows;
     auto it = windows.find(reinterpret_cast<uintptr_t>(window));
-    if (it == windows.end() || it->second->destroying) {
+    if (it == windows.end()) {
         if (setError)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;

@@ -52,7 +52,7 @@ struct Wnd {
     HINSTANCE instance = nullptr;
     HFONT font = nullptr;
     bool needsPaint = false;
-    bool destroying = false;
+    bool destroying = false; // DestroyWindow under way; the window stays whole until it is freed
     // Dialogs.
     bool dialog = false;
     DLGPROC dlgProc = nullptr;

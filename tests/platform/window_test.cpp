@@ -649,6 +649,89 @@ TEST_F(WindowTest, ADialogPassesTheFocusToItsFirstTabStop) {
     EXPECT_EQ(GetFocus(), d);
 }
 
+// What a window of the destroy-logging class is told as it goes, named by its user data:
+// "N:destroy in P with K" (P: its parent's or owner's name, K: how many of the ids 2-4 its
+// GetDlgItem still finds), then "N:ncdestroy".
+std::vector<std::string> destroyLog;
+LRESULT DestroyLogging(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    const std::string n = std::to_string(GetWindowLongPtrW(w, GWLP_USERDATA));
+    if (msg == WM_DESTROY) {
+        HWND parent = GetParent(w);
+        int found = 0;
+        for (int id = 2; id <= 4; ++id)
+            found += GetDlgItem(w, id) != nullptr;
+        destroyLog.push_back(n + ":destroy in " +
+                             std::to_string(parent ? GetWindowLongPtrW(parent, GWLP_USERDATA) : 0) +
+                             " with " + std::to_string(found));
+    }
+    if (msg == WM_NCDESTROY)
+        destroyLog.push_back(n + ":ncdestroy");
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+// The dialog's own data as its procedure read it while the dialog was destroyed.
+LONG_PTR dataAtDestroy = 0;
+INT_PTR KeepsData(HWND d, UINT msg, WPARAM, LPARAM lp) {
+    if (msg == WM_INITDIALOG)
+        SetWindowLongPtrW(d, DWLP_USER, lp);
+    if (msg == WM_DESTROY && GetDlgItem(d, 1))
+        dataAtDestroy = GetWindowLongPtrW(d, DWLP_USER);
+    return msg == WM_INITDIALOG;
+}
+
+// A window destroyed is told WM_DESTROY before the windows within, all still whole, after the
+// windows it or a window within owns are gone; WM_NCDESTROY reaches the windows within first and
+// the window itself last, after which it answers nothing.
+TEST_F(WindowTest, AWindowDestroyedIsToldBeforeAndAfterTheWindowsWithin) {
+    Register(u"DestroyLogging", DestroyLogging);
+    const struct {
+        const char* what;
+        int destroyed; // the name of the window destroyed
+        std::vector<std::string> log;
+    } cases[] = {
+        {"top window with owned ones",
+         1,
+         {"5:destroy in 1 with 0", "5:ncdestroy", "6:destroy in 2 with 0", "6:ncdestroy",
+          "1:destroy in 0 with 2", "2:destroy in 1 with 1", "4:destroy in 2 with 0",
+          "3:destroy in 1 with 0", "4:ncdestroy", "2:ncdestroy", "3:ncdestroy", "1:ncdestroy"}},
+        {"child with a child and an owned one",
+         2,
+         {"6:destroy in 2 with 0", "6:ncdestroy", "2:destroy in 1 with 1", "4:destroy in 2 with 0",
+          "4:ncdestroy", "2:ncdestroy"}},
+    };
+    for (const auto& c : cases) {
+        // 1: top; 2 and 3: its children; 4: a child of 2; 5: owned by 1; 6: owned by 2.
+        HWND windows[7] = {};
+        windows[1] = CreateWindowExW(0, u"DestroyLogging", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300,
+                                     300, nullptr, nullptr, nullptr, nullptr);
+        windows[2] = Child(windows[1], u"DestroyLogging", 0, 2);
+        windows[3] = Child(windows[1], u"DestroyLogging", 0, 3);
+        windows[4] = Child(windows[2], u"DestroyLogging", 0, 4);
+        windows[5] = CreateWindowExW(0, u"DestroyLogging", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                     windows[1], nullptr, nullptr, nullptr);
+        windows[6] = CreateWindowExW(0, u"DestroyLogging", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                     windows[2], nullptr, nullptr, nullptr);
+        for (int n = 1; n <= 6; ++n)
+            SetWindowLongPtrW(windows[n], GWLP_USERDATA, n);
+        destroyLog.clear();
+        EXPECT_TRUE(DestroyWindow(windows[c.destroyed])) << c.what;
+        EXPECT_EQ(destroyLog, c.log) << c.what;
+        SetLastError(0);
+        EXPECT_EQ(SendMessageW(windows[c.destroyed], WM_NULL, 0, 0), 0) << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE)) << c.what;
+        DestroyWindow(windows[1]);
+    }
+    // A dialog's procedure reads its data and its controls while it is destroyed.
+    const std::vector<BYTE> tpl = OneButtonTemplate(0x80);
+    HWND d = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()),
+                                        nullptr, KeepsData, 42);
+    ASSERT_NE(d, nullptr);
+    dataAtDestroy = 0;
+    DestroyWindow(d);
+    EXPECT_EQ(dataAtDestroy, 42);
+    EXPECT_FALSE(IsWindow(d));
+}
+
 int timerTicks = 0;
 void CountTick(HWND, UINT, UINT_PTR, DWORD) {
     ++timerTicks;
