@@ -34,6 +34,9 @@ host --admin set "$printer" KMD_rdmOutputOptionTypeFin2000=True \
 # set the favourites up for the printer; it is answered once here.
 printf 'expect box 7004 -> ok\ncancel\n' | host --admin properties "$printer" --device --script - \
   >/dev/null
+# Installing the options left no favourite chosen, as the printer properties leave it; the
+# pictures show the standard settings chosen.
+host --admin presets "$printer" load 0 >/dev/null
 # The pages of each sheet, in their order. The finishing page shows a favourite of the user's
 # that staples and punches, kept on a copy of the machine so that the other pictures show the
 # built-in favourites only. The printer properties are shown as a user who may change the
