@@ -82,14 +82,19 @@ const char* ResultName(int result) {
     }
 }
 
-bool ShowChangesAndBase(const Exports& e, ExcHandle* h, int result) {
+// Prints the result, the lines the rules changed and the base, which goes to `shown` when given.
+bool ShowChangesAndBase(const Exports& e, ExcHandle* h, int result, std::string* shown = nullptr) {
     std::printf("result %s\n", ResultName(result));
     if (result < 0)
         return false;
     int r = 0;
     PrintLines("changed",
                Fetch([&](int n, char* b, int* s) { return e.getChange(h, n, b, s); }, &r));
-    PrintLines("base", Fetch([&](int n, char* b, int* s) { return e.getBase(h, n, b, s); }, &r));
+    const std::string base =
+        Fetch([&](int n, char* b, int* s) { return e.getBase(h, n, b, s); }, &r);
+    PrintLines("base", base);
+    if (shown)
+        *shown = base;
     return true;
 }
 
@@ -174,27 +179,26 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
             int size = 0;
             std::printf("update %s\n", change.c_str());
             const int result = e.update(h, line.c_str(), &size);
-            ok = ShowChangesAndBase(e, h, result) && ok;
+            std::string base;
+            ok = ShowChangesAndBase(e, h, result, &base) && ok;
             // The interface answers 0 also for an update it did not apply (a command its base
             // never named, or one it may not update now): the base then lacks the value.
             if (result == 0) {
-                int r = 0;
                 std::string kept;
-                const bool named = BaseValue(
-                    Fetch([&](int n, char* b, int* s) { return e.getBase(h, n, b, s); }, &r), name,
-                    &kept);
+                const bool named = BaseValue(base, name, &kept);
+                const bool taken = named && kept == Trim(value);
                 const std::string asked = change.substr(0, eq);
                 if (!named)
                     std::fprintf(stderr,
                                  "qorvhost: %s is not in the command base, so the update changed "
                                  "nothing: set a base that names it\n",
                                  asked.c_str());
-                else if (kept != Trim(value))
+                else if (!taken)
                     std::fprintf(stderr,
                                  "qorvhost: the settings interface did not take %s: the command "
                                  "base keeps %s = %s\n",
                                  change.c_str(), asked.c_str(), HostAnsiToUtf8(kept).c_str());
-                ok = named && kept == Trim(value) && ok;
+                ok = taken && ok;
             }
         } else if (step == "values" && hasArg) {
             const std::string name = HostToAnsi(args[++i]);
