@@ -92,11 +92,10 @@ void dropSettingsUserCode(SettingsContext* ctx, bool givenByEscape) {
 void takePrinterUserCode(SettingsContext* ctx, HANDLE printer) {
     SettingItem* item = ItemFind(ctx, Key::rdmUserCode);
     const BYTE* at = item ? ItemCurrentAddress(ctx, item) : nullptr;
-    if (!at || at[0] || EnvIsConnection(ctx))
+    if (!at || at[0])
         return;
     char code[9] = {};
-    BYTE use = 0;
-    if (UserCodeReadServerCode(printer, code, &use) == 1 && use != 0)
+    if (UserCodeGivenByPrinter(printer, ctx, code))
         writeText(ctx, item, code, std::strlen(code));
 }
 

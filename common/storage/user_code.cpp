@@ -1,7 +1,10 @@
 #include "common/storage/user_code.h"
 
+#include "common/base/str_convert.h"
+#include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
 #include "common/rules/api_services.h"
 #include "common/settings/item_values.h"
 #include "common/settings/library_builds.h"
@@ -98,6 +101,29 @@ int UserCodeReadServerCode(HANDLE printer, char* code, BYTE* use) {
     return 1;
 }
 
+int UserCodeGivenByPrinter(HANDLE printer, SettingsContext* ctx, char* code) {
+    BYTE use = 0;
+    return !EnvIsConnection(ctx) && UserCodeReadServerCode(printer, code, &use) == 1 && use != 0 &&
+                   code[0]
+               ? 1
+               : 0;
+}
+
 bool UserCodePrinted(SettingsContext* ctx) {
     return (ItemGetValue(ctx, Key::rdmLogCodeUse, nullptr) & 0xFF) != 0;
+}
+
+bool UserCodeOfJobs(SettingsContext* ctx, WCHAR* text) {
+    text[0] = 0;
+    SettingItem* item = ItemFind(ctx, Key::rdmUserCode);
+    if (!item || !UserCodePrinted(ctx))
+        return false;
+    WCHAR own[kPathChars] = {};
+    if (ItemGetString(ctx, item, own) && own[0])
+        return WideCopy(text, kCodeChars, own) != FALSE;
+    char given[kCodeChars] = {};
+    if (!UserCodeGivenByPrinter(ctx->printer, ctx, given))
+        return false;
+    StrAnsiToWide(text, given, kCodeChars);
+    return true;
 }

@@ -26,6 +26,15 @@ int UserCodeSavePrinterCode(HANDLE printer, SettingsContext* ctx);
 // into `use`. 0 when the server does not provide it; -1 when it does but no code of at most
 // eight characters is kept (a longer one is refused, never cut); 1 when read.
 int UserCodeReadServerCode(HANDLE printer, char* code, BYTE* use);
+// The user code the printer gives a job that brings none of its own: the one it keeps while the
+// server provides the code and printing with it is on; a connection gives none. 1 with the code
+// in `code` (nine bytes, ended), else 0.
+int UserCodeGivenByPrinter(HANDLE printer, SettingsContext* ctx, char* code);
 // Whether the printer prints with a user code ("Print with a user code", rdmLogCodeUse). While it
 // does not, the code its settings keep reaches no job, and no display shows it as printed.
 bool UserCodePrinted(SettingsContext* ctx);
+// The user code a job of these settings prints, as the job start decides it, into `text` (at
+// least nine characters): none while the printer does not print with a user code; else the
+// settings' own code, or the one the printer gives a job without (UserCodeGivenByPrinter). False
+// for none.
+bool UserCodeOfJobs(SettingsContext* ctx, WCHAR* text);

@@ -697,6 +697,51 @@ TEST_F(PropertiesHostTest, SwitchingTheUserCodeOffTakesTheBatchCodeBackFromThePl
     }
 }
 
+// The version text of a user's printing preferences shows the user code their jobs print: the
+// printer's, which settings of their own take while the server provides it, and none while it
+// does not. Each case on a printer of its own.
+TEST_F(PropertiesHostTest, TheVersionTextShowsTheUserCodeTheJobsPrint) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* boxes; // the printer page's boxes, after the code was typed
+        bool printed;
+    } cases[] = {
+        {"QK7700", "VersionServed", "", true},
+        {"QK7600", "VersionServed6", "", true},
+        {"QK7700", "VersionNotServed", "check 2367 off\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(Install(c.model, c.printer));
+        std::string out;
+        ASSERT_EQ(PlayProperties(c.printer, "expect box 7004 -> ok\nok\npage 1002\nok\n",
+                                 "--defaults", &out),
+                  0)
+            << out;
+        ASSERT_EQ(PlayProperties(c.printer,
+                                 std::string("page 1008\ncheck 2367 on\ncheck 2368 on\n"
+                                             "type 2370 4321\n") +
+                                     c.boxes + "ok\n",
+                                 "--device", &out, "--admin "),
+                  0)
+            << out;
+        out.clear();
+        ASSERT_EQ(PlayProperties(c.printer, "click 3016\nassert 3086 visible\nok\ncancel\n",
+                                 "--defaults", &out),
+                  0)
+            << out;
+        const std::string header = PrintedHeader(c.printer);
+        if (c.printed) {
+            EXPECT_NE(out.find("User code: 4321\""), std::string::npos) << out;
+            EXPECT_NE(header.find("@PJL SET USERCODE = 4321 \r\n"), std::string::npos) << header;
+        } else {
+            EXPECT_EQ(out.find("User code:"), std::string::npos) << out;
+            EXPECT_EQ(header.find("USERCODE"), std::string::npos) << header;
+        }
+    }
+}
+
 // The level of the density dialog sets its three densities at once, over what was set by hand,
 // and the job carries them. Each case on a printer of its own.
 TEST_F(PropertiesHostTest, TheDensityLevelChosenSetsTheDensitiesTheJobCarries) {

@@ -97,19 +97,30 @@ TEST_F(SummaryTextTest, AFullTextEndsWithItsMarkAndAnEmptyVersionKeepsItsLine) {
 
 // The version text's user code is the code the jobs print: shown while the printer prints with a
 // user code, an empty line while it does not (the code kept for later) or while there is none.
+// Settings without a code of their own print the one the printer gives while the server provides
+// it (the last cases, on such a printer).
 TEST_F(SummaryTextTest, TheVersionShowsTheUserCodeOnlyWhileThePrinterPrintsWithIt) {
     ASSERT_NE(Context(), nullptr);
     const struct {
         uint64_t use; // "Print with a user code"
         const char16_t* code;
+        bool served;         // the server provides the printer's code 5678
         const char16_t* end; // the end of the version text
     } cases[] = {
-        {1, u"4321", u"E1\r\nUser code: 4321"},
-        {0, u"4321", u"E1\r\n\r\n"},
-        {1, u"", u"E1\r\n\r\n"},
+        {1, u"4321", false, u"E1\r\nUser code: 4321"},
+        {0, u"4321", false, u"E1\r\n\r\n"},
+        {1, u"", false, u"E1\r\n\r\n"},
+        {1, u"", true, u"E1\r\nUser code: 5678"},
+        {1, u"4321", true, u"E1\r\nUser code: 4321"},
+        {0, u"", true, u"E1\r\n\r\n"},
     };
     ItemSetString(ctx_, ItemFind(ctx_, Key::rdmEmulationVersion), u"E1");
     for (const auto& c : cases) {
+        if (c.served) {
+            SetData(u"ServerUse", REG_BINARY, {1});
+            SetData(u"UserCodeUse", REG_BINARY, {1});
+            SetData(u"UserCode", REG_BINARY, {'5', '6', '7', '8', 0, 0, 0, 0, 0});
+        }
         ItemSetValue(ctx_, Key::rdmLogCodeUse, c.use);
         ItemSetString(ctx_, ItemFind(ctx_, Key::rdmUserCode), c.code);
         std::u16string version;

@@ -504,9 +504,11 @@ class SummaryText {
         if (const TextRow* r = first(std::begin(kTextRows), std::end(kTextRows), t)) {
             WCHAR text[kTextBufferChars] = {};
             SettingItem* item = ItemFind(ctx_, r->key);
-            // A user code the printer does not print with is no code of the jobs.
-            const bool unused = r->key == rdmUserCode && !UserCodePrinted(ctx_);
-            if (unused || !item || !ItemGetString(ctx_, item, text) || text[0] == 0) {
+            // The user code row shows the code the jobs print, which may be none.
+            const bool shown = r->key == rdmUserCode
+                                   ? UserCodeOfJobs(ctx_, text)
+                                   : item && ItemGetString(ctx_, item, text) && text[0] != 0;
+            if (!shown) {
                 *emptyLine = true;
                 return false;
             }
@@ -608,7 +610,9 @@ class SummaryText {
         SettingItem* item1 = row.key1 ? ItemFind(ctx_, row.key1) : nullptr;
         const uint64_t v = row.key1 ? ItemGetValue(ctx_, row.key1, nullptr) : 1;
         WCHAR text[kTextBufferChars] = {};
-        if (v == 1 && row.key2)
+        if (row.key2 == rdmUserCode)
+            UserCodeOfJobs(ctx_, text);
+        else if (v == 1 && row.key2)
             KeyText(row.key2, text);
         else if (row.key1 && undescribedNumber(item1))
             // A row's first key is the switch that lets its second show: On or Off, not 0 or 1.
