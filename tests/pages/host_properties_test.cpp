@@ -697,6 +697,31 @@ TEST_F(PropertiesHostTest, SwitchingTheUserCodeOffTakesTheBatchCodeBackFromThePl
     }
 }
 
+// A batch installation's user code is the printer's: `options` lists it, the printer's page shows
+// it ticked when it opens, and an OK of the page as it stands keeps the jobs printing it. Each
+// model on a printer of its own.
+TEST_F(PropertiesHostTest, ThePrintersPageShowsTheBatchUserCode) {
+    const std::string batch = HostPath(u"C:\\Windows\\System32\\QORV.ini");
+    std::filesystem::create_directories(HostPath(u"C:\\Windows\\System32"));
+    for (const char* model : {"QK7700", "QK7600"}) {
+        const std::string printer = std::string("Batch") + model;
+        SCOPED_TRACE(printer);
+        std::ofstream(batch, std::ios::binary) << "[" << printer << "]\r\nSetUserCode=1234\r\n";
+        ASSERT_TRUE(Install(model, printer));
+        std::string out;
+        ASSERT_EQ(RunHost("--root '" + root + "' options " + printer, &out), 0) << out;
+        EXPECT_EQ(LineOf(out, "KMD_rdmUserCode/"), "KMD_rdmUserCode/String: \"1234\"");
+        out.clear();
+        ASSERT_EQ(PlayProperties(printer,
+                                 "expect box 7004 -> ok\npage 1008\nassert 2368 checked\n"
+                                 "assert 2370 1234\nok\n",
+                                 "--device", &out, "--admin "),
+                  0)
+            << out;
+        EXPECT_NE(PrintedHeader(printer).find("@PJL SET USERCODE = 1234 \r\n"), std::string::npos);
+    }
+}
+
 // The version text of a user's printing preferences shows the user code their jobs print: the
 // printer's, which settings of their own take while the server provides it, and none while it
 // does not. Each case on a printer of its own.

@@ -25,6 +25,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/user_code.h"
 #include "common/storage/user_lists.h"
 
 #include <algorithm>
@@ -434,6 +435,8 @@ int SetupApplyBatchUserCode(const WCHAR* ini, const WCHAR* section, int* changed
         StoreSaveJobKeyGroups(ctx, 1);
         SavePrinterDataKey(ctx, Key::rdmLogCodeUse);
         SavePrinterDataKey(ctx, Key::rdmLogCode);
+        // The code is the printer's own from now: its user code page shows it.
+        UserCodeSavePrinterCode(ctx->printer, ctx);
         *changed = 1;
         batchState.userCodeSet = true;
         StateStorePrintLog(ctx, on ? 1 : 0);
