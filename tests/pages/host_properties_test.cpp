@@ -698,8 +698,8 @@ TEST_F(PropertiesHostTest, SwitchingTheUserCodeOffTakesTheBatchCodeBackFromThePl
 }
 
 // A batch installation's user code is the printer's: `options` lists it, the printer's page shows
-// it ticked when it opens, and an OK of the page as it stands keeps the jobs printing it. Each
-// model on a printer of its own.
+// it ticked when it opens, and an OK of the page as it stands keeps the jobs printing it; a code
+// typed over it replaces it in the jobs. Each model on a printer of its own.
 TEST_F(PropertiesHostTest, ThePrintersPageShowsTheBatchUserCode) {
     const std::string batch = HostPath(u"C:\\Windows\\System32\\QORV.ini");
     std::filesystem::create_directories(HostPath(u"C:\\Windows\\System32"));
@@ -719,6 +719,12 @@ TEST_F(PropertiesHostTest, ThePrintersPageShowsTheBatchUserCode) {
                   0)
             << out;
         EXPECT_NE(PrintedHeader(printer).find("@PJL SET USERCODE = 1234 \r\n"), std::string::npos);
+        ASSERT_EQ(PlayProperties(printer, "page 1008\ntype 2370 5678\nok\n", "--device", &out,
+                                 "--admin "),
+                  0)
+            << out;
+        const std::string header = PrintedHeader(printer);
+        EXPECT_NE(header.find("@PJL SET USERCODE = 5678 \r\n"), std::string::npos) << header;
     }
 }
 

@@ -291,8 +291,11 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
         StateStoreCallSrc(ctx, 1);
         StateStorePropertyType(ctx, 1);
         StateStoreNoPermission(ctx, noPermission ? 1 : 0);
-        // The user code the printer gives its users when the server provides it.
+        // The user code the printer gives its users when the server provides it, read as what
+        // the page's change of it is judged against.
         UserCodeLoadPrinterCode(ctx->printer, ctx);
+        if (SettingItem* code = ItemFind(ctx, Key::rdmUserCode))
+            ItemWriteSnapshot(ctx, code, ItemReadCurrent(ctx, code));
     }
     info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
     UiSheetState* sheet = UiSheet(ctx);

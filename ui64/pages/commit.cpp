@@ -30,6 +30,7 @@ constexpr DWORD kMaskNetworkKey = 8192;
 constexpr int kDevicePage = 4019;
 constexpr int kNetworkKeyControl = 2988;
 constexpr DWORD kNetworkKeyState = 4;
+constexpr DWORD kUserCodeId = 1; // the job-control plug-in's value of the user code
 
 void EmptyKey(SettingsContext* ctx, unsigned key) {
     SettingItem* item = nullptr;
@@ -56,17 +57,29 @@ void PushDeviceJobValues(SettingsContext* ctx) {
     PluginJcClose(ctx);
 }
 
-// Switching printing with a user code off takes the code back from the job-control plug-in, which
-// hands it to every job of the printer (a batch installation's code, say), as the batch
-// installation's own switching off does. The code typed on the page stays for a later tick.
-void TakeBackPluginUserCode(SettingsContext* ctx) {
+// The job-control plug-in hands the user code it holds for the printer (a batch installation's,
+// say) to every job of the printer, over the code of the job's settings. Switching printing with
+// a user code off takes it back, as the batch installation's own switching off does (the code
+// typed on the page stays for a later tick); a code changed on the page while printing with one
+// replaces the code the plug-in holds, so that the jobs print what the page shows. A plug-in that
+// holds none is given none.
+void KeepPluginUserCodeInStep(SettingsContext* ctx) {
     SettingItem* use = ItemFind(ctx, Key::rdmLogCodeUse);
     SettingItem* code = ItemFind(ctx, Key::rdmUserCode);
-    if (!use || !code || UserCodePrinted(ctx) || (ItemReadSnapshot(ctx, use) & 0xFF) == 0)
+    if (!use || !code)
+        return;
+    const bool printed = UserCodePrinted(ctx);
+    const bool switchedOff = !printed && (ItemReadSnapshot(ctx, use) & 0xFF) != 0;
+    WCHAR held[16] = {};
+    const bool replaced = printed && !ItemSameAsSnapshot(ctx, code) &&
+                          PluginJcQueryPrinterValue(ctx->printer, kUserCodeId, kJcKindText, held) &&
+                          held[0];
+    if (!switchedOff && !replaced)
         return;
     WCHAR typed[16] = {};
     ItemGetString(ctx, code, typed);
-    ItemSetString(ctx, code, W(""));
+    if (switchedOff)
+        ItemSetString(ctx, code, W(""));
     PluginJcOpen(ctx);
     PluginJcPushValuesIfEnabled(ctx, kJcUserCodeValue);
     PluginJcClose(ctx);
@@ -173,7 +186,7 @@ int PageCommitDeviceWithMode(SettingsContext* ctx, int mode) {
     // The trays follow the installed options confirmed, whether or not the tray list was shown.
     UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
     const bool deviceChanged = ctx->devmode && DeviceSettingsChanged(ctx);
-    TakeBackPluginUserCode(ctx);
+    KeepPluginUserCodeInStep(ctx);
     UserCodeSaveWithProvider(ctx);
     // The user code of the printer's page, which its users take when the server provides it.
     UserCodeSavePrinterCode(ctx->printer, ctx);
