@@ -275,6 +275,10 @@ int GrPullJobCredentialsFromPlugin(SettingsContext* ctx, HANDLE printer, DWORD j
                     }
                     if (!GrFetchJobValueText(ji, handle, row.id, row.fetchSize, work))
                         continue;
+                    // An empty user code (one taken back from the plug-in) is no code the plug-in
+                    // gives: the job keeps the one its settings carry.
+                    if (row.key == Key::rdmUserCode && work[0] == 0)
+                        continue;
                     if (row.id == 7)
                         ItemSetValue(ctx, row.key, static_cast<uint64_t>(std::atoi(work)));
                     else

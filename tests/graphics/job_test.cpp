@@ -17,6 +17,7 @@
 #include "win/icm.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -669,6 +670,8 @@ TEST_F(GraphicsWorld, TheUserCodeReachesTheJobOnlyWhilePrintingWithItIsOn) {
         {"an application's code equal to the settings'", 0, "4711", nullptr,
          "@PJL SET USERCODE = 4711 \r\n"},
         {"the plug-in's code", 0, nullptr, u"1234", "@PJL SET USERCODE = 1234 \r\n"},
+        // A code taken back from the plug-in (an empty one) leaves the settings' code.
+        {"the plug-in's empty code", 1, nullptr, u"", "@PJL SET USERCODE = 4711 \r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -692,7 +695,9 @@ TEST_F(GraphicsWorld, TheUserCodeReachesTheJobOnlyWhilePrintingWithItIsOn) {
             ASSERT_EQ(get(kJcVersion, &jc), 0u);
             uint64_t handle = 0;
             ASSERT_EQ(jc->open(printerName.c_str(), &handle), 0u);
-            EXPECT_EQ(jc->setValue(handle, 1, kJcKindText, c.plugin, 10), 0u);
+            const auto bytes =
+                static_cast<uint32_t>((std::char_traits<char16_t>::length(c.plugin) + 1) * 2);
+            EXPECT_EQ(jc->setValue(handle, 1, kJcKindText, c.plugin, bytes), 0u);
             jc->close(handle);
             FreeLibrary(plugin);
         }

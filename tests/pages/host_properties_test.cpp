@@ -728,6 +728,42 @@ TEST_F(PropertiesHostTest, ThePrintersPageShowsTheBatchUserCode) {
     }
 }
 
+// Printing with a user code switched off on the printer's page and on again prints the code the
+// page shows, the one typed there as a batch installation's. Each case on a printer of its own.
+TEST_F(PropertiesHostTest, TheUserCodeSwitchedOnAgainPrintsTheCodeThePageShows) {
+    const struct {
+        const char* model;
+        const char* printer;
+        const char* batch; // the batch installation's SetUserCode, or null
+        const char* code;  // the code the page shows
+    } cases[] = {
+        {"QK7700", "AgainTyped", nullptr, "4321"},
+        {"QK7600", "AgainBatch6", "1234", "1234"},
+    };
+    const std::string batch = HostPath(u"C:\\Windows\\System32\\QORV.ini");
+    std::filesystem::create_directories(HostPath(u"C:\\Windows\\System32"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        std::ofstream(batch, std::ios::binary)
+            << "[" << c.printer << "]\r\n"
+            << (c.batch ? std::string("SetUserCode=") + c.batch + "\r\n" : "");
+        ASSERT_TRUE(Install(c.model, c.printer));
+        const std::string code = c.code;
+        const std::string steps[] = {
+            "expect box 7004 -> ok\npage 1008\ncheck 2368 on\ntype 2370 " + code + "\nok\n",
+            "page 1008\ncheck 2368 off\nok\n",
+            "page 1008\ncheck 2368 on\nassert 2370 " + code + "\nok\n",
+        };
+        for (const std::string& s : steps) {
+            std::string out;
+            ASSERT_EQ(PlayProperties(c.printer, s, "--device", &out, "--admin "), 0) << out;
+        }
+        const std::string header = PrintedHeader(c.printer);
+        EXPECT_NE(header.find("@PJL SET USERCODE = " + code + " \r\n"), std::string::npos)
+            << header;
+    }
+}
+
 // The version text of a user's printing preferences shows the user code their jobs print: the
 // printer's, which settings of their own take while the server provides it, and none while it
 // does not. Each case on a printer of its own.
