@@ -6,7 +6,8 @@
 //   values NAME [--free] lists the values of a command (--free: those that change nothing else)
 //   watermarks           lists the text and image watermarks
 // After a base or an update it prints the result, the lines the rules changed and the base; an
-// update the interface answered 0 for without applying it fails the run.
+// update the base does not carry (a command it does not name, a value the rules refused) fails
+// the run.
 #include "host/host_files.h"
 #include "host/host_interface.h"
 #include "host/host_machine.h"
@@ -15,6 +16,7 @@
 #include "qorv/machine.h"
 #include "win/windows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -123,6 +125,19 @@ bool BaseValue(const std::string& base, const std::string& name, std::string* va
     return false;
 }
 
+// Whether a value of the base is the one asked for: numbers by their value (the interface writes
+// 007 as 7), texts by their bytes.
+bool SameValue(const std::string& kept, const std::string& asked) {
+    auto number = [](const std::string& text) {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+            return std::string();
+        const size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+        return text.substr(first);
+    };
+    const std::string a = number(kept), b = number(asked);
+    return !a.empty() && !b.empty() ? a == b : kept == asked;
+}
+
 // Whether `name` (ANSI) is a command of the command base that the printer offers a value of. The
 // interface answers any other name as it answers such a command: with no values, as for a command
 // none of whose values is free, and with an update's result 0, as for an update that changed no
@@ -132,6 +147,25 @@ bool IsCommand(const Exports& e, ExcHandle* h, const std::string& name) {
     const std::string all =
         Fetch([&](int n, char* b, int* s) { return e.getValue(h, name.c_str(), 0, n, b, s); }, &r);
     return !all.empty() || r != 0;
+}
+
+// Whether the printer offers `value` (ANSI) for the command `name`: one of its values, or for a
+// number (listed as its lowest, highest and step) one within its range.
+bool Offers(const Exports& e, ExcHandle* h, const std::string& name, const std::string& value) {
+    int r = 0;
+    const std::string text =
+        Fetch([&](int n, char* b, int* s) { return e.getValue(h, name.c_str(), 0, n, b, s); }, &r);
+    std::vector<std::string> values;
+    for (size_t at = 0; at < text.size() && text[at] != '\0'; at = text.find('\0', at) + 1)
+        values.push_back(text.substr(at, text.find('\0', at) - at));
+    if (std::find(values.begin(), values.end(), value) != values.end())
+        return true;
+    auto number = [](const std::string& t) {
+        return !t.empty() && t.size() < 10 &&
+               t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return values.size() == 3 && number(values[0]) && number(values[1]) && number(value) &&
+           std::stol(values[0]) <= std::stol(value) && std::stol(value) <= std::stol(values[1]);
 }
 
 int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& args) {
@@ -181,24 +215,37 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
             const int result = e.update(h, line.c_str(), &size);
             std::string base;
             ok = ShowChangesAndBase(e, h, result, &base) && ok;
-            // The interface answers 0 also for an update it did not apply (a command its base
-            // never named, or one it may not update now): the base then lacks the value.
-            if (result == 0) {
+            // The interface answers an update it did not apply as it answers one it did: 0 for a
+            // command its base never named or one it may not update now, 1 with a change line
+            // keeping the old value for a value the rules refuse. The merged base tells which.
+            if (result >= 0) {
                 std::string kept;
                 const bool named = BaseValue(base, name, &kept);
-                const bool taken = named && kept == Trim(value);
+                const bool taken = named && SameValue(kept, Trim(value));
                 const std::string asked = change.substr(0, eq);
-                if (!named)
+                const std::string keeps = asked + " = " + HostAnsiToUtf8(kept);
+                if (!named && result == 0)
                     std::fprintf(stderr,
                                  "qorvhost: %s is not in the command base, so the update changed "
                                  "nothing: set a base that names it\n",
                                  asked.c_str());
-                else if (!taken)
+                else if (named && !taken && result == 0)
                     std::fprintf(stderr,
                                  "qorvhost: the settings interface did not take %s: the command "
-                                 "base keeps %s = %s\n",
-                                 change.c_str(), asked.c_str(), HostAnsiToUtf8(kept).c_str());
-                ok = taken && ok;
+                                 "base keeps %s\n",
+                                 change.c_str(), keeps.c_str());
+                else if (named && !taken && !Offers(e, h, name, Trim(value)))
+                    std::fprintf(stderr,
+                                 "qorvhost: %s is not a value the printer offers for %s (values "
+                                 "%s lists them): the command base keeps %s\n",
+                                 HostAnsiToUtf8(Trim(value)).c_str(), asked.c_str(), asked.c_str(),
+                                 keeps.c_str());
+                else if (named && !taken)
+                    std::fprintf(stderr,
+                                 "qorvhost: the printer's rules refused %s now: the command base "
+                                 "keeps %s\n",
+                                 change.c_str(), keeps.c_str());
+                ok = (taken || (!named && result == 1)) && ok;
             }
         } else if (step == "values" && hasArg) {
             const std::string name = HostToAnsi(args[++i]);

@@ -8,6 +8,7 @@ namespace {
 
 class ExcHost : public HostWorld {};
 
+// The steps after an update the rules refused still run on the handle; the run fails.
 TEST_F(ExcHost, RunsStepsOnOneHandle) {
     const std::string base = root + "/base.txt";
     std::ofstream(base, std::ios::binary) << "@PJL SET APLPAGESIZE = A4 \r\n"
@@ -19,7 +20,7 @@ TEST_F(ExcHost, RunsStepsOnOneHandle) {
     EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' base '" + base +
                        "' update STAPLE=LEFTTOP values COLLATE watermarks",
                    &out),
-              0)
+              1)
         << out;
     const std::string expected = "update STAPLE=LEFTTOP\n"
                                  "result 1 (the rules changed lines of the base)\n"
@@ -115,6 +116,53 @@ TEST_F(ExcHost, AnUpdateOfACommandTheBaseLacksFails) {
         EXPECT_NE(
             out.find(std::string("update ") + c.update + "\nresult 0 (no other command changed)\n"),
             std::string::npos)
+            << out;
+        const size_t error = out.find("qorvhost:");
+        EXPECT_EQ(error == std::string::npos ? std::string()
+                                             : out.substr(error, out.find('\n', error) - error + 1),
+                  c.said)
+            << out;
+    }
+}
+
+// An update the base does not take fails the run, naming the command and why: a value the printer
+// does not offer (no finisher is installed, a text in another case) or one its rules refuse now
+// (labels cannot be printed on both sides). The interface answers each with 1 and a change line
+// keeping the old value, as it answers an update that changed other commands, and the run
+// succeeded. A number written with leading zeros is the same number.
+TEST_F(ExcHost, AnUpdateTheBaseDoesNotTakeFails) {
+    const std::string base = root + "/base.txt";
+    std::ofstream(base, std::ios::binary) << "@PJL SET APLPAGESIZE = A4 \r\n"
+                                             "@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
+                                             "@PJL SET PAPER = A4 \r\n"
+                                             "@PJL SET TRAY = TRAY1 \r\n"
+                                             "@PJL SET STAPLE = OFF \r\n"
+                                             "@PJL SET DUPLEX = OFF \r\n"
+                                             "@PJL SET MEDIATYPE = TRANSPARENCY \r\n"
+                                             "@PJL SET SCALETYPE = ON \r\n"
+                                             "@PJL SET PAPERSCALEW = 100 \r\n";
+    const std::string offers = " (values STAPLE lists them): the command base keeps STAPLE = OFF\n";
+    const struct {
+        const char* update;
+        int code;
+        std::string said; // on the error stream
+    } cases[] = {
+        {"STAPLE=LEFTTOP", 1,
+         "qorvhost: LEFTTOP is not a value the printer offers for STAPLE" + offers},
+        {"MEDIATYPE=plain", 1,
+         "qorvhost: plain is not a value the printer offers for MEDIATYPE (values MEDIATYPE lists "
+         "them): the command base keeps MEDIATYPE = TRANSPARENCY\n"},
+        {"DUPLEX=ON", 1,
+         "qorvhost: the printer's rules refused DUPLEX=ON now: the command base keeps DUPLEX = "
+         "OFF\n"},
+        {"MEDIATYPE=PLAIN", 0, ""},
+        {"PAPERSCALEW=050", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.update);
+        std::string out;
+        EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' base '" + base + "' update " + c.update, &out),
+                  c.code)
             << out;
         const size_t error = out.find("qorvhost:");
         EXPECT_EQ(error == std::string::npos ? std::string()
