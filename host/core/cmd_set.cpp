@@ -420,6 +420,19 @@ std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c) {
     return {};
 }
 
+// What a value shown as stored does not do: a secret that is not kept, a user code that no job
+// prints while "Print with a user code" is off (the sheet takes one then, for a later tick).
+const char* Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues) {
+    const auto id = static_cast<unsigned>(item->id);
+    if (HostIsSecret(ctx, item) && !IsKept(item) && !(jobValues & PluginJcValueMaskOfKey(id)))
+        return " (a secret: not kept in the stored settings, give it with each job)";
+    if (const std::string code = BytesOf(ctx, item);
+        id == Key::rdmUserCode && !UserCodePrinted(ctx) && !code.empty() && code[0] != '\0')
+        return " (kept, but no job prints it while \"Print with a user code\" is off: "
+               "rdmLogCodeUse=1 turns it on)";
+    return "";
+}
+
 // What a change of the settings holds from opening the printer to storing the change: the
 // printer, the locks and the context, given back on every exit.
 class Session {
@@ -522,10 +535,7 @@ int run(HostContext& host) {
     jobValues &= PluginJcDocumentValueMask(ctx);
     for (const Change& c : changes)
         std::printf("%s = %s%s\n", KeyName(c.item).c_str(), ShowValue(ctx, c.item).c_str(),
-                    HostIsSecret(ctx, c.item) && !IsKept(c.item) &&
-                            !(jobValues & PluginJcValueMaskOfKey(static_cast<unsigned>(c.item->id)))
-                        ? " (a secret: not kept in the stored settings, give it with each job)"
-                        : "");
+                    Note(ctx, c.item, jobValues));
     // Whether a key is among the changes.
     auto given = [&](unsigned key) {
         return std::any_of(changes.begin(), changes.end(), [key](const Change& c) {

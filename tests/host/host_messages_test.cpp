@@ -108,4 +108,27 @@ TEST_F(HostMessages, CommandsNameAPrinterThatIsNotThere) {
     }
 }
 
+// A user code set while "Print with a user code" is off is kept, as the printer properties keep
+// one typed then for a later tick, and `set` says that no job prints it and how to turn printing
+// on; an empty code, or one set with printing on, is shown as any setting. `set` stored the code
+// without a word, and no job printed it.
+TEST_F(HostMessages, AUserCodeNoJobPrintsIsSaidSo) {
+    const struct {
+        const char* settings;
+        std::string shown;
+    } cases[] = {
+        {"rdmUserCode=1234", "rdmUserCode = \"1234\" (kept, but no job prints it while \"Print "
+                             "with a user code\" is off: rdmLogCodeUse=1 turns it on)"},
+        {"rdmUserCode=", "rdmUserCode = \"\""},
+        {"rdmUserCode=5678 rdmLogCodeUse=1", "rdmUserCode = \"5678\""},
+        {"rdmUserCode=4321", "rdmUserCode = \"4321\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::string out;
+        EXPECT_EQ(Host("--admin set " + Printer() + " " + c.settings, &out), 0) << out;
+        EXPECT_EQ(Line(out, "rdmUserCode = "), c.shown) << out;
+    }
+}
+
 } // namespace
