@@ -13,6 +13,7 @@
 
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
+#include "common/catalogue/model_tables.h"
 #include "common/context/context.h"
 #include "common/description/desc_parse.h"
 #include "common/rules/cond_eval.h"
@@ -191,6 +192,25 @@ std::string Given(SettingsContext* ctx, const Change& c) {
 std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c);
 void HandBackQualitySet(SettingsContext* ctx);
 
+// The sheet shows a kind of object's copy of a colour setting in the control of the setting for
+// all objects, bound to the copy only while colours are adjusted for each kind of object, and
+// bound to an intent's copy only while a colour matching type is chosen (else it shows the whole
+// page's intent). Why no control shows the copy now; empty when one does.
+std::string ObjectCopyHidden(SettingsContext* ctx, const SettingItem* item,
+                             const std::string& key) {
+    const auto id = static_cast<WORD>(item->id);
+    const WORD all = ModelAllObjectsKey(id);
+    if (all == id)
+        return {};
+    if (ItemGetValue(ctx, Key::rdmAdjustMode, nullptr) != 1)
+        return key + " is one kind of object's own setting; the sheet shows it only while colours "
+                     "are adjusted for each kind of object (rdmAdjustMode=RDMADJUST_EACH)";
+    if (all == Key::rdmICMIntent && ItemGetValue(ctx, Key::rdmICMType, nullptr) == 0)
+        return key + " is one kind of object's own intent; the sheet shows it only while a colour "
+                     "matching type is chosen (rdmICMType=RDMICM_DRIVER or RDMICM_HOST)";
+    return {};
+}
+
 constexpr uint16_t kAlertAtOnce = 0; // an alert's timing: shown as the choice is made
 
 // Sets one value; the reason when the key cannot take it, else empty.
@@ -208,6 +228,8 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
                        "presets PRINTER load N";
     if (const ValueFit fit = ValueFitKey(ctx, item); !fit.Fits())
         return ValueFitMessage(fit, c.key, Given(ctx, c));
+    if (std::string hidden = ObjectCopyHidden(ctx, item, c.key); !hidden.empty())
+        return hidden;
     if (IsText(item)) {
         const std::u16string text = qorv::MachineUtf16(c.value);
         if (const ValueFit fit = ValueFitText(ctx, item, text); !fit.Fits())

@@ -159,4 +159,39 @@ TEST_F(SettingsRefusal, AFavouritesNumberAloneIsRefused) {
     ExpectRefused(cases, job);
 }
 
+// The sheet shows a kind of object's copy of a colour setting in the control of the whole page's
+// setting only while colours are adjusted for each kind of object, and an intent's copy only while
+// a colour matching type is chosen (else the whole page's intent): `set` and a job's settings
+// refuse a copy no control shows, saying when the sheet shows it, and take it then. They took it
+// though no job read it (the whole page's value prints while the whole page is adjusted).
+TEST_F(SettingsRefusal, AKindOfObjectsCopyNoControlShowsIsRefused) {
+    const std::string job = root + "/job.bin";
+    const std::string each = " is one kind of object's own setting; the sheet shows it only while "
+                             "colours are adjusted for each kind of object "
+                             "(rdmAdjustMode=RDMADJUST_EACH)\n";
+    ExpectRefused({{"--admin set " + Printer() + " wdmBrightnessText=5",
+                    "qorvhost set: wdmBrightnessText" + each},
+                   {"--admin set " + Printer() + " wdmColorMatchingImage=RDMCOLORMATCHINGMODE_2",
+                    "qorvhost set: wdmColorMatchingImage" + each},
+                   {"print " + Printer() + " --blank 1 -o '" + job + "' --set wdmContrastLine=5",
+                    "qorvhost print: wdmContrastLine" + each}},
+                  job);
+    std::string out;
+    ASSERT_EQ(
+        Host("--admin set " + Printer() + " rdmAdjustMode=RDMADJUST_EACH rdmColorMatching=True",
+             &out),
+        0)
+        << out;
+    ExpectRefused({{"--admin set " + Printer() + " wdmICMIntentText=RDMINTENT_PERCEPTUAL",
+                    "qorvhost set: wdmICMIntentText is one kind of object's own intent; the sheet "
+                    "shows it only while a colour matching type is chosen "
+                    "(rdmICMType=RDMICM_DRIVER or RDMICM_HOST)\n"}},
+                  job);
+    for (const char* taken : {"wdmBrightnessText=5",
+                              "rdmICMType=RDMICM_DRIVER wdmICMIntentText=RDMINTENT_PERCEPTUAL"}) {
+        out.clear();
+        EXPECT_EQ(Host("--admin set " + Printer() + " " + taken, &out), 0) << out;
+    }
+}
+
 } // namespace

@@ -154,11 +154,18 @@ TEST_F(QualitySetColoursTest, TheMatchingModeGivesWayToTheProgramsMatching) {
 
 // Each kind of object's matching mode and intent are picked in the whole page's controls (2256,
 // 2574), bound to them while that kind is adjusted, and greyed or hidden with them: `set` refuses
-// a copy whenever it refuses the whole page's setting, in the same words, and takes it otherwise.
+// a copy whenever it refuses the whole page's setting, in the same words, and takes it otherwise
+// (each kind adjusted, a matching type chosen: the controls then show the copies).
 // It took the copies while their controls were greyed or hidden.
 TEST_F(QualitySetColoursTest, SetRefusesAnObjectsCopyWhereTheSheetHidesOrGreysItsControl) {
     const std::string printer = Install("QK7700");
     const std::string set = "--root '" + root + "' --admin set '" + printer + "' ";
+    std::string shown;
+    ASSERT_EQ(RunHost(set + "rdmAdjustMode=RDMADJUST_EACH rdmColorMatching=True "
+                            "rdmICMType=RDMICM_DRIVER",
+                      &shown),
+              0)
+        << shown;
     const char* const modes[] = {"rdmColorMatchingMode", "wdmColorMatchingText",
                                  "wdmColorMatchingLine", "wdmColorMatchingImage"};
     const char* const intents[] = {"rdmICMIntent", "wdmICMIntentText", "wdmICMIntentLine",
