@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 std::vector<HostCommand>& registry() {
@@ -58,6 +59,18 @@ HostCommandRegistrar::HostCommandRegistrar(const HostCommand& command) {
 }
 
 int main(int argc, char** argv) {
+    // Every argument is UTF-8 text, as every output is: a name or path in another encoding would
+    // name something else (its stray bytes replaced) and come back in output that is not UTF-8.
+    for (int a = 1; a < argc; ++a) {
+        const std::string shown = qorv::MachineUtf8(qorv::MachineUtf16(argv[a]));
+        if (shown != argv[a]) {
+            std::fprintf(stderr,
+                         "qorvhost: the argument '%s' is not UTF-8 text (qorvhost reads and "
+                         "writes UTF-8); nothing done\n",
+                         shown.c_str());
+            return 2;
+        }
+    }
     HostContext ctx;
     ctx.root = qorv::MachineDefaultRoot();
     int i = 1;

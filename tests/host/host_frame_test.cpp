@@ -54,6 +54,13 @@ TEST_F(HostFrameTest, RefusesBadArgumentsModelsAndRoots) {
         {"--root " + Root("/plain-file") + " printers", 1, "is not a folder"},
         {"--root " + Root("/plain-file") + " install QK7700", 1, "is not a folder"},
         {"--help", 0, "usage: qorvhost [--root DIR] [--admin] COMMAND"},
+        // An argument that is not UTF-8 (Latin-1 here) is refused whole, shown in UTF-8: it
+        // installed a printer under a name with a replacement character and echoed its bytes.
+        {"--root " + Root() + " --admin install QK7700 \"$(printf 'B\\374ro')\"", 2,
+         "qorvhost: the argument 'B\xEF\xBF\xBD"
+         "ro' is not UTF-8 text (qorvhost reads and writes UTF-8); nothing done\n"},
+        {"--root \"$(printf '/tmp/\\374')\" printers", 2, "is not UTF-8 text"},
+        {"--root " + Root() + " printers", 0, "no printers in"},
     };
     for (const HostCase& c : cases)
         Expect(c);
