@@ -90,6 +90,9 @@ int Lock(HANDLE printer, SettingsContext* ctx, const std::vector<std::string>& p
                          key.c_str());
             return 2;
         }
+        // A setting locked already is greyed by its own lock: its new value is judged by the
+        // printer's rules alone, as a first lock's is.
+        ItemSetValue(ctx, bit, 0);
         if (!HostApplyValue(ctx, item, key, value, "lock"))
             return 2;
         ItemSetValue(ctx, bit, 1);

@@ -96,4 +96,33 @@ TEST_F(AdminLock, TheSheetShowsEachLockedSettingGreyedWithItsPadlock) {
     }
 }
 
+// An administrator moves a lock to another value with the lock command, as the limitation dialog
+// does: a setting locked already was judged greyed by its own lock, and the new value refused as
+// "disabled by the printer's rules", so the only way was to lift every lock first.
+TEST_F(AdminLock, ALockMovesToAnotherValue) {
+    const struct {
+        const char* key;
+        const char* first;
+        const char* then;
+    } cases[] = {
+        {"rdmMediaType", "DMMEDIA_THIN", "DMMEDIA_THICK1"},
+        {"dmDefaultSource", "DMBIN_TRAY1", "DMBIN_TRAY2"},
+        {"rdmNUPType", "RDMNUP_2UP_LR", "RDMNUP_4UP_RD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string out;
+        for (const char* value : {c.first, c.then}) {
+            out.clear();
+            ASSERT_EQ(Host("--admin lock " + Printer() + " " + c.key + "=" + value, &out), 0)
+                << out;
+        }
+        out.clear();
+        ASSERT_EQ(Host("options " + Printer(), &out), 0) << out;
+        const std::string line = Line(out, std::string("KMD_") + c.key + "/");
+        EXPECT_NE(line.find("[locked]"), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string(" *") + c.then), std::string::npos) << line;
+    }
+}
+
 } // namespace
