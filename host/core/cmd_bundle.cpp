@@ -59,8 +59,14 @@ int Export(UiSession& s, const std::string& folder) {
     }
     const std::u16string bundleFile = bundle;
     if (!SetupExportBundle(saved.c_str(), bundle, s.ctx)) {
+        const DWORD error = GetLastError();
         SetupRemoveBundleFolder(bundleFile.c_str(), s.ctx);
-        std::fprintf(stderr, "qorvhost bundle: the bundle could not be written\n");
+        if (made)
+            RemoveDirectoryW(qorv::MachineUtf16(folder).c_str());
+        std::fprintf(stderr,
+                     "qorvhost bundle: the settings and their bundle cannot be written into %s "
+                     "(error %u); nothing changed\n",
+                     folder.c_str(), static_cast<unsigned>(error));
         return 1;
     }
     if (!PresetSaveSettingsFile(s.printer, saved.c_str(), 0, s.ctx)) {
@@ -80,8 +86,11 @@ int Import(UiSession& s, const std::string& file) {
     std::string error;
     // The file is read whole by the load: one larger than a settings file can be is refused
     // first, as `import` refuses one.
-    if (!HostFileWithin(qorv::MachineHostPath(path), kHostMaxSettingsFile, &error,
-                        "settings file")) {
+    if (const std::string hostPath = qorv::MachineHostPath(path);
+        !HostFileWithin(hostPath, kHostMaxSettingsFile, &error, "settings file")) {
+        // Named as it was given, a drive path of the machine.
+        if (const size_t at = error.find(hostPath); at != std::string::npos)
+            error.replace(at, hostPath.size(), file);
         std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
         return 1;
     }

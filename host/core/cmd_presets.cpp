@@ -72,13 +72,16 @@ bool CheckName(UiSession& s, const std::string& name, char (&ansi)[kTextBufferCh
     StrWideToAnsi(ansi, wide.c_str(), kTextBufferChars);
     WCHAR kept[kTextBufferChars] = {};
     StrAnsiToWide(kept, ansi, kTextBufferChars);
-    const char* why = nullptr;
+    std::string why;
     if (!ansi[0])
         why = "a favourite needs a name";
-    else if (std::strlen(ansi) > kPresetNameChars)
+    else if (wide.size() > kPresetNameChars || std::strlen(ansi) > kPresetNameChars)
         why = "a favourite's name takes at most 36 characters";
-    if (why) {
-        std::fprintf(stderr, "qorvhost presets: %s; nothing saved\n", why);
+    else if (wide != kept)
+        why = "a favourite's name has characters that code page " + std::to_string(GetACP()) +
+              " cannot hold";
+    if (!why.empty()) {
+        std::fprintf(stderr, "qorvhost presets: %s; nothing saved\n", why.c_str());
         return false;
     }
     int taken = -1;

@@ -64,6 +64,9 @@ TEST_F(HostListsTest, PresetsSaveRefusesANameTheListCannotTellApart) {
         {"2-sided", "entry 1 is named 2-sided already"},
         {"Office", "entry 5 is named Office already"},
         {std::string(37, 'x'), "a favourite's name takes at most 36 characters"},
+        // The list keeps names in the code page: one it cannot hold was saved as "???".
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "a favourite's name has characters that code page 1252 "
+                                     "cannot hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +110,23 @@ TEST_F(HostListsTest, BundleExportAndImport) {
         << out;
     ASSERT_EQ(Host("devmode " + Printer(), &out), 0) << out;
     EXPECT_NE(out.find("dmCopies             4\n"), std::string::npos) << out;
-    EXPECT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\exp\\none.rst'", &out), 1);
+    // A failure names the path as given: the import named the file by its place on the host, the
+    // export said only that the bundle could not be written.
+    const struct {
+        std::string args, said;
+    } failures[] = {
+        {"--admin bundle " + Printer() + " import 'C:\\exp\\none.rst'",
+         "qorvhost bundle: cannot read settings file 'C:\\exp\\none.rst': No such file or "
+         "directory; nothing changed\n"},
+        {"bundle " + Printer() + " export 'C:\\none\\exp'",
+         "qorvhost bundle: the settings and their bundle cannot be written into C:\\none\\exp "
+         "(error 3); nothing changed\n"},
+    };
+    for (const auto& f : failures) {
+        std::string said;
+        EXPECT_EQ(Host(f.args, &said), 1);
+        EXPECT_EQ(said, f.said);
+    }
     EXPECT_EQ(Host("bundle " + Printer() + " export relative", &out), 2);
     // Only a full drive path names a folder or file of the machine root.
     for (const char* path : {"1:\\exp", "C:exp", "C:", ":\\exp", "\\\\srv\\exp"}) {
