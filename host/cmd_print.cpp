@@ -298,6 +298,12 @@ int run(HostContext& ctx) {
             error = why;
         }
     }
+    // A reset asked before a page the document does not have never happened: no success.
+    if (ok && o.resetAt > pages) {
+        ok = false;
+        error = "no page " + std::to_string(o.resetAt) + " to reset the device before (the " +
+                "document has " + std::to_string(pages) + (pages == 1 ? " page)" : " pages)");
+    }
     std::string endError;
     if (jobId != 0 && !qorv::EngineEndDoc(device, !ok, &endError) && ok) {
         ok = false;

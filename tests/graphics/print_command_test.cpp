@@ -144,6 +144,32 @@ TEST_F(PrintCommand, EscapesGoToTheJobAndAResetCarriesItOver) {
     EXPECT_EQ(pages, 3u);
 }
 
+// A reset asked before a page the document does not have fails the job, which is abandoned: the
+// job was printed without it and the run answered 0.
+TEST_F(PrintCommand, AResetBeyondTheLastPageFailsTheJob) {
+    const std::string job = root + "/late.qorv";
+    const std::string text = root + "/one.txt";
+    std::ofstream(text) << "one line\n";
+    const struct {
+        std::string input;
+        std::string said;
+    } cases[] = {
+        {"--blank 2", "no page 3 to reset the device before (the document has 2 pages)"},
+        {"'" + text + "'", "no page 3 to reset the device before (the document has 1 page)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string out;
+        EXPECT_EQ(
+            Host("print 'ZOPRA QK7700 QORV' " + c.input + " -o '" + job + "' --reset-at 3", &out),
+            1)
+            << out;
+        EXPECT_EQ(Line(out, "qorvhost print:"),
+                  "qorvhost print: the job was abandoned: " + c.said + "; nothing was written");
+        EXPECT_FALSE(std::filesystem::exists(job));
+    }
+}
+
 TEST_F(PrintCommand, BandingAsTheSettingsChooseAndBadOptionsAreRefused) {
     std::string out;
     std::string job = root + "/bands.qorv";
