@@ -1,7 +1,7 @@
 // The classic open and save dialogs: the caller's template (or a built-in one) run as a modal
 // dialog whose messages go to the caller's hook first. A file picked in the file list becomes
-// the name (double-clicked, it is opened); a folder double-clicked in the folder list is
-// entered. Left to the dialog, OK takes the typed name: a pattern filters, a folder is
+// the name (double-clicked, it is taken as OK takes it); a folder double-clicked in the folder
+// list is entered. Left to the dialog, OK takes the typed name: a pattern filters, a folder is
 // entered, anything else is joined to the current folder and handed back in the caller's buffer.
 #include "plat_util.h"
 #include "window_internal.h"
@@ -340,9 +340,11 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
             OpenListedFolder(dialog, *fd);
             return TRUE;
         }
-        // A file double-clicked is opened: its name, then OK.
+        // A file double-clicked is opened as the OK button opens it: the dialog sends itself
+        // OK, which the caller's hook sees first and may take over.
         if (LOWORD(wParam) == lst1 && HIWORD(wParam) == LBN_DBLCLK) {
-            Accept(dialog, *fd);
+            SendMessageW(dialog, WM_COMMAND, MAKELONG(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
             return TRUE;
         }
         switch (LOWORD(wParam)) {

@@ -1397,7 +1397,7 @@ const StampCase kStamps[] = {
     // A stamp of the printer's edited in place.
     {"page 1003\nclick 2090\ntype 2312 SECRET", u"Stamp0us", u"wdmWmChar", "SECRET"},
     {"page 1003\nclick 2090\ntype 2325 60", u"Stamp0us", u"wdmWmFontPoint", "60"},
-    // A new image stamp, its bitmap typed or chosen in the file dialog.
+    // A new image stamp, its bitmap typed, or chosen in the file dialog by name or double-clicked.
     {IMAGE_STAMP, u"Stamp5us", u"wdmWmImageName", "Logo"},
     {IMAGE_STAMP, u"Stamp5us", u"wdmWmImage", "C:\\logo.bmp"},
     {IMAGE_STAMP, u"Stamp5us", u"rdmWmKind", "2"},
@@ -1415,7 +1415,10 @@ const StampCase kStamps[] = {
     {"page 1003\nclick 2092\ntype 2339 Logo\nclick 2342\ntype 1152 C:\\logo.bmp\nok\n"
      "assert 2341 C:\\logo.bmp",
      u"Stamp5us", u"wdmWmImage", "C:\\logo.bmp"},
-    // A new overlay, its file typed or chosen in the file dialog.
+    {"page 1003\nclick 2092\ntype 2339 Logo\nclick 2342\ndouble 1121 C:\ndouble 1120 logo.bmp\n"
+     "assert 2341 C:\\logo.bmp",
+     u"Stamp5us", u"wdmWmImage", "C:\\logo.bmp"},
+    // A new overlay, its file typed, or chosen in the file dialog by name or double-clicked.
     {OVERLAY, u"Stamp5us", u"wdmWmImageName", "Form"},
     {OVERLAY, u"Stamp5us", u"wdmWmImage", "C:\\form.rpo"},
     {OVERLAY, u"Stamp5us", u"rdmWmKind", "3"},
@@ -1425,6 +1428,9 @@ const StampCase kStamps[] = {
     {OVERLAY "check 2588 on\ncheck 2587 on\nclick 2581\nassert 2588 unchecked", u"Stamp5us",
      u"wdmWmPage", "0"},
     {"page 1003\nclick 2407\ntype 2584 Form\nclick 2582\ntype 1152 C:\\form.rpo\nok\n"
+     "assert 2586 C:\\form.rpo",
+     u"Stamp5us", u"wdmWmImage", "C:\\form.rpo"},
+    {"page 1003\nclick 2407\ntype 2584 Form\nclick 2582\ndouble 1121 C:\ndouble 1120 form.rpo\n"
      "assert 2586 C:\\form.rpo",
      u"Stamp5us", u"wdmWmImage", "C:\\form.rpo"},
 };

@@ -586,16 +586,22 @@ TEST_F(ControlsTest, AReadOnlyMultiLineEditKeepsItsTextAndScrollsItsLines) {
     EXPECT_FALSE(SendMessageW(single, EM_LINESCROLL, 0, 1));
 }
 
-// Hooks of the file dialog test: the messages seen, and what the hook does with OK; at the
-// refused OK, what the dialog shows: its folder, its files, and the texts drawn in its folder
-// and drive lists.
+// Hooks of the file dialog test: the messages seen, the name field at each OK, and what the
+// hook does with OK; at the refused OK, what the dialog shows: its folder, its files, and the
+// texts drawn in its folder and drive lists.
 std::vector<UINT> hookSaw;
+std::vector<std::u16string> hookOkNames;
 bool hookRefusesOk = false;
 std::vector<std::u16string> hookShown;
 UINT_PTR Hook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
     hookSaw.push_back(msg);
     if (msg == WM_INITDIALOG)
         SetWindowLongPtrW(dialog, DWLP_USER, lp);
+    if (msg == WM_COMMAND && LOWORD(wp) == IDOK) {
+        WCHAR name[64] = {};
+        GetDlgItemTextW(dialog, edt1, name, 64);
+        hookOkNames.push_back(name);
+    }
     if (msg == WM_COMMAND && LOWORD(wp) == IDOK && hookRefusesOk) {
         hookRefusesOk = false;
         WCHAR text[64] = {};
@@ -657,6 +663,21 @@ TEST_F(ControlsTest, FileDialogsRunTheHookAndHandBackThePath) {
     ASSERT_TRUE(GetOpenFileNameW(&ofn)) << picked.error();
     EXPECT_FALSE(picked.failed()) << picked.error();
     EXPECT_EQ(std::u16string(file), u"C:\\Data\\old.rst");
+
+    // A file double-clicked is taken as OK takes it: the hook sees that OK with the file's name
+    // in the name field, and may keep the dialog open, or let it hand the file back.
+    for (const bool refused : {true, false}) {
+        hookRefusesOk = refused;
+        hookOkNames.clear();
+        file[0] = 0;
+        qorv::ui::ScriptUser twice(
+            refused ? "double 1120 old.rst\ncancel\n" : "double 1120 old.rst\n", nullptr);
+        qorv::ui::SetUser(&twice);
+        EXPECT_EQ(GetOpenFileNameW(&ofn), refused ? FALSE : TRUE) << twice.error();
+        EXPECT_FALSE(twice.failed()) << twice.error();
+        EXPECT_EQ(hookOkNames, std::vector<std::u16string>{u"old.rst"});
+        EXPECT_EQ(std::u16string(file), refused ? u"" : u"C:\\Data\\old.rst");
+    }
 
     // A path that does not fit the caller's buffer: the size needed, and the extended error.
     qorv::ui::ScriptUser longName("type 1152 a-name-longer-than-the-buffer-of-the-caller\nok\n",

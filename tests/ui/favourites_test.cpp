@@ -192,19 +192,22 @@ TEST_F(FavouritesTest, RemovingTheLastEntryKeepsItsValueEmpty) {
 }
 
 // The maintenance dialog's Load button as a user plays it: the settings files picked in the
-// open dialog (one, or several names at once) become the last entries, named as the files say
-// (or after the file), and the last one's settings are the ones now chosen.
+// open dialog (one, or several names at once, or one double-clicked in its file list) become the
+// last entries, named as the files say (or after the file), and the last one's settings are the
+// ones now chosen.
 TEST_F(FavouritesTest, LoadTakesTheFilesPickedInTheOpenDialog) {
     struct Case {
         const char* what;
-        std::u16string typed;
+        std::u16string typed; // or the file double-clicked
+        bool doubleClicked;
         std::vector<std::u16string> names; // the entries after the two the list had
         uint64_t copies;                   // of the settings now chosen
     };
     const Case cases[] = {
-        {"one file", W("trip"), {W("Trip")}, 5},
-        {"a file without a name is named after the file", W("plain.rst"), {W("plain")}, 3},
-        {"several files", W("trip plain"), {W("Trip"), W("plain")}, 3},
+        {"one file", W("trip"), false, {W("Trip")}, 5},
+        {"a file without a name is named after the file", W("plain.rst"), false, {W("plain")}, 3},
+        {"several files", W("trip plain"), false, {W("Trip"), W("plain")}, 3},
+        {"a file double-clicked", W("trip.rst"), true, {W("Trip")}, 5},
     };
     for (const Case& c : cases) {
         Context();
@@ -229,6 +232,12 @@ TEST_F(FavouritesTest, LoadTakesTheFilesPickedInTheOpenDialog) {
             FillMaintenanceList(maintenance, 2, 1);
             user.steps.push_back([&](HWND open) {
                 std::string error;
+                if (c.doubleClicked) {
+                    EXPECT_TRUE(
+                        qorv::ui::SelectEntry(GetDlgItem(open, 1120), c.typed, &error, true))
+                        << error;
+                    return;
+                }
                 EXPECT_TRUE(qorv::ui::TypeText(GetDlgItem(open, 1152), c.typed, &error)) << error;
                 EXPECT_TRUE(qorv::ui::Click(GetDlgItem(open, IDOK), &error)) << error;
             });
