@@ -651,8 +651,11 @@ TEST_F(WindowTest, ADialogPassesTheFocusToItsFirstTabStop) {
 
 // What a window of the destroy-logging class is told as it goes, named by its user data:
 // "N:destroy in P with K" (P: its parent's or owner's name, K: how many of the ids 2-4 its
-// GetDlgItem still finds), then "N:ncdestroy".
+// GetDlgItem still finds), then "N:ncdestroy". The window named `makesChildAtDestroy` makes a
+// child of its own, 7, while it is told WM_DESTROY.
 std::vector<std::string> destroyLog;
+LONG_PTR makesChildAtDestroy = 0;
+HWND madeAtDestroy = nullptr;
 LRESULT DestroyLogging(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const std::string n = std::to_string(GetWindowLongPtrW(w, GWLP_USERDATA));
     if (msg == WM_DESTROY) {
@@ -663,6 +666,11 @@ LRESULT DestroyLogging(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         destroyLog.push_back(n + ":destroy in " +
                              std::to_string(parent ? GetWindowLongPtrW(parent, GWLP_USERDATA) : 0) +
                              " with " + std::to_string(found));
+        if (GetWindowLongPtrW(w, GWLP_USERDATA) == makesChildAtDestroy) {
+            madeAtDestroy = CreateWindowExW(0, u"DestroyLogging", u"", WS_CHILD, 0, 0, 10, 10, w,
+                                            reinterpret_cast<HMENU>(7), nullptr, nullptr);
+            SetWindowLongPtrW(madeAtDestroy, GWLP_USERDATA, 7);
+        }
     }
     if (msg == WM_NCDESTROY)
         destroyLog.push_back(n + ":ncdestroy");
@@ -679,25 +687,35 @@ INT_PTR KeepsData(HWND d, UINT msg, WPARAM, LPARAM lp) {
     return msg == WM_INITDIALOG;
 }
 
-// A window destroyed is told WM_DESTROY before the windows within, all still whole, after the
-// windows it or a window within owns are gone; WM_NCDESTROY reaches the windows within first and
-// the window itself last, after which it answers nothing.
+// A window destroyed is told WM_DESTROY before the windows within (as they are once it was
+// told), all still whole, after the windows it or a window within owns are gone; WM_NCDESTROY
+// reaches the windows within first and the window itself last, after which it answers nothing.
 TEST_F(WindowTest, AWindowDestroyedIsToldBeforeAndAfterTheWindowsWithin) {
     Register(u"DestroyLogging", DestroyLogging);
     const struct {
         const char* what;
-        int destroyed; // the name of the window destroyed
+        int destroyed;  // the name of the window destroyed
+        int makesChild; // the window that makes child 7 at its WM_DESTROY (0: none)
         std::vector<std::string> log;
     } cases[] = {
         {"top window with owned ones",
          1,
+         0,
          {"5:destroy in 1 with 0", "5:ncdestroy", "6:destroy in 2 with 0", "6:ncdestroy",
           "1:destroy in 0 with 2", "2:destroy in 1 with 1", "4:destroy in 2 with 0",
           "3:destroy in 1 with 0", "4:ncdestroy", "2:ncdestroy", "3:ncdestroy", "1:ncdestroy"}},
         {"child with a child and an owned one",
          2,
+         0,
          {"6:destroy in 2 with 0", "6:ncdestroy", "2:destroy in 1 with 1", "4:destroy in 2 with 0",
           "4:ncdestroy", "2:ncdestroy"}},
+        {"a child made while its parent is told",
+         1,
+         2,
+         {"5:destroy in 1 with 0", "5:ncdestroy", "6:destroy in 2 with 0", "6:ncdestroy",
+          "1:destroy in 0 with 2", "2:destroy in 1 with 1", "4:destroy in 2 with 0",
+          "7:destroy in 2 with 0", "3:destroy in 1 with 0", "4:ncdestroy", "7:ncdestroy",
+          "2:ncdestroy", "3:ncdestroy", "1:ncdestroy"}},
     };
     for (const auto& c : cases) {
         // 1: top; 2 and 3: its children; 4: a child of 2; 5: owned by 1; 6: owned by 2.
@@ -714,8 +732,12 @@ TEST_F(WindowTest, AWindowDestroyedIsToldBeforeAndAfterTheWindowsWithin) {
         for (int n = 1; n <= 6; ++n)
             SetWindowLongPtrW(windows[n], GWLP_USERDATA, n);
         destroyLog.clear();
+        makesChildAtDestroy = c.makesChild;
+        madeAtDestroy = nullptr;
         EXPECT_TRUE(DestroyWindow(windows[c.destroyed])) << c.what;
+        makesChildAtDestroy = 0;
         EXPECT_EQ(destroyLog, c.log) << c.what;
+        EXPECT_FALSE(madeAtDestroy && IsWindow(madeAtDestroy)) << c.what;
         SetLastError(0);
         EXPECT_EQ(SendMessageW(windows[c.destroyed], WM_NULL, 0, 0), 0) << c.what;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE)) << c.what;
