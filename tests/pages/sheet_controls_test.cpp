@@ -1545,6 +1545,27 @@ TEST_F(SheetTest, TheHoverPopupNamesTheEntryOfListsThatModulesFill) {
     }
 }
 
+// Resting the pointer on a favourite of the icon lists (the first page's, the maintenance
+// dialog's) shows the comment kept with that favourite.
+TEST_F(SheetTest, TheHoverPopupOfAFavouriteShowsItsComment) {
+    const struct {
+        const char* steps;
+        int control;
+        const char* shown; // the comment of the favourite in the cell under the pointer
+        const char* close;
+    } cases[] = {
+        {"", 2001, "Prints colour documents in shades of grey.", ""},
+        {"click 2002\n", 2139, "Prints on both sides of the paper.", "cancel\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = std::string(c.steps) + "point " + std::to_string(c.control) +
+                                   "\nwait 1100\ndump\n" + c.close + "cancel\n";
+        RunCancelledDocumentSheet(script);
+        EXPECT_NE(output.find("popup: \"" + std::string(c.shown) + "\""), std::string::npos)
+            << script << output;
+    }
+}
+
 // The buttons of the covers and inserts dialog open the dialogs of their pages.
 TEST_F(SheetTest, TheCoversAndInsertsButtonsOpenTheirDialogs) {
     const struct {

@@ -356,8 +356,9 @@ void ShowDragCursor(SettingsContext* ctx, GroupMember* m, const HitRegion* tray)
     }
 }
 
-// Where the hover popup of a control appears, in page coordinates: below an icon list's cell
-// under the pointer, at a printer picture's tray, else below the control's left edge.
+// Where the hover popup of a control appears, in page coordinates: at the pointer over an icon
+// list (the popup moves to the centre of the entry's cell), at a printer picture's tray, else
+// below the control's left edge.
 POINT PopupPoint(HWND window, HWND page, const GroupMember* m, POINT screen, const HitRegion* tray,
                  const RECT& trayRect) {
     RECT r{};
@@ -365,11 +366,6 @@ POINT PopupPoint(HWND window, HWND page, const GroupMember* m, POINT screen, con
     POINT at{r.left, r.bottom + 4};
     if (m->kind == 50) {
         at = screen;
-        const MeasureItemRow* cell = PageMeasureItemOf(m->controlId);
-        POINT client = screen;
-        ScreenToClient(window, &client);
-        if (cell && cell->width > 0 && client.y < cell->height && client.x >= 0)
-            at.x = r.left + client.x / cell->width * cell->width + cell->width / 2;
     } else if (tray) {
         at = POINT{trayRect.left, trayRect.top};
         ClientToScreen(window, &at);

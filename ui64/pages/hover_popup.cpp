@@ -3,6 +3,9 @@
 // act of the user on the page.
 #include "ui64/pages/controls_state.h"
 
+#include "ui64/modules/ui_modules.h"
+
+#include "common/settings/context_state.h"
 #include "common/storage/resource_strings.h"
 
 #include <algorithm>
@@ -46,6 +49,55 @@ RECT ScreenBounds() {
             b.bottom = bar.top;
     }
     return b;
+}
+
+// The entry of a favourites icon list under the point (page coordinates) and its cell's centre,
+// where the point then moves; -1 when the point is on no entry. The list fills each column of
+// cells from the top before the next.
+int IconCellAt(const GroupMember* m, HWND page, POINT* at) {
+    const MeasureItemRow* cell = PageMeasureItemOf(m->controlId);
+    if (!cell || cell->width <= 0 || cell->height <= 0 || !m->window)
+        return -1;
+    POINT p = *at;
+    ClientToScreen(page, &p);
+    ScreenToClient(m->window, &p);
+    RECT client{};
+    GetClientRect(m->window, &client);
+    if (p.x < 0 || p.y < 0 || p.x >= client.right || p.y >= client.bottom)
+        return -1;
+    const int rows = std::max<int>(1, client.bottom / cell->height);
+    const int column = p.x / cell->width, row = p.y / cell->height;
+    if (row >= rows)
+        return -1;
+    const auto index =
+        static_cast<int>(SendMessageW(m->window, LB_GETTOPINDEX, 0, 0)) + column * rows + row;
+    if (index >= static_cast<int>(SendMessageW(m->window, LB_GETCOUNT, 0, 0)))
+        return -1;
+    POINT centre{column * cell->width + cell->width / 2, row * cell->height + cell->height / 2};
+    ClientToScreen(m->window, &centre);
+    ScreenToClient(page, &centre);
+    *at = centre;
+    return index;
+}
+
+// A favourite's comment, its written line breaks (a backslash and "n") made real ones.
+std::vector<WString> CommentLines(SettingsContext* ctx, GroupMember* list, int position) {
+    WCHAR comment[kTextBufferChars] = {};
+    CtxPushUndo(ctx);
+    ModPresetReadField(ctx, list, position, 2, comment);
+    CtxPopUndo(ctx, 1);
+    std::vector<WString> lines;
+    const WString text(comment);
+    if (text.empty())
+        return lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t cut = text.find(W("\\n"), start);
+        lines.push_back(text.substr(start, cut == WString::npos ? cut : cut - start));
+        if (cut == WString::npos)
+            return lines;
+        start = cut + 2;
+    }
 }
 
 void Remove(SettingsContext* ctx, HWND page) {
@@ -108,6 +160,11 @@ void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, 
     int key = x;
     if (member && (member->controlId == 2067 || member->controlId == 3203))
         key = y;
+    // An icon list's popup belongs to the entry under the pointer, wherever in its cell it rests.
+    POINT cellCentre{x, y};
+    const int cell = member && member->kind == 50 ? IconCellAt(member, page, &cellCentre) : -1;
+    if (member && member->kind == 50)
+        key = cell;
     if (member && IsCombo(member) && member->window) {
         if (value == -1)
             value = static_cast<int>(SendMessageW(member->window, CB_GETCURSEL, 0, 0));
@@ -156,6 +213,13 @@ void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, 
                          reinterpret_cast<LPARAM>(entry));
         text = entry;
         measure({text});
+    } else if (member->kind == 50 && cell >= 0) {
+        const std::vector<WString> lines = CommentLines(ctx, member, cell);
+        for (size_t i = 0; i < lines.size(); ++i)
+            text += (i ? W("\r\n") : W("")) + lines[i];
+        measure(lines);
+        x = cellCentre.x;
+        y = cellCentre.y;
     }
     if (oldFont)
         SelectObject(dc, oldFont);
