@@ -46,6 +46,11 @@ int connect(HostContext& ctx) {
         return 1;
     }
     std::u16string name = qorv::MachineUtf16(ctx.args[0]);
+    // A name the spooler refuses is refused before the server shares a printer under it.
+    if (!qorv::MachineCheckPrinterName(name, &error)) {
+        std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
+        return 1;
+    }
     // A connection made already keeps the driver it was made with: the server's printer is not
     // switched to another model under it.
     std::u16string current;

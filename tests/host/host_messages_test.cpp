@@ -33,6 +33,28 @@ TEST_F(HostMessages, AConnectionKeepsTheDriverItWasMadeWith) {
     EXPECT_NE(out.find("connected to \\\\srv\\p (driver 'ZOPRA QK7700"), std::string::npos) << out;
 }
 
+// A connection under a name the spooler refuses is refused before anything is made: the server's
+// printer was shared under it (and kept), and the connection then failed with a bare error number.
+TEST_F(HostMessages, AConnectionUnderANameTheSpoolerRefusesChangesNothing) {
+    const struct {
+        const char* name;
+        std::string said;
+    } cases[] = {
+        {"\\\\srv\\a,b",
+         "qorvhost: '\\\\srv\\a,b' is not a valid printer name: a printer name cannot hold "
+         "'\\', ',' or '!'\n"},
+        {"\\\\srv\\", "qorvhost: a connection is named \\\\server\\printer\n"},
+    };
+    const auto before = Stored();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(Host(std::string("connect '") + c.name + "'", &out), 1);
+        EXPECT_EQ(out, c.said);
+        EXPECT_TRUE(Stored() == before) << "a refused connection changed the stored state";
+    }
+}
+
 TEST_F(HostMessages, AFavouriteThatCannotBeLoadedIsNotSaidLoaded) {
     std::string out;
     ASSERT_EQ(Host("presets " + Printer() + " save Alpha", &out), 0) << out;
