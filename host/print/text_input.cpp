@@ -3,6 +3,8 @@
 #include "host/decode/text_render.h"
 #include "host/print/document_input.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -12,21 +14,25 @@ constexpr double kPoints = 10;
 constexpr double kAdvance = 0.61; // of an em, at least the font's advance
 constexpr double kLineStep = 1.2; // ems
 
-// UTF-8 to characters of the basic plane (others and broken sequences as U+FFFD), tabs as
-// spaces to the next multiple of 8, lines split at line feeds (carriage returns dropped).
-std::vector<std::u16string> lines(const std::string& bytes) {
+// UTF-8 to characters of the basic plane (others as U+FFFD), tabs as spaces to the next multiple
+// of 8, lines split at line feeds (carriage returns dropped). The offset of the first byte that
+// is no part of a UTF-8 character goes to *broken (npos when there is none).
+std::vector<std::u16string> lines(const std::string& bytes, size_t* broken) {
     std::vector<std::u16string> out(1);
+    *broken = std::string::npos;
     for (size_t i = 0; i < bytes.size();) {
         auto b = static_cast<unsigned char>(bytes[i]);
         uint32_t c = 0xFFFD;
         size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
         if (n == 0 || i + n > bytes.size()) {
+            *broken = std::min(*broken, i);
             i += 1;
         } else {
             c = n == 1 ? b : b & (0x7F >> n);
             for (size_t k = 1; k < n; ++k) {
                 auto t = static_cast<unsigned char>(bytes[i + k]);
                 if ((t & 0xC0) != 0x80) {
+                    *broken = std::min(*broken, i);
                     c = 0xFFFD;
                     n = k;
                     break;
@@ -59,6 +65,16 @@ bool TextFilePages(const std::string& path, const DocPlacement& placement,
         return false;
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Text in another encoding would print its characters as replacement marks.
+    size_t broken = 0;
+    const std::vector<std::u16string> text = lines(bytes, &broken);
+    if (broken != std::string::npos) {
+        char at[64];
+        std::snprintf(at, sizeof at, " (byte 0x%02X at offset %zu)",
+                      static_cast<unsigned char>(bytes[broken]), broken);
+        *error = "cannot read the document: " + path + " is not UTF-8 text" + at;
+        return false;
+    }
     std::string family;
     std::string file = MatchInstalledFont("monospace", &family);
     std::ifstream fontIn(file, std::ios::binary);
@@ -76,7 +92,7 @@ bool TextFilePages(const std::string& path, const DocPlacement& placement,
     size_t perPage = std::max<size_t>(static_cast<size_t>(height / (kLineStep * em)), 1);
     // Wrapped lines.
     std::vector<std::u16string> rows;
-    for (const std::u16string& line : lines(bytes)) {
+    for (const std::u16string& line : text) {
         if (line.empty())
             rows.emplace_back();
         for (size_t at = 0; at < line.size(); at += perLine)

@@ -170,6 +170,31 @@ TEST_F(PrintCommand, AResetBeyondTheLastPageFailsTheJob) {
     }
 }
 
+// A text file is UTF-8 text: one in another encoding (Latin-1 here, or cut inside a character)
+// is refused, naming the first stray byte, and nothing is written. It printed its letters as
+// replacement marks and answered 0.
+TEST_F(PrintCommand, ATextFileThatIsNotUtf8IsRefused) {
+    const std::string job = root + "/text.qorv";
+    const std::string text = root + "/latin1.txt";
+    const struct {
+        std::string bytes, said;
+    } cases[] = {
+        {"Gr\xFC\xDF\n", "(byte 0xFC at offset 2)"},
+        {"Gr\xC3\xBC\xC3", "(byte 0xC3 at offset 4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::ofstream(text, std::ios::binary | std::ios::trunc) << c.bytes;
+        std::string out;
+        EXPECT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + text + "' -o '" + job + "'", &out), 1)
+            << out;
+        EXPECT_EQ(Line(out, "qorvhost print:"),
+                  "qorvhost print: the job was abandoned: cannot read the document: " + text +
+                      " is not UTF-8 text " + c.said + "; nothing was written");
+        EXPECT_FALSE(std::filesystem::exists(job));
+    }
+}
+
 TEST_F(PrintCommand, BandingAsTheSettingsChooseAndBadOptionsAreRefused) {
     std::string out;
     std::string job = root + "/bands.qorv";
