@@ -291,6 +291,8 @@ int run(HostContext& host) {
     if (printer == nullptr)
         return 1;
     ClosePrinter(printer);
+    if (HostRefuseNonAnsiPrinter("exc", host.args[0]))
+        return 1;
     HMODULE module = HostLoadInterface(qorv::MachineUtf16(host.args[0]));
     Exports e{};
     if (module == nullptr || !HostBind(module, "ExcGetExclusive", &e.getExclusive) ||

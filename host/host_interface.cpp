@@ -3,6 +3,7 @@
 #include "common/base/printer_data.h"
 #include "qorv/machine.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -38,4 +39,14 @@ std::string HostAnsiToUtf8(const std::string& ansi) {
     MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), n);
     wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
     return qorv::MachineUtf8(wide);
+}
+
+bool HostRefuseNonAnsiPrinter(const char* command, const std::string& printerName) {
+    if (HostAnsiToUtf8(HostToAnsi(printerName)) == printerName)
+        return false;
+    std::fprintf(stderr,
+                 "qorvhost %s: the settings interface takes printer names in code page %u, which "
+                 "cannot hold %s\n",
+                 command, static_cast<unsigned>(GetACP()), printerName.c_str());
+    return true;
 }

@@ -17,3 +17,6 @@ template <typename Fn> bool HostBind(HMODULE module, const char* name, Fn* fn) {
 
 std::string HostToAnsi(const std::string& utf8);
 std::string HostAnsiToUtf8(const std::string& ansi);
+// Says so, under the command's name, when the interface could not be given the printer's name:
+// it takes names in the ANSI code page, and this one has characters the code page cannot hold.
+bool HostRefuseNonAnsiPrinter(const char* command, const std::string& printerName);

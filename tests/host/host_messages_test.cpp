@@ -55,6 +55,22 @@ TEST_F(HostMessages, AConnectionUnderANameTheSpoolerRefusesChangesNothing) {
     }
 }
 
+// The settings interface takes printer names in the ANSI code page: for a printer whose name it
+// cannot hold, exc and api say so. They said there was no handle or session for the printer.
+TEST_F(HostMessages, TheSettingsInterfaceCannotBeGivenANameOutsideTheCodePage) {
+    const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC";
+    std::string out;
+    ASSERT_EQ(Host("--admin install QK7700 '" + name + "'", &out), 0) << out;
+    for (const auto& [command, step] : {std::pair("exc", "watermarks"), std::pair("api", "caps")}) {
+        out.clear();
+        EXPECT_EQ(Host(std::string(command) + " '" + name + "' " + step, &out), 1) << out;
+        EXPECT_EQ(out, std::string("qorvhost ") + command +
+                           ": the settings interface takes printer names in code page 1252, "
+                           "which cannot hold " +
+                           name + "\n");
+    }
+}
+
 TEST_F(HostMessages, AFavouriteThatCannotBeLoadedIsNotSaidLoaded) {
     std::string out;
     ASSERT_EQ(Host("presets " + Printer() + " save Alpha", &out), 0) << out;
