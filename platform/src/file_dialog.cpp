@@ -169,6 +169,14 @@ std::u16string WithoutTrailingSlash(std::u16string path) {
     return path;
 }
 
+// A folder as the dialog shows it: its full path with "." and ".." resolved, without a trailing
+// backslash.
+std::u16string FolderAsShown(const std::u16string& path) {
+    WCHAR full[MAX_PATH] = {};
+    const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return WithoutTrailingSlash(n > 0 && n < MAX_PATH ? std::u16string(full) : path);
+}
+
 // Hands the chosen path back; false (with the extended error) when it does not fit.
 bool Deliver(FileDialog& fd, const std::u16string& path, size_t nameOffset) {
     OPENFILENAMEW* ofn = fd.ofn;
@@ -259,7 +267,7 @@ void Accept(HWND dialog, FileDialog& fd) {
     }
     std::u16string path = absolute ? name : fd.folder + u"\\" + name;
     if (IsDirectory(path)) {
-        fd.folder = WithoutTrailingSlash(path);
+        fd.folder = FolderAsShown(path);
         ShowFolder(dialog, fd);
         SetDlgItemTextW(dialog, edt1, u"");
         return;
@@ -425,7 +433,7 @@ BOOL Run(OPENFILENAMEW* ofn, bool save) {
     FileDialog fd{ofn, save, u"", {}};
     WCHAR current[MAX_PATH] = {};
     if (ofn->lpstrInitialDir && ofn->lpstrInitialDir[0] && IsDirectory(ofn->lpstrInitialDir))
-        fd.folder = WithoutTrailingSlash(ofn->lpstrInitialDir);
+        fd.folder = FolderAsShown(ofn->lpstrInitialDir);
     else if (GetCurrentDirectoryW(MAX_PATH, current) && current[0])
         fd.folder = WithoutTrailingSlash(current);
     else

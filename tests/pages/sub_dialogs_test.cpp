@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(MaintenanceDialog, FavouriteRenameTest, ::testing::Valu
 // The setup page's folder for the job's intermediate files: the folder chosen is kept in the
 // printer's data where the user may change the printer; where he may not, he is told so and
 // the dialog stays, as it had closed with nothing stored. An OK that changes nothing asks for no
-// right.
+// right. A folder typed as ".." is the one above.
 struct FolderCase {
     bool administrator;
     const char* steps; // on the setup page
@@ -105,6 +105,7 @@ void PrintTo(const FolderCase& c, std::ostream* os) {
 
 const FolderCase kFolderCases[] = {
     {true, "click 2886\ntype 1152 C:\\Windows\nok\nok\nok", IDOK, u"C:\\Windows"},
+    {true, "click 2886\ntype 1152 ..\nok\nok\nok", IDOK, u"C:\\Windows"},
     {false, "click 2886\ntype 1152 C:\\Windows\nok\nok\nexpect box 7005 -> ok\ncancel\ncancel",
      IDCANCEL, u""},
     {false, "click 2886\nok\nok", IDOK, u""},

@@ -701,7 +701,8 @@ TEST_F(ControlsTest, FileDialogsRunTheHookAndHandBackThePath) {
 
 // The folder list lists the folder's parts and then the folders in it: a part double-clicked
 // goes up to it, a folder in it goes down into it. Nothing the list does not show can be
-// entered; a file double-clicked is opened.
+// entered; a file double-clicked is opened. A folder typed or given as the first one is entered
+// with its "." and ".." parts resolved.
 TEST_F(ControlsTest, TheFileDialogsFolderListOpensFolders) {
     for (const char16_t* folder : {u"C:\\Data", u"C:\\Data\\Inner"})
         CreateDirectoryW(folder, nullptr);
@@ -713,14 +714,23 @@ TEST_F(ControlsTest, TheFileDialogsFolderListOpensFolders) {
     }
     const struct {
         const char* script;
-        const char16_t* chosen; // null: the dialog is cancelled
+        const char16_t* chosen;  // null: the dialog is cancelled
+        const char16_t* initial; // the first folder
     } cases[] = {
-        {"double 1121 Inner\nselect 1120 deep.rst\nok\n", u"C:\\Data\\Inner\\deep.rst"},
-        {"double 1121 C:\nselect 1120 top.rst\nok\n", u"C:\\top.rst"},
-        {"double 1121 Inner\ndouble 1121 Data\nselect 1120 old.rst\nok\n", u"C:\\Data\\old.rst"},
-        {"double 1120 old.rst\n", u"C:\\Data\\old.rst"},
-        {"double 1121 ..\n", nullptr},
-        {"double 1121 Elsewhere\n", nullptr},
+        {"double 1121 Inner\nselect 1120 deep.rst\nok\n", u"C:\\Data\\Inner\\deep.rst",
+         u"C:\\Data"},
+        {"double 1121 C:\nselect 1120 top.rst\nok\n", u"C:\\top.rst", u"C:\\Data"},
+        {"double 1121 Inner\ndouble 1121 Data\nselect 1120 old.rst\nok\n", u"C:\\Data\\old.rst",
+         u"C:\\Data"},
+        {"double 1120 old.rst\n", u"C:\\Data\\old.rst", u"C:\\Data"},
+        {"double 1121 ..\n", nullptr, u"C:\\Data"},
+        {"double 1121 Elsewhere\n", nullptr, u"C:\\Data"},
+        {"type 1152 ..\nok\nassert 1088 C:\nselect 1120 top.rst\nok\n", u"C:\\top.rst",
+         u"C:\\Data"},
+        {"type 1152 .\\Inner\\.\nok\nselect 1120 deep.rst\nok\n", u"C:\\Data\\Inner\\deep.rst",
+         u"C:\\Data"},
+        {"assert 1121 Data\nselect 1120 old.rst\nok\n", u"C:\\Data\\old.rst",
+         u"C:\\Data\\Inner\\.."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -730,7 +740,7 @@ TEST_F(ControlsTest, TheFileDialogsFolderListOpensFolders) {
         ofn.lpstrFilter = u"Settings\0*.rst\0";
         ofn.lpstrFile = file;
         ofn.nMaxFile = 64;
-        ofn.lpstrInitialDir = u"C:\\Data";
+        ofn.lpstrInitialDir = c.initial;
         qorv::ui::ScriptUser script(c.script, nullptr);
         qorv::ui::SetUser(&script);
         EXPECT_EQ(GetOpenFileNameW(&ofn), c.chosen ? TRUE : FALSE) << script.error();
