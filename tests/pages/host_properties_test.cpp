@@ -1308,6 +1308,32 @@ TEST_F(PropertiesHostTest, AShortLockedPrintPasswordIsRefusedAtTheDialogsOk) {
     }
 }
 
+// A password confirmed once is not asked for again when the print type dialog is reopened and
+// only another field is changed: the confirmation, cancelled, emptied the password.
+TEST_F(PropertiesHostTest, APasswordLeftAloneIsNotConfirmedAgain) {
+    const struct {
+        const char* printer;
+        const char* chosen; // the print type with its password, confirmed
+        const char* line;   // the password's line in the job
+    } cases[] = {
+        {"Locked",
+         "select 2032 Locked print\nexpect box 10004 -> ok\ntype 2241 ann\ntype 2245 1234\n",
+         "@PJL SET JOBPASSWORD = ******** \r\n"},
+        {"Stored",
+         "select 2032 Stored print\nexpect box 10007 -> ok\ntype 2423 Ann\ntype 2533 1234\n",
+         "@PJL SET STOREDJOBPASSWORD = ******** \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ASSERT_TRUE(Install("QK7700", c.printer));
+        PlayThenPrint(c.printer, "expect box 7004 -> ok\nok\n" + std::string(c.chosen) +
+                                     "ok\ntype 2527 1234\nok\nok\n");
+        const std::string header =
+            PlayThenPrint(c.printer, "click 2033\ntype 2241 bob\nok\nassert 2033 enabled\nok\n");
+        EXPECT_NE(header.find(c.line), std::string::npos) << header;
+    }
+}
+
 // The print type dialog's OK stays while the chosen print type lacks what it needs, with the
 // message saying what, whether or not a password was typed: a stored print without its owner,
 // a locked print without its user; so does the remote dialog's without the number. Once the field is filled the job is that print type. The

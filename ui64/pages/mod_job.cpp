@@ -378,8 +378,14 @@ int jobPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT 
         const WORD code = HIWORD(wParam);
         if (listed(std::begin(kPasswords), std::end(kPasswords), id) &&
             (code == EN_CHANGE || code == EN_UPDATE)) {
+            // Only a password the user changes asks for its confirmation at OK: the text the
+            // dialog puts into the field as it opens leaves the password as it was.
+            SecretText before, after;
+            readText(ctx, id, before.data(), kTextBufferChars - 1);
             PageControlCommand(ctx, page, control, wParam, lParam);
-            if (control->item && (control->item->state & 3) && (control->state & 0xC) == 0)
+            readText(ctx, id, after.data(), kTextBufferChars - 1);
+            if (control->item && (control->item->state & 3) && (control->state & 0xC) == 0 &&
+                !before.Equals(after))
                 ItemRaiseChangeFlags(ctx, kJobPasswordEdited);
             return 1;
         }
