@@ -6,7 +6,15 @@
 
 namespace {
 
-class ExcHost : public HostWorld {};
+class ExcHost : public HostWorld {
+  protected:
+    // The first line the run printed on its error stream, with its end; empty when there is none.
+    static std::string Said(const std::string& out) {
+        const size_t error = out.find("qorvhost:");
+        return error == std::string::npos ? std::string()
+                                          : out.substr(error, out.find('\n', error) - error + 1);
+    }
+};
 
 // The steps after an update the rules refused still run on the handle; the run fails.
 TEST_F(ExcHost, RunsStepsOnOneHandle) {
@@ -117,11 +125,7 @@ TEST_F(ExcHost, AnUpdateOfACommandTheBaseLacksFails) {
             out.find(std::string("update ") + c.update + "\nresult 0 (no other command changed)\n"),
             std::string::npos)
             << out;
-        const size_t error = out.find("qorvhost:");
-        EXPECT_EQ(error == std::string::npos ? std::string()
-                                             : out.substr(error, out.find('\n', error) - error + 1),
-                  c.said)
-            << out;
+        EXPECT_EQ(Said(out), c.said) << out;
     }
 }
 
@@ -164,11 +168,7 @@ TEST_F(ExcHost, AnUpdateTheBaseDoesNotTakeFails) {
         EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' base '" + base + "' update " + c.update, &out),
                   c.code)
             << out;
-        const size_t error = out.find("qorvhost:");
-        EXPECT_EQ(error == std::string::npos ? std::string()
-                                             : out.substr(error, out.find('\n', error) - error + 1),
-                  c.said)
-            << out;
+        EXPECT_EQ(Said(out), c.said) << out;
     }
 }
 
