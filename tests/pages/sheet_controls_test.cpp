@@ -1637,6 +1637,24 @@ TEST_F(SheetTest, TheChaptersDialogStoresTheDesignatedPages) {
     }
 }
 
+// Turning the chapters on warns when a designated page is fed from the tray the document is
+// fed from (the warning never came: the two trays were compared in different codings).
+TEST_F(SheetTest, ChaptersTurnedOnWarnOfAPageFromTheDocumentsTray) {
+    const struct {
+        const char* source; // of the document
+        const char* warned; // the chapters' page 3 is fed from Tray 1
+    } cases[] = {
+        {"Tray 1", "expect box 10074 -> ok\n"},
+        {"Tray 2", ""},
+        {"Auto", ""},
+    };
+    for (const auto& c : cases)
+        RunCancelledDocumentSheet(std::string("page 1002\nselect 2007 ") + c.source +
+                                  "\nclick 2072\nclick 2727\ntype 2776 3\nclick 2792\nok\n"
+                                  "check 2726 on\n" +
+                                  c.warned + "assert 2726 checked\ncancel\ncancel\n");
+}
+
 // A stamp chosen and then switched off stays the printer's stamp: the next sheet shows it in the
 // list, and ticking the box again prints that stamp.
 TEST_F(SheetTest, AStampSwitchedOffIsKeptForTheNextSheet) {

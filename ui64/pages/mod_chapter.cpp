@@ -425,12 +425,19 @@ int chapterPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
     if (id == kChaptersBox && message == WM_COMMAND && page->groupId == kCoverMarkPage) {
         const bool turnsOn = IsDlgButtonChecked(page->window, id) == BST_CHECKED &&
                              ItemMemberValue(ctx, control) == 0;
-        const uint64_t source = ItemGetValue(ctx, dmDefaultSource, nullptr);
+        // The entries keep their trays as the chapters' tray choice stores them, the document
+        // its source as the source list does: the two are compared as the trays they name.
+        SettingItem* sourceItem = nullptr;
+        const uint64_t source = ItemGetValue(ctx, dmDefaultSource, &sourceItem);
+        SettingItem* trayItem = ItemFind(ctx, wdmChapterTray);
+        const uint64_t sourceTray = sourceItem ? ItemMapToOption(ctx, sourceItem, source) : 0;
         const int count = ModChapterGetCount(ctx);
         bool used = false;
-        for (int i = 0; i < count && !used; ++i)
+        for (int i = 0; i < count && !used && trayItem; ++i)
             if (const ChapterEntry* e = entryAt(ctx, i))
-                used = static_cast<uint64_t>(static_cast<int64_t>(e->tray)) == source;
+                used = ItemMapToOption(ctx, trayItem,
+                                       static_cast<uint64_t>(static_cast<int64_t>(e->tray))) ==
+                       sourceTray;
         if (turnsOn && source != kAutomaticSource && used)
             MsgWarn(ctx, page->window, kMsgDocumentTray);
     }
