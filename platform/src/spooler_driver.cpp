@@ -119,13 +119,6 @@ std::string ServersFile() {
     return PlatStateDir() + "/spooler/servers.ini";
 }
 
-std::string Narrow(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
-
 } // namespace
 
 extern "C" {
@@ -275,7 +268,7 @@ BOOL WINAPI AddPrinterConnectionW(LPWSTR name) {
     std::u16string driver;
     {
         auto servers = PlatStateView(ServersFile());
-        driver = SpoolField(*servers, Narrow(asked), "DriverName");
+        driver = SpoolField(*servers, PlatToUtf8(asked), "DriverName");
     }
     if (asked.rfind(u"\\\\", 0) != 0 || driver.empty()) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -343,7 +336,7 @@ bool MachineShareServerPrinter(const std::u16string& connectionName,
     }
     PlatStateLock lock;
     PlatStateDoc doc = PlatStateLoad(ServersFile());
-    SpoolSetField(doc, Narrow(connectionName), "DriverName", driverName);
+    SpoolSetField(doc, PlatToUtf8(connectionName), "DriverName", driverName);
     if (!PlatStateSave(ServersFile(), doc)) {
         if (error)
             *error = "cannot record the server's printer";
@@ -356,7 +349,7 @@ bool MachineUpgradeDriver(const std::u16string& printer, std::string* error) {
     HANDLE handle = OpenAll(printer);
     if (!handle) {
         if (error)
-            *error = "no printer '" + Narrow(printer) + "'";
+            *error = "no printer '" + PlatToUtf8(printer) + "'";
         return false;
     }
     BOOL upgraded = FALSE;
@@ -401,7 +394,7 @@ bool MachineUpgradeDriver(const std::u16string& printer, std::string* error) {
     }
     ClosePrinter(handle);
     if (!upgraded && error)
-        *error = "the driver refused the upgrade of '" + Narrow(printer) + "'";
+        *error = "the driver refused the upgrade of '" + PlatToUtf8(printer) + "'";
     return upgraded != FALSE;
 }
 

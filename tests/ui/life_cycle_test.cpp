@@ -197,6 +197,18 @@ TEST_F(LifeCycleTest, ConnectionsBelongToTheirUser) {
         << log;
 }
 
+TEST_F(LifeCycleTest, ServerPrintersWithNonAsciiNamesKeepTheirOwnDriver) {
+    // Two names that differ only in a letter outside ASCII are two printers of the server.
+    const std::u16string first = u"\\\\PRINTSRV\\B\u00E4m";
+    const std::u16string second = u"\\\\PRINTSRV\\B\u00FCm";
+    std::string error;
+    ASSERT_TRUE(qorv::MachineShareServerPrinter(first, kDriver, &error)) << error;
+    ASSERT_TRUE(qorv::MachineShareServerPrinter(second, u"Not Installed", &error)) << error;
+    EXPECT_TRUE(AddPrinterConnectionW(const_cast<LPWSTR>(first.c_str()))) << GetLastError();
+    EXPECT_FALSE(AddPrinterConnectionW(const_cast<LPWSTR>(second.c_str())));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+}
+
 TEST_F(LifeCycleTest, ANewDriverVersionRefreshesAConnectionsLists) {
     std::string error;
     ASSERT_TRUE(qorv::MachineShareServerPrinter(kConnection, kDriver, &error)) << error;
