@@ -490,3 +490,39 @@ TEST_F(Exc, AValueTheModelHasNotIsRefusedWithTheValueKept) {
 }
 
 } // namespace
+
+namespace {
+
+// The commands whose lines the description writes keep their lines in the base under the
+// interface's names and take updates, on both models, whatever the job header calls them.
+TEST_F(Exc, DescriptionCommandsKeepTheirLinesAndTakeUpdates) {
+    InstallModel("QK7600");
+    struct Case {
+        const char* command;
+        const char* extra; // lines the command needs in the base
+        const char* first;
+        const char* updated;
+    } const cases[] = {
+        {"COPIES", "", "2", "7"},
+        {"MARGINODD", "", "100", "40"},
+        {"MARGINEVEN", "", "100", "40"},
+        {"PAPERSCALEW", "@PJL SET SCALETYPE = PAPERSCALE \r\n", "80", "120"},
+        {"PAPERSCALEH", "@PJL SET SCALETYPE = PAPERSCALE \r\n", "80", "120"},
+    };
+    for (const char* printer : {"ZOPRA QK7700 QORV", "ZOPRA QK7600 QORV"}) {
+        ExcFreeExclusive(handle);
+        handle = ExcGetExclusive(printer);
+        ASSERT_NE(handle, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << printer << " " << c.command);
+            SetBase(kBase + c.extra + Line(c.command, c.first));
+            EXPECT_NE(Base().find(Line(c.command, c.first)), std::string::npos) << Base();
+            int size = -1;
+            EXPECT_EQ(ExcUpdateCommand(handle, Line(c.command, c.updated).c_str(), &size), 0);
+            EXPECT_EQ(Changes(), "");
+            EXPECT_NE(Base().find(Line(c.command, c.updated)), std::string::npos) << Base();
+        }
+    }
+}
+
+} // namespace

@@ -31,7 +31,8 @@
 // that choose it; the back cover's alert on its own settings, its answer opening its dialog;
 // each model's colour pictures, in greyscale on the monochrome one, and the colour balance
 // sample; saving paper on blank pages greyed and switched off while blank pages are
-// printed).
+// printed; the copies and binding margins named for the settings interface, the job header's
+// words kept in second definitions).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -70,11 +71,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 141500, 0x236dc52e4de5f03dull},
-    {"QK7600ZP.QDF", 1, 125884, 0xa5f8608d9ba94cbdull},
-    {"QK7700ZP.QDF", 7, 532868, 0x03fc569b20acfacfull},
-    {"QK7600ZP.QDF", 7, 474388, 0x46a418097b7f5f73ull},
-    {"QK7700ZP.QDF", 100, 6599072, 0x06c5a6bc5ed28466ull},
+    {"QK7700ZP.QDF", 1, 141788, 0x10753de7e1c6713eull},
+    {"QK7600ZP.QDF", 1, 126172, 0x3edd72780c8a8205ull},
+    {"QK7700ZP.QDF", 7, 533156, 0x98f1b5750ea15696ull},
+    {"QK7600ZP.QDF", 7, 474676, 0x3fa116b16a8ab004ull},
+    {"QK7700ZP.QDF", 100, 6599360, 0xca77501dadd0af22ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
