@@ -2,7 +2,8 @@
 // is set as `set` would set it, its lock bit goes on and the value is kept in the printer's
 // data, which every later merge of a device mode applies; the favourite-settings and quality
 // files listed for the printer take the locked values (their own put aside until the lock is
-// lifted). --clear lifts every lock. Only an administrator may do either.
+// lifted). --clear lifts every lock, as unticking every box of the limitation dialog does: the
+// document defaults' lock lets go of the stamps it kept. Only an administrator may do either.
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
@@ -16,6 +17,7 @@
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/store_helpers.h"
 #include "qorv/machine.h"
+#include "ui64/pages/mod_lock.h"
 #include "win/windows.h"
 
 #include <cstdio>
@@ -39,10 +41,11 @@ constexpr LockedValue kLockedValues[] = {
     {Key::rdmLock000InfoBitDuplex, Key::rdmDuplexType, kLockDuplexTypeData},
     {Key::rdmLock000InfoBitResolution, Key::rdmDstResolutionBoth, nullptr},
 };
-constexpr unsigned kLockBits[] = {Key::rdmLock000InfoBitTray,      Key::rdmLock000InfoBitMedia,
-                                  Key::rdmLock000InfoBitNupKind,   Key::rdmLock000InfoBitDuplex,
-                                  Key::rdmLock000InfoBitPrintType, Key::rdmLock000InfoBitResolution,
-                                  Key::rdmLock001InfoBitColor};
+// Every box of the limitation dialog.
+constexpr unsigned kLockBits[] = {
+    Key::rdmLock000InfoBitDefault,   Key::rdmLock000InfoBitTray,       Key::rdmLock000InfoBitMedia,
+    Key::rdmLock000InfoBitNupKind,   Key::rdmLock000InfoBitNupKindAll, Key::rdmLock000InfoBitDuplex,
+    Key::rdmLock000InfoBitPrintType, Key::rdmLock000InfoBitResolution, Key::rdmLock001InfoBitColor};
 
 bool Lockable(unsigned key) {
     for (const LockedValue& v : kLockedValues)
@@ -157,10 +160,12 @@ int run(HostContext& host) {
         // The listed settings files follow the lock, as after the lock page.
         CtxNotifyModules(ctx, kModEventApplyLockedResolution, nullptr);
         CtxNotifyModules(ctx, kModEventApplyLockedValues, nullptr);
-        if (clear)
+        if (clear) {
+            ModLockDeleteStampLocks(ctx);
             for (const LockedValue& v : kLockedValues)
                 if (v.data)
                     PrinterDataDelete(printer, v.data);
+        }
         std::printf(clear ? "every lock of %s is lifted\n" : "locked on %s:\n",
                     host.args[0].c_str());
         for (size_t i = 1; !clear && i < host.args.size(); ++i)

@@ -5,6 +5,8 @@
 #include "tests/support/host_fixture.h"
 
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 namespace {
@@ -123,6 +125,38 @@ TEST_F(AdminLock, ALockMovesToAnotherValue) {
         EXPECT_NE(line.find("[locked]"), std::string::npos) << line;
         EXPECT_NE(line.find(std::string(" *") + c.then), std::string::npos) << line;
     }
+}
+
+// Lifting every lock lifts those of the limitation dialog that lock no setting of their own: the
+// document defaults' lock and every pages-per-sheet choice stayed ticked, and the stamps kept
+// while the defaults were locked stayed in their "Lock" sections.
+TEST_F(AdminLock, ClearLiftsTheDefaultsLockAndEveryPagesPerSheetChoice) {
+    const auto stampLocks = [this] {
+        const std::regex section(R"(\[Stamp\d+\w*Lock\])");
+        long sections = 0;
+        for (const auto& [path, bytes] : Stored())
+            sections += std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), section),
+                                      std::sregex_iterator());
+        return sections;
+    };
+    const std::string script = root + "/script.txt";
+    std::ofstream(script) << "expect box 7004 -> ok\npage 4019\nclick 3140\n"
+                             "check 3156 on\ncheck 3149 on\ncheck 3151 on\n"
+                             "ok\nexpect box 12034 -> ok\nok\n";
+    std::string out;
+    ASSERT_EQ(Host("--admin properties " + Printer() + " --device --script '" + script + "'", &out),
+              0)
+        << out;
+    ASSERT_GT(stampLocks(), 0);
+    out.clear();
+    ASSERT_EQ(Host("--admin lock " + Printer() + " --clear", &out), 0) << out;
+    std::ofstream(script) << "page 4019\nclick 3140\nassert 3156 unchecked\nassert 3149 unchecked\n"
+                             "assert 3151 unchecked\ncancel\ncancel\n";
+    out.clear();
+    EXPECT_EQ(Host("--admin properties " + Printer() + " --device --script '" + script + "'", &out),
+              0)
+        << out;
+    EXPECT_EQ(stampLocks(), 0);
 }
 
 } // namespace
