@@ -526,3 +526,69 @@ TEST_F(Exc, DescriptionCommandsKeepTheirLinesAndTakeUpdates) {
 }
 
 } // namespace
+
+namespace {
+
+// Each stamp of the kind asked is a block of the lines its description writes, in the order of
+// the watermark rows with the fixed order line among them; a page range only while the stamp is
+// limited to pages. Both models.
+TEST_F(Exc, WatermarksAreListedLineByLine) {
+    InstallModel("QK7600");
+    const std::string nul(1, '\0');
+    for (const char* printer : {"ZOPRA QK7700 QORV", "ZOPRA QK7600 QORV"}) {
+        SCOPED_TRACE(printer);
+        ExcFreeExclusive(handle);
+        handle = ExcGetExclusive(printer);
+        ASSERT_NE(handle, nullptr);
+        SettingsContext* c = Context();
+        // A text stamp on pages 2 to 5, then an image stamp on every page.
+        Put(Key::rdmWmKind, 1);
+        ASSERT_NE(ItemSetString(c, ItemFind(c, Key::wdmWmChar), u"CONF"), nullptr);
+        ASSERT_NE(ItemSetString(c, ItemFind(c, Key::wdmWmFontName), u"Serif"), nullptr);
+        const std::pair<unsigned, int64_t> text[] = {
+            {Key::wdmWmPage, 1},      {Key::wdmWmStartPage, 2}, {Key::wdmWmEndPage, 5},
+            {Key::wdmWmPosi, 0},      {Key::wdmWmOpaque, 0},    {Key::wdmWmDensity, 60},
+            {Key::wdmWmEffect, 1},    {Key::wdmWmAngle, 30},    {Key::wdmWmFontPoint, 72},
+            {Key::wdmWmFontStyle, 2}, {Key::wdmWmColorR, 255},  {Key::wdmWmColorG, 128},
+            {Key::wdmWmColorB, 0}};
+        for (const auto& [key, value] : text)
+            Put(key, value);
+        ASSERT_EQ(ListSaveStamp(c, 0), 1);
+        Put(Key::rdmWmKind, 2);
+        ASSERT_NE(ItemSetString(c, ItemFind(c, Key::wdmWmImage), u"C:\\logo.bmp"), nullptr);
+        Put(Key::wdmWmPage, 0);
+        Put(Key::wdmWmOpaque, 1);
+        Put(Key::wdmWmFontScale, 150);
+        ASSERT_EQ(ListSaveStamp(c, 1), 1);
+        const auto list = [&](int kind) {
+            return Fetch(
+                [&](int n, char* b, int* s) { return ExcGetWaterMarkList(handle, kind, n, b, s); });
+        };
+        EXPECT_EQ(list(0), "@PJL SET WMKCHAR = \"CONF\" \r\n"
+                           "@PJL SET WMKPAGE = ON \r\n"
+                           "@PJL SET WMKSTART = 2 \r\n"
+                           "@PJL SET WMKEND = 5 \r\n"
+                           "@PJL SET WMKORDER = PAPER \r\n"
+                           "@PJL SET WMKPOSITION = 0 \r\n"
+                           "@PJL SET WMKOPAQUE = OFF \r\n"
+                           "@PJL SET WMKDENSITY = 60 \r\n"
+                           "@PJL SET WMKEFFECT = 1 \r\n"
+                           "@PJL SET WMKANGLE = 30 \r\n"
+                           "@PJL SET WMKFONTNAME = \"Serif\" \r\n"
+                           "@PJL SET WMKFONTSIZE = 72 \r\n"
+                           "@PJL SET WMKFONTSTYLE = 2 \r\n"
+                           "@PJL SET WMKCOLORR = 255 \r\n"
+                           "@PJL SET WMKCOLORG = 128 \r\n"
+                           "@PJL SET WMKCOLORB = 0 \r\n" +
+                               nul + nul);
+        EXPECT_EQ(list(1), "@PJL SET WMKIMAGE = \"C:\\logo.bmp\" \r\n"
+                           "@PJL SET WMKPAGE = OFF \r\n"
+                           "@PJL SET WMKORDER = PAPER \r\n"
+                           "@PJL SET WMKPOSITION = 0 \r\n"
+                           "@PJL SET WMKOPAQUE = ON \r\n"
+                           "@PJL SET WMKSCALE = 150 \r\n" +
+                               nul + nul);
+    }
+}
+
+} // namespace

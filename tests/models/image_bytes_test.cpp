@@ -32,7 +32,8 @@
 // each model's colour pictures, in greyscale on the monochrome one, and the colour balance
 // sample; saving paper on blank pages greyed and switched off while blank pages are
 // printed; the copies and binding margins named for the settings interface, the job header's
-// words kept in second definitions).
+// words kept in second definitions; the stamp keys' lines, as the settings interface lists a
+// stamp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -71,11 +72,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 141788, 0x10753de7e1c6713eull},
-    {"QK7600ZP.QDF", 1, 126172, 0x3edd72780c8a8205ull},
-    {"QK7700ZP.QDF", 7, 533156, 0x98f1b5750ea15696ull},
-    {"QK7600ZP.QDF", 7, 474676, 0x3fa116b16a8ab004ull},
-    {"QK7700ZP.QDF", 100, 6599360, 0xca77501dadd0af22ull},
+    {"QK7700ZP.QDF", 1, 143492, 0x8beb0c5d5331cc32ull},
+    {"QK7600ZP.QDF", 1, 127876, 0x649df93677097db7ull},
+    {"QK7700ZP.QDF", 7, 534860, 0x1c212fd602ad5e26ull},
+    {"QK7600ZP.QDF", 7, 476380, 0x4c4acf5f66e1495eull},
+    {"QK7700ZP.QDF", 100, 6601064, 0x816cfb793e618c6full},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
