@@ -611,6 +611,21 @@ int readItem(SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
     return 1;
 }
 
+// Whether the section ends with its header: a file cut short after it, which would load as
+// nothing while reporting success.
+bool onlyHeader(const char* body) {
+    for (const char* line = body; *line && *line != '['; line = StoreIniNextLine(line)) {
+        const char* end = line + std::strcspn(line, "=\r\n");
+        if (*end != '=')
+            continue;
+        const std::string key(line, end);
+        if (key != "RstVersion" && key != "RstMachine" && key != "RstLanguage" &&
+            key != "RstOSKind")
+            return false;
+    }
+    return true;
+}
+
 // The public fields the driver's device mode holds: no other bit of dmFields is taken from a
 // file.
 constexpr DWORD kHeldFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
@@ -854,6 +869,11 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
             return 0;
         }
         reader.cursor = 0;
+        if (core(flags) == kSfRead && reader.body && onlyHeader(reader.body)) {
+            ItemSetLoadResult(ctx, kLoadUnreadable);
+            StoreIniFree(image);
+            return 0;
+        }
     } else if (!writeHeader(writer, flags, ctx)) {
         return 0;
     }

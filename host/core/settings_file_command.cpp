@@ -122,6 +122,6 @@ const char* SettingsFileLoadError(int32_t result) {
     case kLoadLocked:
         return "differs from a setting the administrator has locked";
     default:
-        return "cannot be read";
+        return "cannot be read or is damaged";
     }
 }

@@ -91,6 +91,43 @@ TEST_F(SettingsFileCommand, ExportImportRoundTripAndRefusedFiles) {
     EXPECT_NE(again.find("\r\nrdmFrontFunc=77\r\n"), std::string::npos) << again;
 }
 
+TEST_F(SettingsFileCommand, AFileCutAfterItsHeaderIsRefusedAndNothingStored) {
+    std::filesystem::create_directories(HostPath(u"C:\\_qorv"));
+    std::string out;
+    ASSERT_EQ(Host("export " + Printer() + " " + File("whole.rst"), &out), 0) << out;
+    std::string whole = Read(File("whole.rst"));
+    SetKey(&whole, "dmCopies", "5");
+    Write(File("whole.rst"), whole);
+    ASSERT_EQ(Host("--admin import " + Printer() + " " + File("whole.rst"), &out), 0) << out;
+    const std::string header = "[ZOPRA QK7700 QORV]\r\nRstVersion=322\r\nRstMachine=172\r\n"
+                               "RstLanguage=1\r\nRstOSKind=2\r\n";
+    ASSERT_EQ(whole.rfind(header, 0), 0u) << whole;
+    // The printer's stored settings and the shared settings folder.
+    auto Settings = [this] {
+        auto files = Stored();
+        std::erase_if(files, [](const auto& file) {
+            return file.first.find("/spooler/printers/") == std::string::npos &&
+                   file.first.find("/_qorv/") == std::string::npos;
+        });
+        return files;
+    };
+    const auto stored = Settings();
+    // Cut after its header, and within the header's last line.
+    const std::string cuts[] = {header, header.substr(0, header.size() - 4)};
+    for (const std::string& cut : cuts) {
+        Write(HostPath(u"C:\\cut.rst"), cut);
+        for (const std::string& args : {"--admin import " + Printer() + " 'C:\\cut.rst'",
+                                        "--admin bundle " + Printer() + " import 'C:\\cut.rst'"}) {
+            out.clear();
+            EXPECT_EQ(Host(args, &out), 1) << args << " " << cut.size() << "\n" << out;
+            EXPECT_NE(out.find("C:\\cut.rst cannot be read or is damaged; nothing changed"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(Settings(), stored) << args << " " << cut.size();
+        }
+    }
+}
+
 TEST_F(SettingsFileCommand, RunsAtTheSameTimeKeepToTheirOwnFiles) {
     std::filesystem::create_directories(HostPath(u"C:\\_qorv"));
     std::string out;
