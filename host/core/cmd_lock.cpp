@@ -7,6 +7,8 @@
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
+#include "ui64/framework/library.h"
+
 #include "common/base/printer_data.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -17,7 +19,6 @@
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/store_helpers.h"
 #include "qorv/machine.h"
-#include "ui64/pages/mod_lock.h"
 #include "win/windows.h"
 
 #include <cstdio>
@@ -25,6 +26,9 @@
 #include <vector>
 
 namespace {
+
+// The notification on which the settings pages let go of the stamps kept under the defaults' lock.
+constexpr unsigned kDeleteStampLocks = 62;
 
 // The values each lock keeps in printer data (the resolution lock keeps its code in a key).
 struct LockedValue {
@@ -134,6 +138,7 @@ int run(HostContext& host) {
         return 1;
     }
     EnvInitLocks();
+    UiInstallCoreBuilds();
     if (!HostLockSettings("lock")) {
         ClosePrinter(printer);
         EnvFreeLocks();
@@ -161,7 +166,7 @@ int run(HostContext& host) {
         CtxNotifyModules(ctx, kModEventApplyLockedResolution, nullptr);
         CtxNotifyModules(ctx, kModEventApplyLockedValues, nullptr);
         if (clear) {
-            ModLockDeleteStampLocks(ctx);
+            CtxNotifyModules(ctx, kDeleteStampLocks, nullptr);
             for (const LockedValue& v : kLockedValues)
                 if (v.data)
                     PrinterDataDelete(printer, v.data);
