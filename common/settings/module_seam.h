@@ -68,6 +68,8 @@ enum : unsigned {
     kModEventJobControlVersion = 57,     // the job-control plug-in's values were pushed
     kModEventApplyLockedValues = 59,     // the locked values go into the listed settings files
     kModEventApplyLockedResolution = 60, // the locked resolution goes into the quality files
+    kModEventSaveStampLocks = 61,        // the stamps are kept apart while the defaults are locked
+    kModEventDeleteStampLocks = 62,      // the stamps kept under the defaults' lock are let go
     kModEventHideControl = 66,           // ModHideEvent
     kModEventPageShown = 67,             // {GroupMember*}: a combo's value changed
 };

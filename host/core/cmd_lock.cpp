@@ -27,9 +27,6 @@
 
 namespace {
 
-// The notification on which the settings pages let go of the stamps kept under the defaults' lock.
-constexpr unsigned kDeleteStampLocks = 62;
-
 // The values each lock keeps in printer data (the resolution lock keeps its code in a key).
 struct LockedValue {
     unsigned bit, key;
@@ -166,7 +163,7 @@ int run(HostContext& host) {
         CtxNotifyModules(ctx, kModEventApplyLockedResolution, nullptr);
         CtxNotifyModules(ctx, kModEventApplyLockedValues, nullptr);
         if (clear) {
-            CtxNotifyModules(ctx, kDeleteStampLocks, nullptr);
+            CtxNotifyModules(ctx, kModEventDeleteStampLocks, nullptr);
             for (const LockedValue& v : kLockedValues)
                 if (v.data)
                     PrinterDataDelete(printer, v.data);

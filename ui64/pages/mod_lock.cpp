@@ -47,7 +47,6 @@ constexpr unsigned kConfirmLock = 12034;
 constexpr unsigned kStampLockFirst = 318, kStampLockLast = 322;
 constexpr unsigned kRestoreDefaults = 323, kStorePrintMethod = 326;
 constexpr unsigned kResetFirst = 10000, kResetLast = 11976;
-constexpr unsigned kSaveStampLocks = 61, kDeleteStampLocks = 62;
 constexpr unsigned kBundleDefaults = 63, kBundleQuality = 64;
 constexpr DWORD kMergeWithoutDevmode = 0x408000C;
 constexpr int kNupChars = 1025;
@@ -132,9 +131,9 @@ int ModLockOnDialogMessage(SettingsContext* ctx, void* message, void*) {
 
 int ModLockOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData) {
     switch (event) {
-    case kSaveStampLocks:
+    case kModEventSaveStampLocks:
         return ModLockSaveStampLocks(ctx);
-    case kDeleteStampLocks:
+    case kModEventDeleteStampLocks:
         return ModLockDeleteStampLocks(ctx);
     case kBundleDefaults:
         ModLockStripBundleDefaults(ctx, static_cast<const WCHAR*>(data));
@@ -345,9 +344,9 @@ void ModLockApplyAfterCommit(SettingsContext* ctx) {
             std::memcpy(ctx->work->lockCopy, ctx->devmode, sizeof(SettingsBuffer));
         StoreSaveLockDefaultData(ctx->printer, ctx);
         SetFileSaveDefaultSection(ctx);
-        CtxNotifyModules(ctx, kSaveStampLocks, nullptr);
+        CtxNotifyModules(ctx, kModEventSaveStampLocks, nullptr);
     } else {
-        CtxNotifyModules(ctx, kDeleteStampLocks, nullptr);
+        CtxNotifyModules(ctx, kModEventDeleteStampLocks, nullptr);
     }
     if (!EnvIsConnection(ctx))
         StoreWriteLockData(ctx->printer, ctx);
