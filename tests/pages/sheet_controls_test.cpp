@@ -1522,7 +1522,8 @@ TEST_F(SheetTest, TheHoverPopupExplainsTheControlsThatHaveATip) {
 
 // A list a page module fills names its entry under the pointer as every other list does: the
 // favourites lists of the pages and of the covers dialog, and the colour profile list, showed
-// nothing.
+// nothing. A favourite of the icon lists (the first page's, the maintenance dialog's) shows the
+// comment kept with it.
 TEST_F(SheetTest, TheHoverPopupNamesTheEntryOfListsThatModulesFill) {
     const struct {
         const char* steps; // up to the page or dialog that shows the list
@@ -1535,25 +1536,6 @@ TEST_F(SheetTest, TheHoverPopupNamesTheEntryOfListsThatModulesFill) {
         {"page 1004\n", 2095, "Standard", ""},
         {"page 1002\nclick 2072\n", 2713, "Standard", "cancel\n"},
         {"page 1006\ncheck 2133 on\nclick 2136\npage 4010\n", 2256, "Standard", "cancel\n"},
-    };
-    for (const auto& c : cases) {
-        const std::string script = std::string(c.steps) + "point " + std::to_string(c.control) +
-                                   "\nwait 1100\ndump\n" + c.close + "cancel\n";
-        RunCancelledDocumentSheet(script);
-        EXPECT_NE(output.find("popup: \"" + std::string(c.shown) + "\""), std::string::npos)
-            << script << output;
-    }
-}
-
-// Resting the pointer on a favourite of the icon lists (the first page's, the maintenance
-// dialog's) shows the comment kept with that favourite.
-TEST_F(SheetTest, TheHoverPopupOfAFavouriteShowsItsComment) {
-    const struct {
-        const char* steps;
-        int control;
-        const char* shown; // the comment of the favourite in the cell under the pointer
-        const char* close;
-    } cases[] = {
         {"", 2001, "Prints colour documents in shades of grey.", ""},
         {"click 2002\n", 2139, "Prints on both sides of the paper.", "cancel\n"},
     };
