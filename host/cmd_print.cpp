@@ -9,7 +9,7 @@
 // device context (pass-through data, 19, into the first page, the others before it) and prints
 // its answer; --reset-at PAGE resets the device context before that page, as an application's
 // reset does, and the driver carries the job over. A job that fails is abandoned and OUT is
-// not written.
+// not written; so is one whose bytes OUT cannot take.
 #include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/print/document_input.h"
@@ -329,10 +329,17 @@ int run(HostContext& ctx) {
                                                 return out.Write(piece, n, &error);
                                             })) &&
                    out.Commit(&error);
+    // A job the output cannot take leaves the queue: no later run sends a queued job on, so it
+    // would wait there for ever.
     if (!written) {
         if (error.empty())
             error = "the spooled data of job " + std::to_string(jobId) + " cannot be read";
-        std::fprintf(stderr, "qorvhost print: %s; the job stays in the queue\n", error.c_str());
+        const std::string queue =
+            qorv::EngineRemoveJob(printer, jobId)
+                ? "the job was taken out of the queue"
+                : "job " + std::to_string(jobId) + " cannot be taken out of the queue";
+        std::fprintf(stderr, "qorvhost print: %s; %s, nothing was written\n", error.c_str(),
+                     queue.c_str());
         return 1;
     }
     if (!qorv::EngineRemoveJob(printer, jobId))

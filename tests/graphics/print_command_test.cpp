@@ -314,6 +314,33 @@ TEST_F(PrintCommand, APrintedOrAbandonedJobLeavesTheQueue) {
     EXPECT_EQ(SpooledJobs(root), std::vector<std::string>{});
 }
 
+// A job whose output cannot be written fails, saying why, and leaves the queue: nothing is left
+// of it there, nor beside the output.
+TEST_F(PrintCommand, AJobItsOutputCannotTakeFailsAndLeavesTheQueue) {
+    const std::string dir = root + "/out";
+    std::filesystem::create_directory(dir);
+    std::ofstream(dir + "/file") << "a file";
+    const struct Case {
+        std::string output, why;
+    } cases[] = {
+        {dir + "/missing/job.bin", "No such file or directory"},
+        {dir + "/file/job.bin", "Not a directory"},
+        {dir, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::string out;
+        EXPECT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 1 -o '" + c.output + "'", &out), 1);
+        EXPECT_NE(out.find("qorvhost print: cannot write '" + c.output + "': " + c.why +
+                           "; the job was taken out of the queue, nothing was written"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("printed "), std::string::npos) << out;
+        EXPECT_EQ(SpooledJobs(root), std::vector<std::string>{});
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    }
+}
+
 // The job's bytes reach the output whole, whether it is a file (replaced, nothing left beside
 // it) or a pipe (written to), and the job leaves the queue either way.
 TEST_F(PrintCommand, TheJobGoesWholeIntoAFileOrAPipe) {
