@@ -391,8 +391,10 @@ const Fixed kFixed[] = {
     {1119, u"  Green: "},
     {1120, u"  Blue: "},
     {1122, u"Colour settings of text:"},
-    {1123, u"Colour settings of lines:"},
-    {1124, u"Colour settings of images:"},
+    // The blocks of lines and images have no empty row before them: their titles begin with a
+    // line break (\n, made one by the summary's multi-line text).
+    {1123, u"\\nColour settings of lines:"},
+    {1124, u"\\nColour settings of images:"},
     {906, u"Chapter"},
     {907, u"Blank sheet"},
     {908, u"Tab sheet"},

@@ -202,6 +202,27 @@ TEST_F(SummaryTextTest, AColourPrinterUsesAllFourTonersByDefault) {
 
 namespace {
 
+// The colour settings come in four blocks (the whole page, text, lines, images); each begins
+// after an empty line, as the first does after the toner rows.
+TEST_F(SummaryTextTest, EachColourBlockBeginsAfterAnEmptyLine) {
+    ASSERT_NE(Context(), nullptr);
+    std::u16string text;
+    WithPage(1020, [&](HWND dialog) {
+        ModSummaryBuildText(ctx_, ItemFindGroup(ctx_, 1020), Member(1020, 2248));
+        text = Text(dialog, 2248);
+    });
+    for (const char16_t* heading : {u"Colour settings:", u"Colour settings of text:",
+                                    u"Colour settings of lines:", u"Colour settings of images:"})
+        EXPECT_NE(text.find(u"\r\n\r\n" + std::u16string(heading) + u"\r\nMatching mode: "),
+                  std::u16string::npos)
+            << std::string(heading, heading + std::char_traits<char16_t>::length(heading)) << "\n"
+            << std::string(text.begin(), text.end());
+}
+
+} // namespace
+
+namespace {
+
 // The conditions of the rows compare the settings' stored values: the per-object densities of
 // a custom toner saving, and the rendering intent of colour matching in the program, show
 // while their settings hold and are left out otherwise.
