@@ -125,17 +125,20 @@ bool BaseValue(const std::string& base, const std::string& name, std::string* va
     return false;
 }
 
+// Whether the text is a number of digits alone.
+bool IsDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Whether a value of the base is the one asked for: numbers by their value (the interface writes
 // 007 as 7), texts by their bytes.
 bool SameValue(const std::string& kept, const std::string& asked) {
-    auto number = [](const std::string& text) {
-        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-            return std::string();
-        const size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
-        return text.substr(first);
+    if (!IsDigits(kept) || !IsDigits(asked))
+        return kept == asked;
+    auto withoutZeros = [](const std::string& digits) {
+        return digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1));
     };
-    const std::string a = number(kept), b = number(asked);
-    return !a.empty() && !b.empty() ? a == b : kept == asked;
+    return withoutZeros(kept) == withoutZeros(asked);
 }
 
 // Whether `name` (ANSI) is a command of the command base that the printer offers a value of. The
@@ -160,10 +163,8 @@ bool Offers(const Exports& e, ExcHandle* h, const std::string& name, const std::
         values.push_back(text.substr(at, text.find('\0', at) - at));
     if (std::find(values.begin(), values.end(), value) != values.end())
         return true;
-    auto number = [](const std::string& t) {
-        return !t.empty() && t.size() < 10 &&
-               t.find_first_not_of("0123456789") == std::string::npos;
-    };
+    // Up to nine digits, which std::stol takes.
+    auto number = [](const std::string& t) { return t.size() < 10 && IsDigits(t); };
     return values.size() == 3 && number(values[0]) && number(values[1]) && number(value) &&
            std::stol(values[0]) <= std::stol(value) && std::stol(value) <= std::stol(values[1]);
 }

@@ -779,6 +779,15 @@ WORD ModelAllObjectsKey(WORD key) {
     return key;
 }
 
+WORD ModelShownObjectKey(WORD all, bool eachObject, uint64_t object, uint64_t icmType) {
+    const bool intent = all == Key::rdmICMIntent;
+    if (!eachObject || (intent && icmType == 0))
+        return all;
+    if (object > 2 || (intent && icmType > 2))
+        return 0;
+    return ModelObjectKey(all, static_cast<unsigned>(object) + 1);
+}
+
 BOOL ModelKeyAllowsValue(WORD key, LONG value) {
     for (const KeyValueRow* r = ModelKeyValueTable(); r->key != 0; ++r) {
         if (r->key == key) {

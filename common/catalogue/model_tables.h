@@ -4,6 +4,8 @@
 
 #include "win/wintypes.h"
 
+#include <cstdint>
+
 struct SettingsContext;
 
 // Build features 0-5 are built in; the context is not consulted.
@@ -137,3 +139,8 @@ BOOL ModelKeyAllowsValue(WORD key, LONG value);
 WORD ModelObjectKey(WORD all, unsigned object);
 // The key for all objects of which `key` is a copy; `key` itself when it is none.
 WORD ModelAllObjectsKey(WORD key);
+// The key the colour dialogs bind the control of `all` to while colours are adjusted for the whole
+// page (`eachObject` false) or for one kind of object, `object` (0 text, 1 line art, 2 images),
+// under the colour matching type `icmType` (0 none, 1 the driver's, 2 the host's): the kind's
+// copy, but an intent's copy only while a matching type is chosen. 0 for another object or type.
+WORD ModelShownObjectKey(WORD all, bool eachObject, uint64_t object, uint64_t icmType);

@@ -193,22 +193,25 @@ std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c);
 void HandBackQualitySet(SettingsContext* ctx);
 
 // The sheet shows a kind of object's copy of a colour setting in the control of the setting for
-// all objects, bound to the copy only while colours are adjusted for each kind of object, and
-// bound to an intent's copy only while a colour matching type is chosen (else it shows the whole
-// page's intent). Why no control shows the copy now; empty when one does.
+// all objects when the user adjusts that kind of object. Why no control shows the copy now; empty
+// when one does.
 std::string ObjectCopyHidden(SettingsContext* ctx, const SettingItem* item,
                              const std::string& key) {
     const auto id = static_cast<WORD>(item->id);
     const WORD all = ModelAllObjectsKey(id);
     if (all == id)
         return {};
-    if (ItemGetValue(ctx, Key::rdmAdjustMode, nullptr) != 1)
+    const bool each = ItemGetValue(ctx, Key::rdmAdjustMode, nullptr) == 1;
+    const uint64_t type = ItemGetValue(ctx, Key::rdmICMType, nullptr);
+    // The kind of object adjusted is picked on the same dialog.
+    for (uint64_t object = 0; object < 3; ++object)
+        if (ModelShownObjectKey(all, each, object, type) == id)
+            return {};
+    if (!each)
         return key + " is one kind of object's own setting; the sheet shows it only while colours "
                      "are adjusted for each kind of object (rdmAdjustMode=RDMADJUST_EACH)";
-    if (all == Key::rdmICMIntent && ItemGetValue(ctx, Key::rdmICMType, nullptr) == 0)
-        return key + " is one kind of object's own intent; the sheet shows it only while a colour "
-                     "matching type is chosen (rdmICMType=RDMICM_DRIVER or RDMICM_HOST)";
-    return {};
+    return key + " is one kind of object's own intent; the sheet shows it only while a colour "
+                 "matching type is chosen (rdmICMType=RDMICM_DRIVER or RDMICM_HOST)";
 }
 
 constexpr uint16_t kAlertAtOnce = 0; // an alert's timing: shown as the choice is made
@@ -448,10 +451,10 @@ const char* Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues)
     const auto id = static_cast<unsigned>(item->id);
     if (HostIsSecret(ctx, item) && !IsKept(item) && !(jobValues & PluginJcValueMaskOfKey(id)))
         return " (a secret: not kept in the stored settings, give it with each job)";
-    if (const std::string code = BytesOf(ctx, item);
-        id == Key::rdmUserCode && !UserCodePrinted(ctx) && !code.empty() && code[0] != '\0')
-        return " (kept, but no job prints it while \"Print with a user code\" is off: "
-               "rdmLogCodeUse=1 turns it on)";
+    if (id == Key::rdmUserCode && !UserCodePrinted(ctx))
+        if (const std::string code = BytesOf(ctx, item); !code.empty() && code[0] != '\0')
+            return " (kept, but no job prints it while \"Print with a user code\" is off: "
+                   "rdmLogCodeUse=1 turns it on)";
     return "";
 }
 

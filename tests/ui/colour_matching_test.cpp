@@ -234,4 +234,28 @@ TEST_F(ColourMatchingTest, AdjustingPerObjectBindsTheControlsToThatObjectsKeys) 
     EXPECT_EQ(ModCmmOnBroadcast(ctx_, 99, nullptr), 0);
 }
 
+// Adjusted per object, the intent shows the adjusted object's copy only while a colour matching
+// type is chosen; without one it shows the whole page's intent.
+TEST_F(ColourMatchingTest, TheIntentShowsTheObjectsCopyOnlyUnderAMatchingType) {
+    Context();
+    GroupMember* intent = ItemFindMemberByControlId(ctx_, ItemFindGroup(ctx_, 1021), 2574);
+    ASSERT_NE(intent, nullptr);
+    ItemSetValue(ctx_, Key::rdmAdjustMode, 1);
+    const struct {
+        uint64_t type, object;
+        unsigned key;
+    } cases[] = {{1, 0, Key::wdmICMIntentText},
+                 {0, 1, Key::rdmICMIntent},
+                 {2, 2, Key::wdmICMIntentImage},
+                 {1, 1, Key::wdmICMIntentLine}};
+    for (const auto& c : cases) {
+        ItemSetValue(ctx_, Key::rdmICMType, c.type);
+        ItemSetValue(ctx_, Key::rdmAdjustObject, c.object);
+        EXPECT_EQ(ModCmmOnBroadcast(ctx_, 110, nullptr), 1);
+        SettingItem* expected = nullptr;
+        ItemGetValue(ctx_, c.key, &expected);
+        EXPECT_EQ(intent->item, expected) << c.type << " " << c.object;
+    }
+}
+
 } // namespace

@@ -146,17 +146,9 @@ void BindIntent(SettingsContext* ctx) {
     GroupMember* intent = ItemFindMemberByControlId(ctx, nullptr, kIntent);
     if (!intent || !Get(ctx, Key::rdmAdjustMode))
         return;
-    const uint64_t type = Get(ctx, Key::rdmICMType);
-    if (type == 0) {
-        Bind(ctx, intent, Key::rdmICMIntent);
-    } else if (type == 1 || type == 2) {
-        const uint64_t object = Get(ctx, Key::rdmAdjustObject);
-        if (object <= 2)
-            Bind(ctx, intent,
-                 object == 0   ? Key::wdmICMIntentText
-                 : object == 1 ? Key::wdmICMIntentLine
-                               : Key::wdmICMIntentImage);
-    }
+    if (const WORD key = ModelShownObjectKey(
+            Key::rdmICMIntent, true, Get(ctx, Key::rdmAdjustObject), Get(ctx, Key::rdmICMType)))
+        Bind(ctx, intent, key);
 }
 
 void ShowPage(SettingsContext* ctx) {
