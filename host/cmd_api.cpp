@@ -128,16 +128,9 @@ bool PrintCap(const Exports& e, unsigned h, unsigned id) {
     return result != -1;
 }
 
-bool Caps(const Exports& e, unsigned h, const std::string* idText) {
-    if (idText != nullptr) {
-        char* end = nullptr;
-        const unsigned long id = std::strtoul(idText->c_str(), &end, 0);
-        if (idText->empty() || *end != 0 || id > 0xFFFFFFFFul) {
-            std::fprintf(stderr, "qorvhost: '%s' is no capability id\n", idText->c_str());
-            return false;
-        }
-        return PrintCap(e, h, static_cast<unsigned>(id));
-    }
+bool Caps(const Exports& e, unsigned h, const unsigned* id) {
+    if (id != nullptr)
+        return PrintCap(e, h, *id);
     const int size = e.getCaps(h, QORVDRV_CAPS_BITMAP, nullptr);
     std::vector<uint8_t> bitmap(size > 0 ? static_cast<size_t>(size) : 0);
     if (size <= 0 || e.getCaps(h, QORVDRV_CAPS_BITMAP, bitmap.data()) != size)
@@ -153,24 +146,15 @@ bool Caps(const Exports& e, unsigned h, const std::string* idText) {
     return PrintCap(e, h, 0x30000) && ok;
 }
 
-bool Devmode(const Exports& e, unsigned h, const std::string* flagsText) {
-    unsigned long flags = QORVDRV_DM_RELOAD;
-    if (flagsText != nullptr) {
-        char* end = nullptr;
-        flags = std::strtoul(flagsText->c_str(), &end, 0);
-        if (flagsText->empty() || *end != 0 || flags > 0xFFFFFFFFul) {
-            std::fprintf(stderr, "qorvhost: '%s' is no flag word\n", flagsText->c_str());
-            return false;
-        }
-    }
-    const int size = e.getDevmode(h, static_cast<unsigned>(flags), nullptr);
+bool Devmode(const Exports& e, unsigned h, unsigned flags) {
+    const int size = e.getDevmode(h, flags, nullptr);
     if (size <= 0) {
-        std::printf("devmode 0x%lx: %d (error %d)\n", flags, size, e.lastError(h));
+        std::printf("devmode 0x%x: %d (error %d)\n", flags, size, e.lastError(h));
         return false;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    const int result = e.getDevmode(h, static_cast<unsigned>(flags), bytes.data());
-    std::printf("devmode 0x%lx: %d", flags, result);
+    const int result = e.getDevmode(h, flags, bytes.data());
+    std::printf("devmode 0x%x: %d", flags, result);
     if (result != size) {
         std::printf(" (error %d)\n", e.lastError(h));
         return false;
@@ -249,29 +233,7 @@ bool Get(const Exports& e, unsigned h, unsigned id, unsigned version) {
     return result == size;
 }
 
-bool Set(const Exports& e, unsigned h, unsigned id, const std::vector<std::string>& fields) {
-    QORVDrvStatusValue record{};
-    record.version = 1;
-    for (const std::string& field : fields) {
-        const size_t eq = field.find('=');
-        unsigned value = 0;
-        const std::string key = field.substr(0, eq);
-        unsigned* slot = key == "version"  ? &record.version
-                         : key == "value"  ? &record.value
-                         : key == "value2" ? &record.value2
-                         : key == "value3" ? &record.value3
-                         : key == "value4" ? &record.value4
-                         : key == "on"     ? &record.onOff
-                                           : nullptr;
-        if (eq == std::string::npos || slot == nullptr || !Number(field.substr(eq + 1), &value)) {
-            std::fprintf(stderr,
-                         "qorvhost: a field is KEY=NUMBER with KEY one of version, value, "
-                         "value2, value3, value4, on; not '%s'\n",
-                         field.c_str());
-            return false;
-        }
-        *slot = value;
-    }
+bool Set(const Exports& e, unsigned h, unsigned id, const QORVDrvStatusValue& record) {
     // The library reads the command's whole record (up to 824 bytes): the fields beyond
     // the first 32 bytes are zero.
     unsigned char bytes[1024] = {};
@@ -293,27 +255,90 @@ bool IsStep(const std::string& word) {
     return word == "caps" || word == "devmode" || word == "get" || word == "set";
 }
 
-int RunSteps(const Exports& e, unsigned h, const std::vector<std::string>& args) {
-    bool ok = true;
+// One step of the command line, its numbers read.
+struct Step {
+    std::string name;    // caps, devmode, get or set
+    bool given = false;  // caps with its ID
+    unsigned number = 0; // the capability or command id, or the device mode's flags
+    unsigned version = 1;
+    QORVDrvStatusValue record{}; // of set
+};
+
+// The fields of a set step into its record; false, saying why, for one that is not KEY=NUMBER.
+bool ReadFields(const std::vector<std::string>& fields, QORVDrvStatusValue* record) {
+    record->version = 1;
+    for (const std::string& field : fields) {
+        const size_t eq = field.find('=');
+        const std::string key = field.substr(0, eq);
+        unsigned* slot = key == "version"  ? &record->version
+                         : key == "value"  ? &record->value
+                         : key == "value2" ? &record->value2
+                         : key == "value3" ? &record->value3
+                         : key == "value4" ? &record->value4
+                         : key == "on"     ? &record->onOff
+                                           : nullptr;
+        if (eq == std::string::npos || slot == nullptr || !Number(field.substr(eq + 1), slot)) {
+            std::fprintf(stderr,
+                         "qorvhost: a field is KEY=NUMBER with KEY one of version, value, "
+                         "value2, value3, value4, on; not '%s'\n",
+                         field.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The steps of the command line; false, saying why, when one is malformed: a usage error, found
+// before any step runs.
+bool ReadSteps(const std::vector<std::string>& args, std::vector<Step>* steps) {
     for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& step = args[i];
+        Step step{args[i]};
         std::vector<std::string> rest;
         while (i + 1 < args.size() && !IsStep(args[i + 1]))
             rest.push_back(args[++i]);
-        if ((step == "caps" || step == "devmode") && rest.size() <= 1) {
-            const std::string* arg = rest.empty() ? nullptr : &rest[0];
-            ok = (step == "caps" ? Caps(e, h, arg) : Devmode(e, h, arg)) && ok;
-            continue;
+        if (step.name == "caps" && rest.size() <= 1) {
+            step.given = !rest.empty();
+            if (step.given && !Number(rest[0], &step.number)) {
+                std::fprintf(stderr, "qorvhost: '%s' is no capability id\n", rest[0].c_str());
+                return false;
+            }
+        } else if (step.name == "devmode" && rest.size() <= 1) {
+            step.number = QORVDRV_DM_RELOAD;
+            if (!rest.empty() && !Number(rest[0], &step.number)) {
+                std::fprintf(stderr, "qorvhost: '%s' is no flag word\n", rest[0].c_str());
+                return false;
+            }
+        } else if (rest.empty() || !Number(rest[0], &step.number)) {
+            usage();
+            return false;
+        } else if (step.name == "get" && rest.size() <= 2) {
+            if (rest.size() == 2 && !Number(rest[1], &step.version)) {
+                usage();
+                return false;
+            }
+        } else if (step.name == "set" && rest.size() >= 2) {
+            if (!ReadFields(std::vector<std::string>(rest.begin() + 1, rest.end()), &step.record))
+                return false;
+        } else {
+            usage();
+            return false;
         }
-        unsigned id = 0, version = 1;
-        if (rest.empty() || !Number(rest[0], &id))
-            return usage();
-        if (step == "get" && rest.size() <= 2 && (rest.size() < 2 || Number(rest[1], &version)))
-            ok = Get(e, h, id, version) && ok;
-        else if (step == "set" && rest.size() >= 2)
-            ok = Set(e, h, id, std::vector<std::string>(rest.begin() + 1, rest.end())) && ok;
+        steps->push_back(step);
+    }
+    return true;
+}
+
+int RunSteps(const Exports& e, unsigned h, const std::vector<Step>& steps) {
+    bool ok = true;
+    for (const Step& step : steps) {
+        if (step.name == "caps")
+            ok = Caps(e, h, step.given ? &step.number : nullptr) && ok;
+        else if (step.name == "devmode")
+            ok = Devmode(e, h, step.number) && ok;
+        else if (step.name == "get")
+            ok = Get(e, h, step.number, step.version) && ok;
         else
-            return usage();
+            ok = Set(e, h, step.number, step.record) && ok;
     }
     return ok ? 0 : 1;
 }
@@ -321,6 +346,9 @@ int RunSteps(const Exports& e, unsigned h, const std::vector<std::string>& args)
 int run(HostContext& host) {
     if (host.args.size() < 2)
         return usage();
+    std::vector<Step> steps;
+    if (!ReadSteps(host.args, &steps))
+        return 2;
     if (!HostUseRoot(host, true))
         return 1;
     // A printer that is not there is named as such, not as a library that would not load.
@@ -353,7 +381,7 @@ int run(HostContext& host) {
     } else {
         const QORVDrvInitRecord init{0, 16};
         e.init(h, &init);
-        code = RunSteps(e, h, host.args);
+        code = RunSteps(e, h, steps);
         e.disable(h);
     }
     FreeLibrary(module);

@@ -45,10 +45,6 @@ TEST_F(ApiHost, SetsAndGetsStatusCommands) {
     EXPECT_NE(out.find("get 6: 32\n  version 1, value 1,"), std::string::npos) << out;
     // A command of a longer record is set from the first 32 bytes, the rest zero.
     EXPECT_NE(out.find("set 26: 0\n"), std::string::npos) << out;
-    out.clear();
-    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' set 6 colour=2", &out), 1);
-    out.clear();
-    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' get", &out), 2);
 }
 
 // The paper command names the form after the paper set, as the paper list names it; the form
@@ -129,11 +125,28 @@ TEST_F(ApiHost, AChoiceTheRemovedOptionOfferedIsNotAnswered) {
     }
 }
 
+// A malformed step is a usage error (exit 2), as for every command, found before any step runs: the
+// steps before it changed the session already and a field's error exited 1.
 TEST_F(ApiHost, RefusesBadStepsAndFailedCalls) {
+    const struct {
+        const char* steps;
+        const char* error;
+    } malformed[] = {
+        {"frobnicate", "usage: qorvhost api PRINTER STEP..."},
+        {"get", "usage: qorvhost api PRINTER STEP..."},
+        {"set 15 on=1 get 15 x", "usage: qorvhost api PRINTER STEP..."},
+        {"set 15 on=1 caps twelve", "qorvhost: 'twelve' is no capability id\n"},
+        {"set 15 on=1 devmode -1", "qorvhost: '-1' is no flag word\n"},
+        {"set 15 on=1 set 6 colour=2", "not 'colour=2'\n"},
+        {"set 15 on=1 set 6 value=", "not 'value='\n"},
+    };
     std::string out;
-    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' frobnicate", &out), 2);
-    out.clear();
-    EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' caps twelve", &out), 1);
+    for (const auto& m : malformed) {
+        out.clear();
+        EXPECT_EQ(Host(std::string("api 'ZOPRA QK7700 QORV' ") + m.steps, &out), 2) << m.steps;
+        EXPECT_NE(out.find(m.error), std::string::npos) << m.steps << "\n" << out;
+        EXPECT_EQ(out.find("set 15:"), std::string::npos) << m.steps << "\n" << out;
+    }
     out.clear();
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' devmode 0x10", &out), 1);
     EXPECT_NE(out.find("devmode 0x10: -1 (error 1)"), std::string::npos) << out;
