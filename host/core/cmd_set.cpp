@@ -25,6 +25,7 @@
 #include "common/settings/process_services.h"
 #include "common/settings/units.h"
 #include "common/storage/admin_lock_data.h"
+#include "common/storage/device_caps.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
@@ -34,6 +35,7 @@
 #include "common/storage/user_code.h"
 #include "common/storage/user_lists.h"
 #include "qorv/machine.h"
+#include "ui64/framework/forms.h"
 #include "ui64/framework/installed_trays.h"
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/preset_list.h"
@@ -214,6 +216,21 @@ std::string ObjectCopyHidden(SettingsContext* ctx, const SettingItem* item,
                  "matching type is chosen (rdmICMType=RDMICM_DRIVER or RDMICM_HOST)";
 }
 
+// Whether `name` is a form's: a paper's of the paper list or one of the printer's forms, spelt in
+// any case. The sheet names the form after the paper picked, and a printer's form a program gave
+// is kept with the paper; no other name can be chosen.
+bool IsFormName(SettingsContext* ctx, const std::u16string& name) {
+    if (CapsFindPaperByName(ctx, name.c_str()) != 0)
+        return true;
+    DWORD count = 0;
+    FORM_INFO_1W* forms = FormEnumSpoolerForms(ctx->printer, &count);
+    bool found = false;
+    for (DWORD i = 0; forms && i < count && !found; ++i)
+        found = forms[i].pName && lstrcmpiW(forms[i].pName, name.c_str()) == 0;
+    GlobalFree(forms);
+    return found;
+}
+
 constexpr uint16_t kAlertAtOnce = 0; // an alert's timing: shown as the choice is made
 
 // Sets one value; the reason when the key cannot take it, else empty.
@@ -237,6 +254,11 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
         const std::u16string text = qorv::MachineUtf16(c.value);
         if (const ValueFit fit = ValueFitText(ctx, item, text); !fit.Fits())
             return ValueFitMessage(fit, c.key, Given(ctx, c));
+        if (static_cast<unsigned>(item->id) == Key::dmFormName && !text.empty() &&
+            !IsFormName(ctx, text))
+            return c.key + "=" + Given(ctx, c) +
+                   " names no form: no paper of the printer's list and none of its forms has "
+                   "that name";
         if (!ItemSetString(ctx, item, text.c_str()))
             return c.key + " cannot take a text";
         return {};

@@ -194,4 +194,49 @@ TEST_F(SettingsRefusal, AKindOfObjectsCopyNoControlShowsIsRefused) {
     }
 }
 
+// The sheet names the form after the paper picked and keeps a printer's form a program gave:
+// `set` and a job's settings refuse a form name that no paper of the list and no form of the
+// printer has. It was taken and stayed in the device mode, which the printer's check then
+// resolved back to the paper's form.
+TEST_F(SettingsRefusal, AFormNameNoFormHasIsRefused) {
+    const std::string job = root + "/job.bin";
+    const std::string none = " names no form: no paper of the printer's list and none of its forms "
+                             "has that name\n";
+    ExpectRefused(
+        {{"--admin set " + Printer() + " dmFormName=NoSuchForm",
+          "qorvhost set: dmFormName=NoSuchForm" + none},
+         {"print " + Printer() + " --blank 1 -o '" + job + "' --set dmFormName=NoSuchForm",
+          "qorvhost print: dmFormName=NoSuchForm" + none}},
+        job);
+    // Taken and read back: the chosen paper's name in any case, a printer's form with the paper,
+    // another paper's name with that paper, given before or after it, a form added to the printer's
+    // forms.
+    const struct {
+        const char* given;
+        const char* paper;
+        const char* form;
+    } taken[] = {
+        {"dmFormName=a4", "9", "a4"},
+        {"'dmFormName=C size sheet'", "9", "C size sheet"},
+        {"dmFormName=Executive dmPaperSize=DMPAPER_EXECUTIVE", "7", "Executive"},
+        {"dmPaperSize=DMPAPER_LETTER dmFormName=letter", "1", "letter"},
+        {"dmFormName=Office", "1", "Office"},
+    };
+    std::string error;
+    ASSERT_TRUE(qorv::MachineAddForm(u"Office", 210000, 297000, &error)) << error;
+    for (const auto& t : taken) {
+        SCOPED_TRACE(t.given);
+        std::string out;
+        ASSERT_EQ(Host("--admin set " + Printer() + " " + t.given, &out), 0) << out;
+        out.clear();
+        ASSERT_EQ(Host("devmode " + Printer(), &out), 0) << out;
+        EXPECT_NE(out.find(std::string("dmPaperSize          ") + t.paper + "\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find(std::string("dmFormName           \"") + t.form + "\"\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
 } // namespace

@@ -273,6 +273,8 @@ TEST_F(PropertiesHostTest, AnUntouchedOkKeepsTheStoredFormName) {
          "\"Office\""},
         {true, "dmPaperSize=DMPAPER_A4 dmFormName=Office", "", "\"Office\""},
     };
+    std::string error;
+    ASSERT_TRUE(qorv::MachineAddForm(u"Office", 210000, 297000, &error)) << error;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pairs) + " " + c.steps + (c.device ? "(device)" : ""));
@@ -1679,6 +1681,8 @@ TEST_F(PropertiesHostTest, TheCorrectionKeepsAFormNameGivenWithThePaper) {
     };
     const std::string device = root + "/device.ini";
     std::ofstream(device) << "[Device]\nModel=ZOPRA QK7700\nOptions=1\n";
+    std::string error;
+    ASSERT_TRUE(qorv::MachineAddForm(u"Office", 210000, 297000, &error)) << error;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pairs);
