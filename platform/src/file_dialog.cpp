@@ -180,18 +180,17 @@ std::u16string FolderAsShown(const std::u16string& path) {
 // Hands the chosen path back; false (with the extended error) when it does not fit.
 bool Deliver(FileDialog& fd, const std::u16string& path, size_t nameOffset) {
     OPENFILENAMEW* ofn = fd.ofn;
-    if (path.size() + 2 > ofn->nMaxFile) {
+    if (path.size() + 1 > ofn->nMaxFile) {
         lastError = FNERR_BUFFERTOOSMALL;
-        if (ofn->nMaxFile >= 2) {
-            // The size needed, in the buffer's first two bytes, as the platform reports it.
-            const WORD needed = static_cast<WORD>(std::min<size_t>(path.size() + 2, 0xFFFF));
+        if (ofn->nMaxFile >= 1) {
+            // The size needed, its terminator counted, in the buffer's first two bytes.
+            const WORD needed = static_cast<WORD>(std::min<size_t>(path.size() + 1, 0xFFFF));
             ofn->lpstrFile[0] = static_cast<WCHAR>(needed);
         }
         return false;
     }
     std::copy(path.begin(), path.end(), ofn->lpstrFile);
     ofn->lpstrFile[path.size()] = 0;
-    ofn->lpstrFile[path.size() + 1] = 0;
     ofn->nFileOffset = static_cast<WORD>(nameOffset);
     const size_t dot = path.find_last_of(u'.');
     ofn->nFileExtension =
@@ -422,7 +421,13 @@ BOOL Run(OPENFILENAMEW* ofn, bool save) {
         lastError = CDERR_STRUCTSIZE;
         return FALSE;
     }
-    if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
+    if ((ofn->Flags & OFN_ENABLEHOOK) && !ofn->lpfnHook) {
+        lastError = CDERR_NOHOOK;
+        return FALSE;
+    }
+    // A buffer too small for the name chosen (none at all included) fails only once a name is
+    // chosen, as a short one does.
+    if (!ofn->lpstrFile) {
         lastError = CDERR_INITIALIZATION;
         return FALSE;
     }

@@ -699,6 +699,57 @@ TEST_F(ControlsTest, FileDialogsRunTheHookAndHandBackThePath) {
     EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_NOHINSTANCE));
 }
 
+// A record Windows refuses fails before any dialog shows; a buffer too small for the name chosen
+// (none at all included) fails once it is chosen, with the size it needs, its terminator
+// counted, in its first character where it has one.
+TEST_F(ControlsTest, TheFileDialogsRefuseWhatWindowsRefuses) {
+    CreateDirectoryW(u"C:\\Data", nullptr);
+    const std::u16string chosen = u"C:\\Data\\a.rst"; // 13 characters
+    const struct {
+        const char* what;
+        std::function<void(OPENFILENAMEW&)> change;
+        DWORD error; // 0: the name is handed back
+        bool shown;  // the dialog ran
+        WCHAR first; // the buffer's first character after the run
+    } cases[] = {
+        {"a hook flagged but not given", [](OPENFILENAMEW& o) { o.Flags |= OFN_ENABLEHOOK; },
+         CDERR_NOHOOK, false, 0},
+        {"a template flagged but not named",
+         [](OPENFILENAMEW& o) {
+             o.Flags |= OFN_ENABLETEMPLATE;
+             o.hInstance = GetModuleHandleW(nullptr);
+         },
+         CDERR_FINDRESFAILURE, false, 0},
+        {"no record size", [](OPENFILENAMEW& o) { o.lStructSize = 0; }, CDERR_STRUCTSIZE, false, 0},
+        {"no room at all", [](OPENFILENAMEW& o) { o.nMaxFile = 0; }, FNERR_BUFFERTOOSMALL, true, 0},
+        {"room for one character", [](OPENFILENAMEW& o) { o.nMaxFile = 1; }, FNERR_BUFFERTOOSMALL,
+         true, 14},
+        {"room for the name without its terminator", [](OPENFILENAMEW& o) { o.nMaxFile = 13; },
+         FNERR_BUFFERTOOSMALL, true, 14},
+        {"room for the name and its terminator", [](OPENFILENAMEW& o) { o.nMaxFile = 14; }, 0, true,
+         u'C'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WCHAR file[32] = u"";
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = 32;
+        ofn.lpstrInitialDir = u"C:\\Data";
+        c.change(ofn);
+        qorv::ui::ScriptUser script("type 1152 a.rst\nok\n", nullptr);
+        qorv::ui::SetUser(&script);
+        EXPECT_EQ(GetOpenFileNameW(&ofn), c.error ? FALSE : TRUE) << script.error();
+        qorv::ui::SetUser(nullptr);
+        EXPECT_EQ(CommDlgExtendedError(), c.error);
+        EXPECT_EQ(script.remaining(), c.shown ? 0u : 2u);
+        EXPECT_EQ(file[0], c.first);
+        if (!c.error)
+            EXPECT_EQ(std::u16string(file), chosen);
+    }
+}
+
 // The folder list lists the folder's parts and then the folders in it: a part double-clicked
 // goes up to it, a folder in it goes down into it. Nothing the list does not show can be
 // entered; a file double-clicked is opened. A folder typed or given as the first one is entered
