@@ -8,6 +8,7 @@
 
 #include "win/winfile.h"
 #include "win/winmod.h"
+#include "win/winmsgbox.h"
 
 #include <algorithm>
 #include <map>
@@ -242,6 +243,20 @@ void OpenListedFolder(HWND dialog, FileDialog& fd) {
     ShowFolder(dialog, fd);
 }
 
+// A typed name no file can have: a character names may not hold, or a wildcard in its folders
+// (one in the name itself filters).
+bool NameIsValid(const std::u16string& name) {
+    const size_t slash = name.find_last_of(u'\\');
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c < u' ' || c == u'<' || c == u'>' || c == u'|' || c == u'"')
+            return false;
+        if ((c == u'*' || c == u'?') && slash != std::u16string::npos && i < slash)
+            return false;
+    }
+    return true;
+}
+
 void Accept(HWND dialog, FileDialog& fd) {
     WCHAR typed[1025] = {};
     GetDlgItemTextW(dialog, edt1, typed, 1025);
@@ -250,6 +265,14 @@ void Accept(HWND dialog, FileDialog& fd) {
         name.pop_back();
     if (name.empty())
         return;
+    if (!NameIsValid(name)) {
+        // Said in a box over the dialog, which stays open for another name.
+        WCHAR title[256] = {};
+        GetWindowTextW(dialog, title, 256);
+        MessageBoxW(dialog, (name + u"\nThe file name is not valid.").c_str(), title,
+                    MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (name.find_first_of(u"*?") != std::u16string::npos) {
         fd.patterns.assign(1, name); // the list shows what matches
         ShowFolder(dialog, fd);

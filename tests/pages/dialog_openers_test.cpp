@@ -2,6 +2,8 @@
 // on a live sheet, and the states and texts of the controls that follow other settings.
 #include "tests/pages/sheet_world.h"
 
+#include "qorv/message_box.h"
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -375,4 +377,19 @@ TEST_F(SheetTest, TheSettingsFileDialogSaysWhatItAsks) {
         RunCancelledDocumentSheet(script);
         EXPECT_NE(output.find(std::string("box: ") + c.text + "\n"), std::string::npos) << output;
     }
+}
+
+// A name no file can have, given to the settings-file dialog's save button, is refused by the
+// dialog itself, which stays open: nothing is saved under it.
+TEST_F(SheetTest, TheSettingsFileDialogSavesNothingUnderANameNoFileCanHave) {
+    qorv::msgbox::Clear();
+    qorv::msgbox::ScriptAnswers({IDOK}); // the dialog's own box
+    RunCancelledDocumentSheet("page 1005\nclick 2113\ntype 1152 a<b\nclick 5001\ncancel\n"
+                              "click 2113\ntype 1152 a<b.rst\nclick 5002\n"
+                              "expect box 10023 -> ok\ncancel\ncancel\n");
+    const auto boxes = qorv::msgbox::Log();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find(u"a<b.rst\nThe file name is not valid."), std::u16string::npos)
+        << qorv::MachineUtf8(boxes[0].text);
+    qorv::msgbox::Clear();
 }

@@ -4,6 +4,7 @@
 // and drawing into the recording contexts.
 #include "qorv/environment.h"
 #include "qorv/machine.h"
+#include "qorv/message_box.h"
 #include "qorv/ui.h"
 #include "tests/support/test_world.h"
 #include "win/windows.h"
@@ -748,6 +749,68 @@ TEST_F(ControlsTest, TheFileDialogsRefuseWhatWindowsRefuses) {
         if (!c.error)
             EXPECT_EQ(std::u16string(file), chosen);
     }
+}
+
+// A name no file can have makes the dialog say so and stay open, after the hook has seen its
+// OK; a wildcard in the name filters the list.
+TEST_F(ControlsTest, TheFileDialogRefusesNamesNoFileCanHave) {
+    CreateDirectoryW(u"C:\\Data", nullptr);
+    for (const char16_t* name : {u"C:\\Data\\old.rst", u"C:\\Data\\notes.txt"}) {
+        HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
+    const struct {
+        std::u16string name;    // the name in the name field at OK
+        const char* then;       // the steps after that OK
+        const char16_t* chosen; // null: refused, then cancelled
+    } cases[] = {
+        {u"a<b.rst", "cancel\n", nullptr},
+        {u"a>b.rst", "cancel\n", nullptr},
+        {u"a|b.rst", "cancel\n", nullptr},
+        {u"a\"b.rst", "cancel\n", nullptr},
+        {u"a\tb.rst", "cancel\n", nullptr},
+        {u"C:\\D*ta\\old.rst", "cancel\n", nullptr},
+        {u"a<b.rst", "type 1152 old.rst\nok\n", u"C:\\Data\\old.rst"},
+        {u"*.txt", "select 1120 notes.txt\nok\n", u"C:\\Data\\notes.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qorv::MachineUtf8(c.name));
+        WCHAR file[64] = {};
+        std::copy(c.name.begin(), c.name.end(), file);
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = u"Settings\0*.rst\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = 64;
+        ofn.lpstrInitialDir = u"C:\\Data";
+        ofn.lpstrTitle = u"Open";
+        ofn.Flags = OFN_ENABLEHOOK;
+        ofn.lpfnHook = Hook;
+        hookOkNames.clear();
+        hookRefusesOk = false;
+        qorv::msgbox::Clear();
+        qorv::msgbox::ScriptAnswers({IDOK});
+        qorv::ui::ScriptUser script(std::string("ok\n") + c.then, nullptr);
+        qorv::ui::SetUser(&script);
+        EXPECT_EQ(GetOpenFileNameW(&ofn), c.chosen ? TRUE : FALSE) << script.error();
+        qorv::ui::SetUser(nullptr);
+        EXPECT_FALSE(script.failed()) << script.error();
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+        ASSERT_FALSE(hookOkNames.empty());
+        EXPECT_EQ(hookOkNames[0], c.name);
+        const auto boxes = qorv::msgbox::Log();
+        if (c.name.find(u'*') == 0) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.name + u"\nThe file name is not valid.");
+            EXPECT_EQ(boxes[0].caption, u"Open");
+            EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        }
+        EXPECT_EQ(std::u16string(file), c.chosen ? c.chosen : c.name.c_str());
+    }
+    qorv::msgbox::Clear();
 }
 
 // The folder list lists the folder's parts and then the folders in it: a part double-clicked
