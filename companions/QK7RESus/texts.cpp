@@ -402,7 +402,13 @@ const Fixed kFixed[] = {
     {915, u"One-sided"},
     {909, u"Front side"},
     {910, u"Both sides"},
+    // The notes beside the trays the device reported as its default trays.
+    {911, u" (sheet tray)"},
     {912, u" (chapter tray 1)"},
+    {913, u" (chapter tray 2)"},
+    {914, u" (chapter tray 3)"},
+    {916, u" (cover tray)"},
+    {919, u" (reversed cover tray)"},
     {10034, u"The password and its confirmation differ."},
     {10050, u"A merge file of this name exists already."},
     {10051, u"A merge file name cannot hold \\ / : ; , * ? \" < > or |."},

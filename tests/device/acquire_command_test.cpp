@@ -35,13 +35,13 @@ TEST_F(AcquireCommandTest, SettingsFollowTheDeviceAndStay) {
     EXPECT_EQ(Line(out, "KMD_rdmPrinterMemory/"),
               "KMD_rdmPrinterMemory/PickOne: RDMMEMORY_512MB RDMMEMORY_1024MB *RDMMEMORY_2048MB");
 
-    // The same device again: the stored settings stay; only what no store keeps (the state of
-    // the device data, the version texts, the reverse-cover and the three chapter default
-    // trays) is new to the context.
+    // The same device again: the stored settings stay, the default trays among them; only
+    // what no store keeps (the state of the device data and the version texts) is new to the
+    // context.
     out.clear();
     ASSERT_EQ(Host("--admin acquire 'ZOPRA QK7700 QORV'", &out), 0) << out;
     EXPECT_EQ(Line(out, "acquired"),
-              "acquired the configuration of ZOPRA QK7700 QORV from its device: 8 settings "
+              "acquired the configuration of ZOPRA QK7700 QORV from its device: 4 settings "
               "changed");
 
     // A device reporting another model is refused and the settings stay.

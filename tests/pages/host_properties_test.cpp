@@ -1193,6 +1193,40 @@ TEST_F(PropertiesHostTest, ACancelledSheetStaysCancelledAfterTheDeviceWasAsked) 
     }
 }
 
+// The tray lists of the chapters and special-page dialogs mark the trays the device reported
+// as its default trays, in every sheet opened after the device was asked: the chapter and
+// reversed cover default trays were kept by no store, so no list marked them, and the marks of
+// the sheet and cover trays had no text.
+TEST_F(PropertiesHostTest, TheTrayListsMarkTheDevicesDefaultTrays) {
+    std::string device = FileBytes(TestSourceDir() + "/examples/qk7700-device.ini");
+    // Tray 1 the cover tray; tray 2 the sheet tray and chapter tray 3; tray 3 chapter tray 1
+    // and the reversed cover tray; tray 4 chapter tray 2.
+    const size_t at = device.find("\nTrayFlags=") + 11;
+    device.replace(at, device.find('\n', at) - at, "4,136,544,64,0");
+    const std::string file = root + "/device.ini";
+    std::ofstream(file) << device;
+    std::string out;
+    ASSERT_EQ(RunHost("--root '" + root + "' --admin acquire '" + qorv::MachineUtf8(printerName) +
+                          "' '" + file + "'",
+                      &out),
+              0)
+        << out;
+    // Each dialog opened from the sheet, its list's entry selected by the text it shows.
+    const std::string chapters = "page 1002\nclick 2072\nclick 2727\nselect 2771 ";
+    const std::string cancel3 = "\ncancel\ncancel\ncancel\n";
+    const std::string cases[] = {
+        chapters + "Tray 3    (chapter tray 1)" + cancel3,
+        chapters + "Tray 4    (chapter tray 2)" + cancel3,
+        chapters + "Tray 2    (chapter tray 3)" + cancel3,
+        "page 1002\nclick 2072\nclick 2814\nselect 2440 Tray 1    (cover tray)" + cancel3,
+        "page 1002\nclick 2072\nclick 2725\nselect 2752 Tray 1    (cover tray)" + cancel3,
+        "page 1002\nclick 2072\nclick 2869\nselect 2846 Tray 3    (reversed cover tray)" + cancel3,
+        "page 1002\nclick 2074\nselect 2443 Tray 2    (sheet tray)\ncancel\ncancel\n",
+    };
+    for (const std::string& steps : cases)
+        EXPECT_EQ(Host(steps, "", &out), 0) << steps << out;
+}
+
 TEST_F(PropertiesHostTest, ShotWritesAPictureOfTheSheetBeforeItCloses) {
     const std::string png = root + "/sheet.png";
     std::string out;
