@@ -176,6 +176,14 @@ TEST_F(SheetTest, EveryButtonOfThePagesOpensItsDialog) {
     }
 }
 
+// The steps that fill the stamp list up to its 32 stamps: 27 text stamps after the printer's 5.
+std::string FillStampList() {
+    std::string steps;
+    for (int n = 0; n < 27; ++n)
+        steps += "click 2091\ntype 2310 Mine\ntype 2312 HELLO\nok\n";
+    return steps;
+}
+
 // Controls whose state or text follows other settings, each played and asserted on the document
 // sheet, which is then cancelled.
 const std::string kFollowers[] = {
@@ -184,6 +192,10 @@ const std::string kFollowers[] = {
     "page 1003\nassert 2406 disabled\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\nok\n"
     "assert 2089 Mine\nassert 2406 enabled\ncheck 2088 on\nselect 2089 Draft\n"
     "assert 2406 disabled\nselect 2089 Mine\nassert 2406 enabled",
+    // A full list greys the add buttons; deleting one of its stamps offers them again.
+    "page 1003\n" + FillStampList() +
+        "assert 2091 disabled\ncheck 2088 on\nselect 2089 Mine\nclick 2406\n"
+        "expect box 10029 -> ok\nassert 2091 enabled\nassert 2092 enabled\nassert 2407 enabled",
     // The stamp list is greyed while no stamp is printed.
     "page 1003\nassert 2089 disabled\ncheck 2088 on\nassert 2089 enabled\ncheck 2088 off\n"
     "assert 2089 disabled",

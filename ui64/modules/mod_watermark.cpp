@@ -736,9 +736,10 @@ int ModWmOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
         return 1;
     const bool greyed = isDelete ? SendMessageW(combo, CB_GETCURSEL, 0, 0) <= kFixedStamps - 1
                                  : SendMessageW(combo, CB_GETCOUNT, 0, 0) >= kMostStamps;
-    // Delete has no setting whose rules could offer it again: once a printer's stamp greyed
-    // it, a stamp of the user's (one just added, too) would keep it greyed.
-    if (greyed || isDelete) {
+    // A button no setting's rules speak for keeps the state last stored: once greyed, Delete by
+    // a printer's stamp or an add button by a full list, it would stay greyed for a stamp of the
+    // user's or after a deletion.
+    if (greyed || isDelete || !q->control->node) {
         ModSetGreyed(q->control, greyed);
         q->handled = 1;
     }
