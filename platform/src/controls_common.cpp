@@ -524,6 +524,29 @@ void SetRowState(Wnd* w, int row, UINT state, UINT mask) {
     NotifyRowChange(w, row, old, now);
 }
 
+// The arrow keys, Home and End move the focused row, and the selection with it (the rows
+// selected before lose it); the first key in a list without a focused row takes its first row.
+void MoveRowByKey(HWND window, WPARAM key) {
+    Wnd* w = WinFind(window);
+    const int count = w ? static_cast<int>(w->entries.size()) : 0;
+    if (count == 0 || (key != VK_UP && key != VK_DOWN && key != VK_HOME && key != VK_END))
+        return;
+    int focused = -1;
+    for (int i = 0; i < count && focused < 0; ++i)
+        if (w->rowState[static_cast<size_t>(i)] & LVIS_FOCUSED)
+            focused = i;
+    const int row = focused < 0      ? 0
+                    : key == VK_UP   ? std::max(focused - 1, 0)
+                    : key == VK_DOWN ? std::min(focused + 1, count - 1)
+                    : key == VK_HOME ? 0
+                                     : count - 1;
+    for (int i = 0; i < count && (w = WinFind(window, false)); ++i)
+        if (i != row && i < static_cast<int>(w->rowState.size()))
+            SetRowState(w, i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if ((w = WinFind(window, false)) && row < static_cast<int>(w->rowState.size()))
+        SetRowState(w, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
 } // namespace
 
 LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -570,6 +593,9 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case LVM_GETITEMCOUNT:
         return count;
+    case WM_KEYDOWN:
+        MoveRowByKey(window, wParam);
+        return 0;
     case LVM_DELETEALLITEMS:
         w->entries.clear();
         w->cells.clear();

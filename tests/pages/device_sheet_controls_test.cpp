@@ -58,6 +58,9 @@ const std::vector<Case> kCases = {
     {"select 2168 Letter", u"Tray1Paper", {1, 0}, kBoth},
     {"row 2166 1\nselect 2168 Letter", u"Tray2Paper", {1, 0}, kBoth},
     {"row 2166 1\nselect 2168 Letter", u"Tray1Paper", {9, 0}},
+    // The arrow keys move along the tray list (they left the first tray selected).
+    {"key 2166 down\nselect 2168 Letter", u"Tray2Paper", {1, 0}, kBoth},
+    {"key 2166 end\nkey 2166 up\nselect 2170 Thin", u"Tray2Media", {3, 1}, kBoth},
     // The bypass tray follows the trays present; the large-capacity tray comes before it once
     // installed.
     {"row 2166 2\nselect 2168 Letter", u"ManualPaper", {1, 0}, kBoth},

@@ -228,6 +228,33 @@ TEST_F(ControlsTest, TabsTreesAndListViews) {
     EXPECT_EQ(told, (std::vector<std::string>{"draw:0@0", "draw:1@16"}));
 }
 
+// The arrow keys, Home and End move a list view's selection, each move told to the parent as a
+// change of the row left and of the row taken; a list without a focused row starts at its first.
+TEST_F(ControlsTest, AListViewsKeysMoveItsSelection) {
+    HWND top = Top(Parent);
+    HWND list = Child(top, u"SysListView32", LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED, 202);
+    for (int i = 0; i < 3; ++i) {
+        LVITEMW row{LVIF_TEXT, i, 0, 0, 0, const_cast<LPWSTR>(u"row"), 0, 0, 0, 0};
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
+    }
+    const struct {
+        WPARAM key;
+        int selected;
+        size_t told; // the changes the parent hears of
+    } presses[] = {{VK_DOWN, 0, 1}, {VK_DOWN, 1, 2}, {VK_DOWN, 2, 2}, {VK_DOWN, 2, 0},
+                   {VK_HOME, 0, 2}, {VK_END, 2, 2},  {VK_UP, 1, 2}};
+    const std::string changed = "notify:" + std::to_string(int(LVN_ITEMCHANGED));
+    for (const auto& p : presses) {
+        told.clear();
+        SendMessageW(list, WM_KEYDOWN, p.key, 1);
+        EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED),
+                  p.selected)
+            << p.key;
+        EXPECT_EQ(std::count(told.begin(), told.end(), changed), static_cast<long>(p.told))
+            << p.key;
+    }
+}
+
 TEST_F(ControlsTest, OwnerDrawnListsMeasureOnceAndDrawAtThatHeight) {
     told.clear();
     HWND top = Top(Parent);
