@@ -329,7 +329,7 @@ group 0 "More settings"
 buttons 2570 "User Code..." 3009 "Authentication..." 2153 "Rotation..."
 buttons 2154 "Commands..." 2155 "Collation..." 2156 "Tray Names..."
 buttons 2835 "Bypass Tray..." 2915 "Paper Position..." 2157 "Actions..."
-buttons 2158 "Custom Sizes..." 2886 "Overlay Files..." 2112 "About..."
+buttons 2158 "Custom Sizes..." 2886 "Spool Folder..." 2112 "About..."
 end
 col 7 200 272
 text 3018 ""
@@ -1028,7 +1028,7 @@ check 2859 "Print the outside only"
 end
 button 2858 "Restore Defaults" w=74 right
 )"},
-    {4015, R"(page 4015 "Overlay Files Folder"
+    {4015, R"(page 4015 "Spool Folder"
 col 7 130
 text 0 "Folders:"
 text 1088 ""

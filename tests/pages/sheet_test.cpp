@@ -177,7 +177,7 @@ TEST_F(SheetTest, APageOpenedAsADialogHasACaptionAndItsClosingButtons) {
         const char* title;
     } cases[] = {
         {1001, 2014, 2151, "Setup"},
-        {1010, 2886, 2887, "Overlay Files Folder"}, // a file dialog keeps its own caption
+        {1010, 2886, 2887, "Spool Folder"}, // a file dialog keeps its own caption
     };
     for (const auto& c : cases) {
         for (const char* close : {"ok", "cancel"}) {
