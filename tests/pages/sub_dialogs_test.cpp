@@ -109,6 +109,12 @@ const FolderCase kFolderCases[] = {
     {false, "click 2886\ntype 1152 C:\\Windows\nok\nok\nexpect box 7005 -> ok\ncancel\ncancel",
      IDCANCEL, u""},
     {false, "click 2886\nok\nok", IDOK, u""},
+    // A folder kept for every printer is this printer's alone once the box is unticked: the
+    // box came back ticked, the folder still every printer's.
+    {true,
+     "click 2886\ncheck 2897 on\ntype 1152 C:\\Windows\nok\nok\nclick 2886\ncheck 2897 off\nok\n"
+     "click 2886\nassert 2897 unchecked\nassert 1088 C:\\Windows\ncancel\nok",
+     IDOK, u"C:\\Windows"},
 };
 
 class SpoolFolderTest : public SheetTest, public ::testing::WithParamInterface<FolderCase> {};

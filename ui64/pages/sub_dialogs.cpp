@@ -302,13 +302,17 @@ UINT_PTR OkSpoolFolder(SettingsContext* ctx, HWND dialog) {
     // A folder the user may not store is said so, and the dialog stays: it had closed as if
     // the folder were taken.
     const bool unchanged = everyPrinter == keptForAll && folder == kept;
+    const auto keepForAll = [](const WString& text) {
+        return EnvWriteDriverRegValue(W("SpoolDirectory"), text.c_str(),
+                                      static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR))) != 0;
+    };
+    // The box unticked gives up the folder of every printer, which would still override this
+    // printer's own (and tick the box again at the next opening).
     const bool stored =
-        unchanged ||
-        (everyPrinter ? EnvWriteDriverRegValue(W("SpoolDirectory"), folder.c_str(),
-                                               static_cast<DWORD>((folder.size() + 1) *
-                                                                  sizeof(WCHAR))) != 0
-                      : PrinterDataText(ctx, W("SpoolDirectory"), folder.data(),
-                                        static_cast<DWORD>(folder.size() + 1), true));
+        unchanged || (everyPrinter ? keepForAll(folder)
+                                   : PrinterDataText(ctx, W("SpoolDirectory"), folder.data(),
+                                                     static_cast<DWORD>(folder.size() + 1), true) &&
+                                         (!keptForAll || keepForAll(W(""))));
     if (!stored) {
         Warn(ctx, dialog, kMsgNoPermission);
         return 1;
