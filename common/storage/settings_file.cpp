@@ -611,16 +611,27 @@ int readItem(SettingsContext* ctx, SettingItem* item, SectionReader& reader) {
     return 1;
 }
 
-// Whether the section ends with its header: a file cut short after it, which would load as
-// nothing while reporting success.
-bool onlyHeader(const char* body) {
+// Whether the section holds no setting: only its header and the device mode's own fields
+// (dmDeviceName .. dmDriverExtra), which a save writes first and no load takes. A file cut short
+// before its first setting would load as nothing while reporting success.
+bool holdsNoSetting(SettingsContext* ctx, const char* body) {
+    HeaderKey header[4];
+    const int headerCount = headerKeys(ctx, false, header);
     for (const char* line = body; *line && *line != '['; line = StoreIniNextLine(line)) {
-        const char* end = line + std::strcspn(line, "=\r\n");
-        if (*end != '=')
+        const size_t length = std::strcspn(line, "=\r\n");
+        if (line[length] != '=')
             continue;
-        const std::string key(line, end);
-        if (key != "RstVersion" && key != "RstMachine" && key != "RstLanguage" &&
-            key != "RstOSKind")
+        WString key(length, W('\0'));
+        for (size_t i = 0; i < length; ++i)
+            key[i] = static_cast<unsigned char>(line[i]);
+        bool ignored = false;
+        for (int i = 0; i < headerCount && !ignored; ++i)
+            ignored = lstrcmpiW(key.c_str(), header[i].key) == 0;
+        for (unsigned id = 1; id <= 5 && !ignored; ++id) {
+            const WCHAR* name = ItemGetKeyName(ctx, id);
+            ignored = name && lstrcmpiW(key.c_str(), name) == 0;
+        }
+        if (!ignored)
             return false;
     }
     return true;
@@ -869,7 +880,7 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
             return 0;
         }
         reader.cursor = 0;
-        if (core(flags) == kSfRead && reader.body && onlyHeader(reader.body)) {
+        if (core(flags) == kSfRead && reader.body && holdsNoSetting(ctx, reader.body)) {
             ItemSetLoadResult(ctx, kLoadUnreadable);
             StoreIniFree(image);
             return 0;

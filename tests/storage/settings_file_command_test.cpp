@@ -91,7 +91,7 @@ TEST_F(SettingsFileCommand, ExportImportRoundTripAndRefusedFiles) {
     EXPECT_NE(again.find("\r\nrdmFrontFunc=77\r\n"), std::string::npos) << again;
 }
 
-TEST_F(SettingsFileCommand, AFileCutAfterItsHeaderIsRefusedAndNothingStored) {
+TEST_F(SettingsFileCommand, AFileCutBeforeItsFirstSettingIsRefusedAndNothingStored) {
     std::filesystem::create_directories(HostPath(u"C:\\_qorv"));
     std::string out;
     ASSERT_EQ(Host("export " + Printer() + " " + File("whole.rst"), &out), 0) << out;
@@ -112,8 +112,14 @@ TEST_F(SettingsFileCommand, AFileCutAfterItsHeaderIsRefusedAndNothingStored) {
         return files;
     };
     const auto stored = Settings();
-    // Cut after its header, and within the header's last line.
-    const std::string cuts[] = {header, header.substr(0, header.size() - 4)};
+    // Cut after its header, and within the header's last line; after the device mode's own
+    // fields, which no load takes, and within the first setting a load takes.
+    const std::string fields = whole.substr(0, whole.find("\r\ndmFields=") + 2);
+    ASSERT_EQ(fields.substr(header.size()), "dmDeviceName=\r\ndmSpecVersion=1025\r\n"
+                                            "dmDriverVersion=1024\r\ndmSize=220\r\n"
+                                            "dmDriverExtra=1016\r\n");
+    const std::string cuts[] = {header, header.substr(0, header.size() - 4), fields,
+                                fields + "dmFie"};
     for (const std::string& cut : cuts) {
         Write(HostPath(u"C:\\cut.rst"), cut);
         for (const std::string& args : {"--admin import " + Printer() + " 'C:\\cut.rst'",
@@ -125,6 +131,29 @@ TEST_F(SettingsFileCommand, AFileCutAfterItsHeaderIsRefusedAndNothingStored) {
                 << out;
             EXPECT_EQ(Settings(), stored) << args << " " << cut.size();
         }
+    }
+}
+
+// A file says neither how long it is nor how many settings it holds: one cut among its settings
+// loads those it holds whole, and the settings it lacks keep their values.
+TEST_F(SettingsFileCommand, AFileCutAmongItsSettingsLoadsWhatItHolds) {
+    std::filesystem::create_directories(HostPath(u"C:\\_qorv"));
+    std::string out;
+    ASSERT_EQ(Host("export " + Printer() + " " + File("whole.rst"), &out), 0) << out;
+    std::string whole = Read(File("whole.rst"));
+    const std::string kept = Line(whole, "dmPrintQuality=");
+    SetKey(&whole, "dmCopies", "3");
+    SetKey(&whole, "dmPrintQuality", "1200");
+    const std::string held = whole.substr(0, whole.find("\r\ndmCopies=3\r\n") + 14);
+    // Cut between two settings, and within the next one's key.
+    for (const std::string& cut : {held, held + "dmDefaultSo"}) {
+        Write(File("cut.rst"), cut);
+        out.clear();
+        EXPECT_EQ(Host("--admin import " + Printer() + " " + File("cut.rst"), &out), 0) << out;
+        ASSERT_EQ(Host("export " + Printer() + " " + File("again.rst"), &out), 0) << out;
+        const std::string again = Read(File("again.rst"));
+        EXPECT_EQ(Line(again, "dmCopies="), "dmCopies=3\r") << cut.size();
+        EXPECT_EQ(Line(again, "dmPrintQuality="), kept) << cut.size();
     }
 }
 
