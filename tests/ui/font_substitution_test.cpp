@@ -217,6 +217,52 @@ TEST_F(FontSubstitutionTest, CancellingTheDialogBringsBackTheTableItOpenedWith) 
     }
 }
 
+// The printer-font list opens on the printer font of the chosen (first) line: selected and, where
+// the list is greyed and cannot be scrolled by the user, at its top, as a change of line shows
+// it. The greyed list opened at its top, on the first printer font.
+TEST_F(FontSubstitutionTest, ThePrinterFontListOpensOnTheChosenLinesFont) {
+    SetUpPrinterData();
+    SettingsContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_GE(ItemFontSubstCount(ctx), 4);
+    WCHAR chosen[32] = {};
+    ItemFontSubstName(ctx, 3, chosen);
+    std::u16string face;
+    user.steps.push_back([&](HWND dialog) {
+        const std::vector<std::u16string> lines = ListTexts(GetDlgItem(dialog, 2385));
+        ASSERT_FALSE(lines.empty());
+        face = lines[0].substr(0, lines[0].find_last_not_of(u' ', 30) + 1);
+    });
+    OpenDialog(1009);
+    ASSERT_FALSE(face.empty());
+    auto* pairs =
+        static_cast<FontSubstitutionRecord*>(GlobalAlloc(GPTR, sizeof(FontSubstitutionRecord)));
+    lstrcpynW(pairs[0].trueTypeName, face.c_str(), 32);
+    lstrcpynW(pairs[0].deviceFontName, chosen, 32);
+    ASSERT_EQ(ItemSetFontSubstTable(ctx, 1, pairs), 1);
+    const struct {
+        bool callSrc;
+        uint16_t page;
+        bool greyed;
+    } cases[] = {{true, 1009, false}, {false, 1009, true}, {true, 4004, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + (c.callSrc ? " with a caller" : " without"));
+        if (c.callSrc)
+            StateSetCallSrc(ctx);
+        else
+            StateStoreCallSrc(ctx, 0);
+        user.steps.push_back([&](HWND dialog) {
+            HWND fonts = GetDlgItem(dialog, 2384);
+            const auto at = static_cast<int>(SendMessageW(fonts, LB_GETCURSEL, 0, 0));
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(ListTexts(fonts)[static_cast<size_t>(at)], chosen);
+            EXPECT_EQ(SendMessageW(fonts, LB_GETTOPINDEX, 0, 0), c.greyed ? at : 0);
+        });
+        OpenDialog(c.page);
+        EXPECT_TRUE(user.steps.empty());
+    }
+}
+
 TEST_F(FontSubstitutionTest, ThePrinterFontListIsGreyedInTheDialogAndWithoutACaller) {
     SettingsContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);

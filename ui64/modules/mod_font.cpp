@@ -54,6 +54,14 @@ const WCHAR* FaceOf(const WCHAR* line, WCHAR* face) {
     return face;
 }
 
+// The printer's table can only be changed by a user who may change the printer: for any other
+// user, and in the quality set's dialog, the printer fonts are greyed. Decided here, as the
+// lists fill before the page marks its greyed controls.
+bool DeviceFontsGreyed(SettingsContext* ctx, const OptionGroup* page) {
+    return StateGetCallSrc(ctx) == 0 || (page && page->groupId == kDialogFonts) ||
+           StateGetByte(ctx, Key::rdmNoPermission) == 1;
+}
+
 // The printer-font list selects the printer font of a substitution line (the first entry of
 // that text); a greyed list scrolls it to its top, as it cannot be scrolled by the user.
 void SelectDeviceFontOf(SettingsContext* ctx, OptionGroup* page, const WCHAR* line) {
@@ -65,7 +73,8 @@ void SelectDeviceFontOf(SettingsContext* ctx, OptionGroup* page, const WCHAR* li
         WCHAR entry[kModFontLineChars] = {};
         if (ItemText(devices, static_cast<int>(i), entry) && lstrcmpW(entry, name) == 0) {
             SendMessageW(devices, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-            if (ModIsGreyed(ModControl(ctx, page, kListDeviceFonts)))
+            if (DeviceFontsGreyed(ctx, page) ||
+                ModIsGreyed(ModControl(ctx, page, kListDeviceFonts)))
                 SendMessageW(devices, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
             return;
         }
@@ -359,10 +368,8 @@ int ModFontOnNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     if (event != kModEventControlState || !q || !q->control ||
         q->control->controlId != kListDeviceFonts)
         return 0;
-    // The printer's table can only be changed by a user who may change the printer: for any
-    // other user the printer fonts are greyed, and choosing a TrueType font shows its own.
-    if (StateGetCallSrc(ctx) == 0 || (q->page && q->page->groupId == kDialogFonts) ||
-        StateGetByte(ctx, Key::rdmNoPermission) == 1) {
+    // Greyed, choosing a TrueType font shows its own printer font.
+    if (DeviceFontsGreyed(ctx, q->page)) {
         ModSetGreyed(q->control, true);
         q->handled = 1;
     }
