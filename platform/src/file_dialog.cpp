@@ -170,12 +170,16 @@ std::u16string WithoutTrailingSlash(std::u16string path) {
     return path;
 }
 
-// A folder as the dialog shows it: its full path with "." and ".." resolved, without a trailing
-// backslash.
-std::u16string FolderAsShown(const std::u16string& path) {
+// A path with its drive and with "." and ".." resolved; as it stands where it has no such form.
+std::u16string FullPath(const std::u16string& path) {
     WCHAR full[MAX_PATH] = {};
     const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    return WithoutTrailingSlash(n > 0 && n < MAX_PATH ? std::u16string(full) : path);
+    return n > 0 && n < MAX_PATH ? std::u16string(full) : path;
+}
+
+// A folder as the dialog shows it: its full path without a trailing backslash.
+std::u16string FolderAsShown(const std::u16string& path) {
+    return WithoutTrailingSlash(FullPath(path));
 }
 
 // Hands the chosen path back; false (with the extended error) when it does not fit.
@@ -257,6 +261,17 @@ bool NameIsValid(const std::u16string& name) {
     return true;
 }
 
+// A typed name as a path: joined to the folder shown; one from a root lies on that folder's drive.
+std::u16string Joined(const FileDialog& fd, const std::u16string& name) {
+    if (name.size() > 1 && name[1] == u':')
+        return name;
+    if (name[0] != u'\\')
+        return fd.folder + u"\\" + name;
+    const bool unc = name.size() > 1 && name[1] == u'\\';
+    return unc || fd.folder.size() < 2 || fd.folder[1] != u':' ? name
+                                                               : fd.folder.substr(0, 2) + name;
+}
+
 void Accept(HWND dialog, FileDialog& fd) {
     WCHAR typed[1025] = {};
     GetDlgItemTextW(dialog, edt1, typed, 1025);
@@ -274,6 +289,16 @@ void Accept(HWND dialog, FileDialog& fd) {
         return;
     }
     if (name.find_first_of(u"*?") != std::u16string::npos) {
+        // A pattern after folders enters them first.
+        const size_t slash = name.find_last_of(u'\\');
+        const std::u16string folder = slash == std::u16string::npos
+                                          ? std::u16string()
+                                          : Joined(fd, name.substr(0, slash + 1));
+        if (!folder.empty() && IsDirectory(folder)) {
+            fd.folder = FolderAsShown(folder);
+            name.erase(0, slash + 1);
+            SetDlgItemTextW(dialog, edt1, name.c_str());
+        }
         fd.patterns.assign(1, name); // the list shows what matches
         ShowFolder(dialog, fd);
         return;
@@ -287,9 +312,10 @@ void Accept(HWND dialog, FileDialog& fd) {
             EndDialog(dialog, 0);
         return;
     }
-    std::u16string path = absolute ? name : fd.folder + u"\\" + name;
+    // Handed back as its full path, as a folder is entered.
+    std::u16string path = FullPath(Joined(fd, name));
     if (IsDirectory(path)) {
-        fd.folder = FolderAsShown(path);
+        fd.folder = WithoutTrailingSlash(path);
         ShowFolder(dialog, fd);
         SetDlgItemTextW(dialog, edt1, u"");
         return;

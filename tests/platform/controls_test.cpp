@@ -843,7 +843,8 @@ TEST_F(ControlsTest, TheFileDialogRefusesNamesNoFileCanHave) {
 // The folder list lists the folder's parts and then the folders in it: a part double-clicked
 // goes up to it, a folder in it goes down into it. Nothing the list does not show can be
 // entered; a file double-clicked is opened. A folder typed or given as the first one is entered
-// with its "." and ".." parts resolved.
+// with its "." and ".." parts resolved; a pattern typed after folders enters them and filters
+// there; a file typed is handed back as its full path.
 TEST_F(ControlsTest, TheFileDialogsFolderListOpensFolders) {
     for (const char16_t* folder : {u"C:\\Data", u"C:\\Data\\Inner"})
         CreateDirectoryW(folder, nullptr);
@@ -872,6 +873,12 @@ TEST_F(ControlsTest, TheFileDialogsFolderListOpensFolders) {
          u"C:\\Data"},
         {"assert 1121 Data\nselect 1120 old.rst\nok\n", u"C:\\Data\\old.rst",
          u"C:\\Data\\Inner\\.."},
+        {"type 1152 Inner\\*.rst\nok\nassert 1088 C:\\Data\\Inner\nassert 1152 *.rst\n"
+         "select 1120 deep.rst\nok\n",
+         u"C:\\Data\\Inner\\deep.rst", u"C:\\Data"},
+        {"type 1152 \\*.rst\nok\nselect 1120 top.rst\nok\n", u"C:\\top.rst", u"C:\\Data"},
+        {"type 1152 \\top.rst\nok\n", u"C:\\top.rst", u"C:\\Data"},
+        {"type 1152 Inner\\..\\old.rst\nok\n", u"C:\\Data\\old.rst", u"C:\\Data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
