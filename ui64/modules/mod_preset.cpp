@@ -331,6 +331,9 @@ int ChangeButton(SettingsContext* ctx, OptionGroup* page, GroupMember* control) 
         } else {
             ListSwitchStampOff(ctx);
         }
+        // The cancelled sheet's settings are back as they were: putting its stamp back is no
+        // change that drops the chosen favourite.
+        PageClearItemChanges(ctx);
     }
     const int count = ListGetPresetCount(ctx);
     if (count == c0 + 1)
