@@ -33,7 +33,7 @@
 // sample; saving paper on blank pages greyed and switched off while blank pages are
 // printed; the copies and binding margins named for the settings interface, the job header's
 // words kept in second definitions; the stamp keys' lines, as the settings interface lists a
-// stamp).
+// stamp; the layout page naming a saved size as the paper and the print size).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,11 +72,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 143492, 0x8beb0c5d5331cc32ull},
-    {"QK7600ZP.QDF", 1, 127876, 0x649df93677097db7ull},
-    {"QK7700ZP.QDF", 7, 534860, 0x1c212fd602ad5e26ull},
-    {"QK7600ZP.QDF", 7, 476380, 0x4c4acf5f66e1495eull},
-    {"QK7700ZP.QDF", 100, 6601064, 0x816cfb793e618c6full},
+    {"QK7700ZP.QDF", 1, 146252, 0x46e296e2dbde17faull},
+    {"QK7600ZP.QDF", 1, 130636, 0xf2ad7f6816516943ull},
+    {"QK7700ZP.QDF", 7, 551300, 0x8c924a33aad11e5dull},
+    {"QK7600ZP.QDF", 7, 492820, 0x8f34400aa6f1df47ull},
+    {"QK7700ZP.QDF", 100, 6829544, 0xea2599e83de9fc02ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

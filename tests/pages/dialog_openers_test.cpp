@@ -205,6 +205,9 @@ const std::string kFollowers[] = {
     "select 2017 A5\npage 1003\nassert 2425 A5\nassert 2428 A5",
     "page 1002\ncheck 2069 on\nselect 2070 Fit to paper\nselect 2053 Letter\npage 1003\n"
     "assert 2425 A4\nassert 2428 Letter",
+    // A saved size is named as the paper list names it.
+    "select 2017 Custom size 3(8.27 x 11.70in)\npage 1003\n"
+    "assert 2425 Custom size 3(8.27 x 11.70in)\nassert 2428 Custom size 3(8.27 x 11.70in)",
     // The user quality set's image quality: one list at 600 dpi, the other at 1200, never both
     // in one place.
     "page 1006\ncheck 2133 on\nclick 2136\nassert 2278 visible\nassert 2253 hidden\n"
