@@ -284,3 +284,26 @@ TEST_F(SheetTest, ASavedSizeOfATrayWithoutLimitsIsKeptWithinWhatThePrinterPrints
     GetPrivateProfileStringW(u"FreeSize3us", u"wdmFreeSizeWidth", u"", text, 16, kSettingsIni);
     EXPECT_EQ(qorv::MachineUtf8(text), "20000");
 }
+
+// A saved size's tray is kept however the user picks it: from the opened list, or stepped to
+// with the arrow keys, which close no list (the row kept the tray it had).
+TEST_F(SheetTest, ASavedSizeKeepsTheTrayPickedForIt) {
+    const struct {
+        const char* pick;
+        const char* tray;
+        const char* stored;
+    } cases[] = {
+        // In turn, from the bypass tray the first slot starts with.
+        {"key 2217 down", "Tray 1", "1"},
+        {"key 2217 end", "Tray 2", "3"},
+        {"select 2217 Bypass tray", "Bypass tray", "4"},
+    };
+    for (const auto& c : cases) {
+        const std::string steps = std::string("page 1010\nclick 2158\n") + c.pick +
+                                  "\nok\nclick 2158\nassert 2217 " + c.tray + "\nok\nok\n";
+        EXPECT_EQ(PlayDocumentSheet(steps), IDOK) << steps << output;
+        WCHAR text[16] = {};
+        GetPrivateProfileStringW(u"FreeSize0us", u"wdmFreeSizeTray", u"", text, 16, kSettingsIni);
+        EXPECT_EQ(qorv::MachineUtf8(text), c.stored) << steps;
+    }
+}

@@ -329,13 +329,21 @@ int ModFreeSizeListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember*
     if (id == kEntryList)
         return EntryListMessage(ctx, page, control, message, wParam, lParam);
     if (id == kSlotTray) {
-        if (message == WM_COMMAND) {
-            HWND list = EntryList(page);
-            const LRESULT p = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
-            if (p != LB_ERR && p < kSlots)
-                ListFreeSizeKeysToRow(ctx, static_cast<int>(p));
-        }
-        return 0;
+        if (message != WM_COMMAND)
+            return 0;
+        HWND list = EntryList(page);
+        const LRESULT p = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+        const bool row = p != LB_ERR && p < kSlots;
+        if (row)
+            ListFreeSizeKeysToRow(ctx, static_cast<int>(p));
+        if (HIWORD(wParam) != CBN_SELCHANGE)
+            return 0;
+        // A tray stepped to with the arrow keys closes no list, whose notice would otherwise
+        // store the new tray in the row: the combo takes it here, and the row keeps it.
+        const int taken = PageControlCommand(ctx, page, control, wParam, lParam);
+        if (row)
+            ListFreeSizeKeysToRow(ctx, static_cast<int>(p));
+        return taken;
     }
     if (In(id, kSlotEdits)) {
         if (message != WM_COMMAND ||
