@@ -227,6 +227,12 @@ void CtxPopUndo(SettingsContext* ctx, int restore) {
     w->changeWords[1] = w->changeWords[2];
 }
 
+int CtxSameAsUndo(const SettingsContext* ctx) {
+    const WorkArea* w = ctx ? ctx->work : nullptr;
+    return w && w->undo[0] && ctx->devmode &&
+           std::memcmp(ctx->devmode, w->undo[0], sizeof(SettingsBuffer)) == 0;
+}
+
 ItemTable* CtxSnapshotItems(SettingsContext* ctx) {
     if (!ctx || !ctx->itemTable) {
         return nullptr;

@@ -22,6 +22,9 @@ int CtxPushUndo(SettingsContext* ctx);
 // item's changed marks are cleared. A font list (device fonts, cartridge fonts, substitution
 // table) that no buffer points at afterwards is freed.
 void CtxPopUndo(SettingsContext* ctx, int restore);
+// 1 when the settings buffer holds exactly what undo level 0 keeps (nothing changed since the
+// last push), 0 otherwise or without a level.
+int CtxSameAsUndo(const SettingsContext* ctx);
 // 1 when an undo level points at `block` as one of its font lists (device fonts, cartridge
 // fonts, substitution table): it is not freed when the current buffer lets it go.
 int CtxUndoHoldsFontTable(const SettingsContext* ctx, const void* block);

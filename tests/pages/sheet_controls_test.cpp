@@ -717,6 +717,9 @@ const std::vector<Case> kCases = {
     // Cancelling the favourite's own sheet keeps the favourite chosen, with its name.
     {"click 2003\ncheck 2082 on\ncancel\nassert 2408 Standard", kFavourite, 0, kBoth},
     {"select 2001 2-sided\nclick 2003\ncancel\nassert 2001 2-sided", kFavourite, 1, kBoth},
+    // A dialog closed with OK that changed nothing keeps the favourite chosen.
+    {"page 1010\nclick 3009\nok\npage 1001\nassert 2408 Standard", kFavourite, 0, kBoth},
+    {"page 1010\nclick 2158\nok\npage 1001\nassert 2408 Standard", kFavourite, 0, kBoth},
     // Once the favourite's own sheet is cancelled, the first sheet keeps its own OK button.
     {"select 2001 2-sided\nclick 2003\ncheck 2082 on\ncancel\npage 1003\ncheck 2082 on\n"
      "check 2084 on",

@@ -833,6 +833,10 @@ INT_PTR PageOpenDialog(SettingsContext* ctx, int mode, uint16_t pageId, HWND own
     UiPages(ctx)->answerFocusPage = 0;
     OptionGroup* restored = CurrentGroup(ctx);
     if (ctx->work->uiApplied) {
+        // A dialog confirmed without a setting changed (its fields wrote back what they showed)
+        // changed nothing: the refresh below drops no chosen favourite for it.
+        if (CtxSameAsUndo(ctx))
+            PageClearItemChanges(ctx);
         CtxPopUndo(ctx, 0);
         ModGroupEvent kept{group};
         CtxNotifyModules(ctx, kModEventSubDialogApplied, &kept);
