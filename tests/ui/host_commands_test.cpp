@@ -313,4 +313,23 @@ TEST_F(UiHostTest, DocumentPropertiesAndTheCheck) {
     EXPECT_EQ(Host("docprops " + Printer() + " --in", &text), 2);
 }
 
+// A program's device mode of the old 188-byte layout without a private part, made by hand: its
+// orientation, paper and copies are taken, and it comes back in the layout it was given (the
+// program's public part, no private part), whole: 188 bytes.
+TEST_F(UiHostTest, DocumentPropertiesGiveAnOldDeviceModeBackInItsLayout) {
+    std::string old(188, '\0');
+    old.replace(64, 12, std::string("\x20\x03\x50\x03\xBC\x00\x00\x00\x03\x01\x00\x00", 12));
+    old.replace(76, 4, std::string("\x02\x00\x01\x00", 4)); // landscape, Letter
+    old.replace(86, 2, std::string("\x03\x00", 2));         // three copies
+    const std::string in = root + "/old.dm", out = root + "/out.dm";
+    std::ofstream(in, std::ios::binary) << old;
+    std::string text;
+    ASSERT_EQ(Host("docprops " + Printer() + " --in '" + in + "' --out '" + out + "'", &text), 0)
+        << text;
+    EXPECT_NE(text.find("188 bytes: orientation 2, paper 1, copies 3"), std::string::npos) << text;
+    const std::string back = ReadFile(out);
+    ASSERT_EQ(back.size(), 188u);
+    EXPECT_EQ(back.substr(64, 8), std::string("\x20\x03\x50\x03\xBC\x00\x00\x00", 8));
+}
+
 } // namespace
