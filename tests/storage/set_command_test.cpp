@@ -78,6 +78,8 @@ TEST_F(SetCommand, APaperGivenNamesTheForm) {
         {"KMD_dmPaperSize=DMPAPER_FREESIZE2", "Custom size 2"},
         {"dmPaperSize=DMPAPER_A5 dmFormName=Office", "Office"},
     };
+    std::string error;
+    ASSERT_TRUE(qorv::MachineAddForm(u"Office", 210000, 297000, &error)) << error;
     for (const auto& c : cases) {
         int code = 0;
         std::string out = Set(c.pairs, &code);
