@@ -47,6 +47,17 @@ class ControlsTest : public TestMachineRoot {
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&m);
     }
+    // The folders, then the empty files, a file dialog lists.
+    void MakeFiles(std::initializer_list<const char16_t*> folders,
+                   std::initializer_list<const char16_t*> files) {
+        for (const char16_t* folder : folders)
+            CreateDirectoryW(folder, nullptr);
+        for (const char16_t* name : files) {
+            HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            CloseHandle(h);
+        }
+    }
 };
 
 // What a parent is told: "scroll:code:pos", "notify:code", "measure", "draw:item".
@@ -654,12 +665,7 @@ UINT_PTR Hook(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(ControlsTest, FileDialogsRunTheHookAndHandBackThePath) {
-    CreateDirectoryW(u"C:\\Data", nullptr);
-    for (const char16_t* name : {u"C:\\Data\\old.rst", u"C:\\Data\\notes.txt"}) {
-        HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        CloseHandle(h);
-    }
+    MakeFiles({u"C:\\Data"}, {u"C:\\Data\\old.rst", u"C:\\Data\\notes.txt"});
     WCHAR file[32] = u"";
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -781,12 +787,7 @@ TEST_F(ControlsTest, TheFileDialogsRefuseWhatWindowsRefuses) {
 // A name no file can have makes the dialog say so and stay open, after the hook has seen its
 // OK; a wildcard in the name filters the list.
 TEST_F(ControlsTest, TheFileDialogRefusesNamesNoFileCanHave) {
-    CreateDirectoryW(u"C:\\Data", nullptr);
-    for (const char16_t* name : {u"C:\\Data\\old.rst", u"C:\\Data\\notes.txt"}) {
-        HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        CloseHandle(h);
-    }
+    MakeFiles({u"C:\\Data"}, {u"C:\\Data\\old.rst", u"C:\\Data\\notes.txt"});
     const struct {
         std::u16string name;    // the name in the name field at OK
         const char* then;       // the steps after that OK
@@ -846,14 +847,8 @@ TEST_F(ControlsTest, TheFileDialogRefusesNamesNoFileCanHave) {
 // with its "." and ".." parts resolved; a pattern typed after folders enters them and filters
 // there; a file typed is handed back as its full path.
 TEST_F(ControlsTest, TheFileDialogsFolderListOpensFolders) {
-    for (const char16_t* folder : {u"C:\\Data", u"C:\\Data\\Inner"})
-        CreateDirectoryW(folder, nullptr);
-    for (const char16_t* name :
-         {u"C:\\top.rst", u"C:\\Data\\old.rst", u"C:\\Data\\Inner\\deep.rst"}) {
-        HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        CloseHandle(h);
-    }
+    MakeFiles({u"C:\\Data", u"C:\\Data\\Inner"},
+              {u"C:\\top.rst", u"C:\\Data\\old.rst", u"C:\\Data\\Inner\\deep.rst"});
     const struct {
         const char* script;
         const char16_t* chosen;  // null: the dialog is cancelled
