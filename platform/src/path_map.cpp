@@ -515,7 +515,8 @@ bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPat
         if (c == u'/')
             c = u'\\';
     // Long-path prefix: "\\?\C:\x" is "C:\x", "\\?\UNC\s\x" is "\\s\x"; other devices are refused.
-    if (path.rfind(u"\\\\?\\", 0) == 0) {
+    const bool literal = path.rfind(u"\\\\?\\", 0) == 0; // a root's ".." is refused after it
+    if (literal) {
         path.erase(0, 4);
         if (path.size() >= 4 && PlatEqualNoCase(path.substr(0, 4), u"UNC\\"))
             path = u"\\\\" + path.substr(4);
@@ -576,9 +577,11 @@ bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPat
         if (part.empty() || part == u".")
             continue;
         if (part == u"..") {
-            if (parts.size() <= keep)
-                return false; // would leave the drive or the share
-            parts.pop_back();
+            // At the root of a drive or share ".." stays there, as GetFullPathName resolves it.
+            if (parts.size() < keep || (parts.size() == keep && literal))
+                return false;
+            if (parts.size() > keep)
+                parts.pop_back();
             continue;
         }
         for (char16_t c : part)

@@ -30,18 +30,20 @@ TEST_F(PathMapTest, MapsIntoTheRootOrRefuses) {
         {u"\\\\server\\share\\f.ini", "/unc/server/share/f.ini"},
         {u"\\\\?\\C:\\Windows", "/c/Windows"},
         {u"\\\\?\\UNC\\server\\share\\x", "/unc/server/share/x"},
-        {u"C:\\..\\outside", nullptr},
-        {u"C:\\a\\..\\..\\outside", nullptr},
-        {u"..\\outside", nullptr},
-        {u"\\\\server\\share\\..\\..\\x", nullptr},
+        // ".." at the root of a drive or share stays at that root
+        {u"C:\\..\\outside", "/c/outside"},
+        {u"C:\\a\\..\\..\\outside", "/c/outside"},
+        {u"..\\outside", "/c/outside"},
+        {u"\\\\server\\share\\..\\..\\x", "/unc/server/share/x"},
         {u"\\\\server", nullptr},
         {u"\\\\.\\PhysicalDrive0", nullptr},
         {u"C:\\a<b", nullptr},
         {u"C:\\a\\b:stream", nullptr},
         {u"1:\\x", nullptr},
         {u"/etc/passwd", "/c/etc/passwd"}, // a host path is one more path on the current drive
-        {u"C:\\Windows\\..\\..\\..\\etc\\passwd", nullptr},
-        {u"C:..\\x", nullptr},
+        {u"C:\\Windows\\..\\..\\..\\etc\\passwd", "/c/etc/passwd"},
+        {u"C:..\\x", "/c/x"},
+        {u"\\\\server\\..\\x", nullptr},
         {u"\\\\?\\C:\\..\\x", nullptr},
         {u"\\\\?\\UNC\\server\\..\\x", nullptr},
         {u"\\\\..\\share\\x", nullptr},
@@ -110,7 +112,7 @@ TEST_F(PathMapTest, RelativePathsFollowTheCurrentDirectory) {
     EXPECT_EQ(std::u16string(current), u"C:\\Work");
     EXPECT_EQ(qorv::MachineHostPath(u"a\\b.txt"), root + "/c/work/a/b.txt");
     EXPECT_EQ(qorv::MachineHostPath(u"..\\x.txt"), root + "/c/x.txt");
-    EXPECT_EQ(qorv::MachineHostPath(u"..\\..\\x.txt"), "");
+    EXPECT_EQ(qorv::MachineHostPath(u"..\\..\\x.txt"), root + "/c/x.txt");
     EXPECT_FALSE(SetCurrentDirectoryW(u"C:\\missing"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }

@@ -106,7 +106,8 @@ TEST_F(HostListsTest, BundleExportAndImport) {
                            std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("OtherFiles1=C:\\_qorv\\qorv\\"), std::string::npos) << text;
     ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=2", &out), 0) << out;
-    ASSERT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\exp\\settings.rst'", &out), 0)
+    // ".." at the drive's root stays there, as on Windows.
+    ASSERT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\..\\exp\\settings.rst'", &out), 0)
         << out;
     ASSERT_EQ(Host("devmode " + Printer(), &out), 0) << out;
     EXPECT_NE(out.find("dmCopies             4\n"), std::string::npos) << out;
