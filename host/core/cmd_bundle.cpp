@@ -88,9 +88,10 @@ int Import(UiSession& s, const std::string& file) {
     // first, as `import` refuses one.
     if (const std::string hostPath = qorv::MachineHostPath(path);
         !HostFileWithin(hostPath, kHostMaxSettingsFile, &error, "settings file")) {
-        // Named as it was given, a drive path of the machine.
-        if (const size_t at = error.find(hostPath); at != std::string::npos)
-            error.replace(at, hostPath.size(), file);
+        // Named as it was given, a drive path of the machine (also when it maps to no host path).
+        const std::string quoted = "'" + hostPath + "'";
+        if (const size_t at = error.find(quoted); at != std::string::npos)
+            error.replace(at, quoted.size(), "'" + file + "'");
         std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
         return 1;
     }

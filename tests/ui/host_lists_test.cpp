@@ -119,6 +119,13 @@ TEST_F(HostListsTest, BundleExportAndImport) {
         {"--admin bundle " + Printer() + " import 'C:\\exp\\none.rst'",
          "qorvhost bundle: cannot read settings file 'C:\\exp\\none.rst': No such file or "
          "directory; nothing changed\n"},
+        // A name the machine cannot hold maps to no host path.
+        {"--admin bundle " + Printer() + " import 'C:\\...\\x.rst'",
+         "qorvhost bundle: cannot read settings file 'C:\\...\\x.rst': No such file or "
+         "directory; nothing changed\n"},
+        {"--admin bundle " + Printer() + " import 'C:\\..\\x.rst'",
+         "qorvhost bundle: cannot read settings file 'C:\\..\\x.rst': No such file or "
+         "directory; nothing changed\n"},
         {"bundle " + Printer() + " export 'C:\\none\\exp'",
          "qorvhost bundle: the settings and their bundle cannot be written into C:\\none\\exp "
          "(error 3); nothing changed\n"},
