@@ -15,6 +15,7 @@
 #include "win/winsec.h"
 #include "win/winspool.h"
 
+#include "qorv/engine.h"
 #include "qorv/machine.h"
 
 #include <algorithm>
@@ -1306,6 +1307,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
         path = SpoolJobDataFile(p->name, id);
     std::FILE* f = output ? output : std::fopen(path.c_str(), "wb");
     if (!f) {
+        qorv::EngineRemoveJob(p->name, id); // a job without its data is never queued
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
@@ -1354,8 +1356,10 @@ BOOL endDocument(HANDLE printer, bool drop) {
     }
     bool ok = std::fclose(p->docFile) == 0;
     p->docFile = nullptr;
-    if (drop)
+    if (drop) {
         std::remove(p->docPath.c_str());
+        qorv::EngineRemoveJob(p->name, p->docJob); // an aborted job leaves the queue
+    }
     p->docJob = 0;
     p->docPath.clear();
     if (!ok && !drop) {

@@ -3,6 +3,7 @@
 #include "tests/support/test_world.h"
 
 #include "common/base/printer_data.h"
+#include "qorv/engine.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
@@ -937,6 +938,40 @@ TEST_F(SpoolerTest, DriverFormsAndJobs) {
     EXPECT_EQ(std::u16string(reinterpret_cast<JOB_INFO_2W*>(buffer.data())->pDocument), u"Report");
     EXPECT_FALSE(GetJobW(printer_, id + 1, 1, buffer.data(), needed, &needed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A job whose data cannot be spooled is never queued, and an aborted job leaves the queue with
+// its data.
+TEST_F(SpoolerTest, FailedAndAbortedDocumentsLeaveNoJob) {
+    std::u16string name = u"Doc";
+    DOC_INFO_1W doc{name.data(), nullptr, nullptr};
+    auto queued = [&](DWORD id) {
+        DWORD needed = 0;
+        GetJobW(printer_, id, 1, nullptr, 0, &needed);
+        return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+    };
+    const DWORD id = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(queued(id));
+    char bytes[] = "data";
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer_, bytes, 4, &written));
+    ASSERT_TRUE(AbortPrinter(printer_));
+    EXPECT_FALSE(queued(id));
+    EXPECT_FALSE(std::filesystem::exists(qorv::EngineJobDataFile(u"Office", id)));
+
+    // The next job's data file cannot be made: a folder stands in its place.
+    const std::string blocked = qorv::EngineJobDataFile(u"Office", id + 1);
+    ASSERT_TRUE(std::filesystem::create_directory(blocked));
+    EXPECT_EQ(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    std::filesystem::remove(blocked);
+    EXPECT_FALSE(queued(id + 1));
+    // The handle is free for the next document.
+    const DWORD next = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(next, 0u);
+    EXPECT_TRUE(queued(next));
+    EXPECT_TRUE(EndDocPrinter(printer_));
 }
 
 } // namespace
