@@ -299,6 +299,42 @@ TEST_F(PropertiesHostTest, AnUntouchedOkKeepsTheStoredFormName) {
     }
 }
 
+// The options dialog that a printer's first printing preferences show keeps in the printer's data
+// the finisher and the memory an administrator declares there, as the printer properties do (it
+// stored nothing: the program's handle may not change the printer); for a user who may not
+// change the printer it stores nothing, as Windows refuses him.
+TEST_F(PropertiesHostTest, TheFirstPreferencesOptionsDialogKeepsWhatTheAdministratorDeclares) {
+    const struct {
+        const char* as;
+        const char* finisher;
+        const char* memory;
+    } cases[] = {
+        {"--admin ", "*True False", "RDMMEMORY_2048MB"},
+        {"", "True *False", "RDMMEMORY_1024MB"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.as);
+        const std::string name = "First" + std::to_string(++n);
+        ASSERT_TRUE(Install("QK7700", name));
+        std::string out;
+        ASSERT_EQ(PlayProperties(name,
+                                 "expect box 7004 -> ok\nkey 2164 down\nkey 2164 down\n"
+                                 "key 2164 down\nkey 2164 space\nselect 2617 2 GB\nok\nok\n",
+                                 "--defaults", &out, c.as),
+                  0)
+            << out;
+        out.clear();
+        ASSERT_EQ(RunHost("--root '" + root + "' options " + name, &out), 0) << out;
+        EXPECT_EQ(LineOf(out, "KMD_rdmOutputOptionTypeFin2000/"),
+                  std::string("KMD_rdmOutputOptionTypeFin2000/Boolean: ") + c.finisher)
+            << out;
+        EXPECT_NE(LineOf(out, "KMD_rdmPrinterMemory/").find(std::string("*") + c.memory),
+                  std::string::npos)
+            << out;
+    }
+}
+
 // The setup page's rotation button opens the rotation dialog on both models: the turn of the
 // printed pages is chosen there, and its box is offered only while the pages are turned as set.
 TEST_F(PropertiesHostTest, BothModelsTurnThePrintedPagesAsTheRotationDialogSets) {

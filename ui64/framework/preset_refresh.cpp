@@ -2,6 +2,7 @@
 
 #include "ui64/pages/pages.h"
 
+#include "common/base/printer_data.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
@@ -33,6 +34,18 @@ void CollectAndMark(SettingsContext* ctx, const WCHAR* section, const WCHAR* ini
     SetFileWriteString(section, W("PresetRefresh"), W("1"), ini);
     const DWORD one = 1;
     StoreSetPrinterDataBinary(ctx->printer, &one, sizeof one, W("PresetRefresh"));
+}
+
+// The printer's settings the options dialog showed go to its data through a handle that may
+// change the printer: the document sheet's own is the program's, for use only. A user who may
+// not change the printer gets none, and nothing is stored.
+void SaveDeviceArea(SettingsContext* ctx) {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!PrinterOpen(EnvGetPrinterName(ctx), &printer, &all))
+        return;
+    StoreSaveArea(printer, ctx, kAreaDevice, 0);
+    ClosePrinter(printer);
 }
 
 } // namespace
@@ -68,7 +81,7 @@ int SetupRefreshPresetsOnce(SettingsContext* ctx, int mode) {
         PageOpenDialog(ctx, kOpenModal, kPageOptions, nullptr);
         ui->firstUseDialog = 0;
         if (ctx->work->uiApplied == 1) {
-            StoreSaveArea(ctx->printer, ctx, kAreaDevice, 0);
+            SaveDeviceArea(ctx);
             CollectAndMark(ctx, section, ini);
         }
     } else if (mode == 1) {
