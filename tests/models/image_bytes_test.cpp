@@ -33,7 +33,8 @@
 // sample; saving paper on blank pages greyed and switched off while blank pages are
 // printed; the copies and binding margins named for the settings interface, the job header's
 // words kept in second definitions; the stamp keys' lines, as the settings interface lists a
-// stamp; the layout page naming a saved size as the paper and the print size).
+// stamp; the layout page naming a saved size as the paper and the print size; a text stamp's
+// colour setting its red, green and blue).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,11 +73,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 146252, 0x46e296e2dbde17faull},
-    {"QK7600ZP.QDF", 1, 130636, 0xf2ad7f6816516943ull},
-    {"QK7700ZP.QDF", 7, 551300, 0x8c924a33aad11e5dull},
-    {"QK7600ZP.QDF", 7, 492820, 0x8f34400aa6f1df47ull},
-    {"QK7700ZP.QDF", 100, 6829544, 0xea2599e83de9fc02ull},
+    {"QK7700ZP.QDF", 1, 147180, 0x57ffcab6c463376eull},
+    {"QK7600ZP.QDF", 1, 130892, 0x7a843039ab712fedull},
+    {"QK7700ZP.QDF", 7, 557796, 0xb82b5951b9a2d032ull},
+    {"QK7600ZP.QDF", 7, 494612, 0xf4c51e8cebc35ef4ull},
+    {"QK7700ZP.QDF", 100, 6922344, 0x8cb0788ed7e9a2c1ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

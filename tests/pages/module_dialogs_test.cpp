@@ -18,21 +18,25 @@ std::u16string Stored(const std::u16string& section, const char16_t* key) {
     return text;
 }
 
-// A new text stamp takes the place, style, frame and colour picked from its lists; tiled, the
-// list offers the tiled places.
+// A new text stamp takes the place, style, frame and colour picked from its lists, the colour
+// with its red, green and blue (which the settings interface lists); tiled, the list offers the
+// tiled places.
 TEST_F(SheetTest, ANewTextStampKeepsItsPlaceStyleFrameAndColour) {
     const std::string add = "page 1003\nclick 2091\ntype 2310 Draft\ntype 2312 DRAFT\n";
     const struct {
         std::string steps;
-        const char16_t *place, *style, *frame, *colour;
+        const char16_t *place, *style, *frame, *colour, *red, *green, *blue;
     } cases[] = {
         {"select 2305 Top right\nselect 2316 Bold italic\nselect 2318 Outline letters\n"
          "select 2320 Red\n",
-         u"4", u"3", u"3", u"1"},
+         u"4", u"3", u"3", u"1", u"255", u"0", u"0"},
         {"select 2305 Bottom centre\nselect 2316 Italic\nselect 2318 Circle\nselect 2320 Cyan\n",
-         u"16", u"2", u"2", u"4"},
+         u"16", u"2", u"2", u"4", u"0", u"255", u"255"},
         {"check 2306 on\nassert 2305 Centre, tiled\nselect 2305 Top left, tiled\n", u"65", u"0",
-         u"0", u"0"},
+         u"0", u"0", u"0", u"0", u"0"},
+        // A colour taken back by Restore Defaults is black again.
+        {"select 2320 Yellow\nclick 2330\nassert 2320 Black\n", u"0", u"0", u"0", u"0", u"0", u"0",
+         u"0"},
     };
     for (const auto& c : cases) {
         std::vector<BYTE> in = Devmode();
@@ -52,6 +56,9 @@ TEST_F(SheetTest, ANewTextStampKeepsItsPlaceStyleFrameAndColour) {
         EXPECT_EQ(Stored(section, u"wdmWmFontStyle"), c.style) << script;
         EXPECT_EQ(Stored(section, u"wdmWmEffect"), c.frame) << script;
         EXPECT_EQ(Stored(section, u"wdmWmColor"), c.colour) << script;
+        EXPECT_EQ(Stored(section, u"wdmWmColorR"), c.red) << script;
+        EXPECT_EQ(Stored(section, u"wdmWmColorG"), c.green) << script;
+        EXPECT_EQ(Stored(section, u"wdmWmColorB"), c.blue) << script;
     }
 }
 
