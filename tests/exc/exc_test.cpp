@@ -592,3 +592,39 @@ TEST_F(Exc, WatermarksAreListedLineByLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Each stamp of the list is read from its own section with its own place, whichever stamp was
+// read before it: tiled and untiled stamps in turn. Both models.
+TEST_F(Exc, EachListedStampCarriesItsOwnPlace) {
+    InstallModel("QK7600");
+    // Bottom centre, top centre tiled, top left, bottom right tiled, by their option numbers.
+    const std::pair<int64_t, const char*> places[] = {{16, "5"}, {66, "9"}, {1, "1"}, {96, "13"}};
+    for (const char* printer : {"ZOPRA QK7700 QORV", "ZOPRA QK7600 QORV"}) {
+        SCOPED_TRACE(printer);
+        ExcFreeExclusive(handle);
+        handle = ExcGetExclusive(printer);
+        ASSERT_NE(handle, nullptr);
+        SettingsContext* c = Context();
+        ListSetStampCount(c, 0);
+        Put(Key::rdmWmKind, 1);
+        ASSERT_NE(ItemSetString(c, ItemFind(c, Key::wdmWmChar), u"CONF"), nullptr);
+        for (int n = 0; n < 4; ++n) {
+            Put(Key::wdmWmPosi, places[n].first);
+            ASSERT_EQ(ListSaveStamp(c, n), 1);
+        }
+        const std::string list =
+            Fetch([&](int n, char* b, int* s) { return ExcGetWaterMarkList(handle, 0, n, b, s); });
+        std::vector<std::string> listed;
+        const std::string word = "WMKPOSITION = ";
+        for (size_t at = list.find(word); at != std::string::npos; at = list.find(word, at + 1))
+            listed.push_back(
+                list.substr(at + word.size(), list.find(' ', at + word.size()) - at - word.size()));
+        ASSERT_EQ(listed.size(), 4u) << list;
+        for (int n = 0; n < 4; ++n)
+            EXPECT_EQ(listed[n], places[n].second) << n;
+    }
+}
+
+} // namespace
