@@ -4,7 +4,7 @@
 //   base FILE            sets the command base read from FILE (PJL SET lines)
 //   update NAME=VALUE    changes one command
 //   values NAME [--free] lists the values of a command (--free: those that change nothing else)
-//   watermarks           lists the text and image watermarks
+//   watermarks           lists the text and image watermarks, each under its number
 // After a base or an update it prints the result, the lines the rules changed and the base; an
 // update the base does not carry (a command it does not name, a value the rules refused) fails
 // the run.
@@ -69,6 +69,19 @@ void PrintLines(const char* title, const std::string& text) {
         if (start < text.size() && (text[start] == '\n' || text[start] == '\0'))
             ++start;
     }
+}
+
+// Prints each watermark of a list, whose blocks of lines each end with a NUL, under its number.
+void PrintWatermarks(const char* kind, const std::string& text) {
+    int count = 0;
+    for (size_t at = 0; at < text.size() && text[at] != '\0';) {
+        const size_t end = std::min(text.find('\0', at), text.size());
+        const std::string title = std::string(kind) + " watermark " + std::to_string(++count);
+        PrintLines(title.c_str(), text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (count == 0)
+        std::printf("%s watermarks: none\n", kind);
 }
 
 const char* ResultName(int result) {
@@ -271,8 +284,7 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
                 int r = 0;
                 const std::string text = Fetch(
                     [&](int n, char* b, int* s) { return e.getWatermarks(h, kind, n, b, s); }, &r);
-                PrintLines(kind == QORVEXC_WATERMARK_TEXT ? "text watermarks" : "image watermarks",
-                           text);
+                PrintWatermarks(kind == QORVEXC_WATERMARK_TEXT ? "text" : "image", text);
                 ok = r >= 0 && ok;
             }
         } else {

@@ -1,6 +1,14 @@
 // qorvhost exc: the steps run on one handle of the printer's settings interface.
 #include "tests/support/host_fixture.h"
 
+#include "common/catalogue/item_def.h"
+#include "common/catalogue/key_ids.h"
+#include "common/catalogue/settings_context.h"
+#include "common/settings/item_values.h"
+#include "common/storage/user_lists.h"
+#include "exclude/exc_handle.h"
+#include "interfaces/qorvexc.h"
+
 #include <fstream>
 #include <string>
 
@@ -43,9 +51,40 @@ TEST_F(ExcHost, RunsStepsOnOneHandle) {
                                  "values of COLLATE:\n"
                                  "  SORT\n"
                                  "  OFF\n"
-                                 "text watermarks:\n"
-                                 "image watermarks:\n";
+                                 "text watermarks: none\n"
+                                 "image watermarks: none\n";
     EXPECT_NE(out.find(expected), std::string::npos) << out;
+}
+
+// Every watermark of the printer's list is shown, each under its number: two text stamps and an
+// image stamp saved through the interface's own handle.
+TEST_F(ExcHost, ListsEveryWatermark) {
+    ExcHandle* handle = ExcGetExclusive("ZOPRA QK7700 QORV");
+    ASSERT_NE(handle, nullptr);
+    SettingsContext* c = ExcLookupHandle(handle)->context;
+    const struct {
+        int kind;
+        unsigned key;
+        const char16_t* text;
+    } stamps[] = {{1, Key::wdmWmChar, u"ONE"},
+                  {2, Key::wdmWmImage, u"C:\\logo.bmp"},
+                  {1, Key::wdmWmChar, u"TWO"}};
+    ListSetStampCount(c, 0);
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(ItemSetValue(c, Key::rdmWmKind, static_cast<uint64_t>(stamps[n].kind)));
+        ASSERT_NE(ItemSetString(c, ItemFind(c, stamps[n].key), stamps[n].text), nullptr);
+        ASSERT_EQ(ListSaveStamp(c, n), 1);
+    }
+    ExcFreeExclusive(handle);
+    std::string out;
+    ASSERT_EQ(Host("exc 'ZOPRA QK7700 QORV' watermarks", &out), 0) << out;
+    const size_t one = out.find("text watermark 1:\n  @PJL SET WMKCHAR = \"ONE\" \n");
+    const size_t two = out.find("text watermark 2:\n  @PJL SET WMKCHAR = \"TWO\" \n");
+    const size_t image = out.find("image watermark 1:\n  @PJL SET WMKIMAGE = \"C:\\logo.bmp\" \n");
+    EXPECT_TRUE(one != std::string::npos && two != std::string::npos && one < two) << out;
+    EXPECT_NE(image, std::string::npos) << out;
+    EXPECT_EQ(out.find("watermark 3:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("image watermark 2:"), std::string::npos) << out;
 }
 
 TEST_F(ExcHost, RefusesBadStepsAndUpdatesWithoutABase) {
