@@ -354,6 +354,11 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case BM_CLICK:
         ButtonClicked(window);
         return 0;
+    case WM_GETDLGCODE:
+        if (ButtonType(w) == BS_PUSHBUTTON || ButtonType(w) == BS_DEFPUSHBUTTON)
+            return DLGC_BUTTON |
+                   (ButtonType(w) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+        return DLGC_BUTTON;
     case WM_LBUTTONDOWN:
         if (w->style & WS_DISABLED)
             return 0;
@@ -551,6 +556,16 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         WinNotifyParent(w, EN_CHANGE);
         return 0;
+    }
+    case WM_GETDLGCODE: {
+        // A multi-line edit takes Enter only when it keeps line breaks typed; Tab and Esc stay
+        // the dialog's.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        const bool ownsKey = (w->style & ES_MULTILINE) &&
+                             !(key && key->message == WM_KEYDOWN &&
+                               (key->wParam == VK_TAB || key->wParam == VK_ESCAPE ||
+                                (key->wParam == VK_RETURN && !(w->style & ES_WANTRETURN))));
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (ownsKey ? DLGC_WANTALLKEYS : 0);
     }
     case WM_SETFOCUS:
         WinNotifyParent(w, EN_SETFOCUS);

@@ -241,7 +241,8 @@ void WinModalLoop(HWND window, bool (*done)(HWND)) {
                 break;
             }
             idleWithoutMessages = 0;
-            DispatchMessageW(&msg);
+            if (!IsDialogMessageW(window, &msg))
+                DispatchMessageW(&msg);
             continue;
         }
         // The user acts; when a window refuses to close over and over, it is ended.
@@ -372,6 +373,13 @@ LRESULT WINAPI DefDlgProcW(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         // last deactivated or hidden.
         if (HWND first = w->ended ? nullptr : FirstTabStop(w))
             SetFocus(first);
+        return 0;
+    case DM_GETDEFID:
+        // The default button is the one that says so.
+        for (HWND c : w->children)
+            if (SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+                if (Wnd* b = WinFind(c, false))
+                    return MAKELONG(static_cast<WORD>(b->id), DC_HASDEFID);
         return 0;
     case WM_SETTEXT:
     case WM_GETTEXT:

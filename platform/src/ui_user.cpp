@@ -376,8 +376,14 @@ bool PressKey(HWND control, WPARAM key, std::string* error) {
         return false;
     SetFocus(control);
     PostMessageW(control, WM_KEYDOWN, key, 1);
-    if (key == VK_SPACE || key == VK_RETURN)
-        PostMessageW(control, WM_CHAR, key == VK_SPACE ? u' ' : u'\r', 1);
+    // The keys that make a character make it after the key goes down.
+    const char16_t typed = key == VK_SPACE    ? u' '
+                           : key == VK_RETURN ? u'\r'
+                           : key == VK_ESCAPE ? char16_t{0x1B}
+                           : key == VK_TAB    ? u'\t'
+                                              : 0;
+    if (typed)
+        PostMessageW(control, WM_CHAR, typed, 1);
     PostMessageW(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
     return true;
 }
@@ -935,15 +941,17 @@ bool ScriptUser::Step(HWND modal, size_t index) {
         done = code < 0 ? (why = "unknown direction \"" + tail + "\"", false)
                         : Scroll(c, code, n, &why);
     } else if (verb == "key") {
-        const WPARAM key = tail == "space"   ? VK_SPACE
-                           : tail == "up"    ? VK_UP
-                           : tail == "down"  ? VK_DOWN
-                           : tail == "enter" ? VK_RETURN
-                           : tail == "left"  ? VK_LEFT
-                           : tail == "right" ? VK_RIGHT
-                           : tail == "home"  ? VK_HOME
-                           : tail == "end"   ? VK_END
-                                             : 0;
+        const WPARAM key = tail == "space"    ? VK_SPACE
+                           : tail == "up"     ? VK_UP
+                           : tail == "down"   ? VK_DOWN
+                           : tail == "enter"  ? VK_RETURN
+                           : tail == "left"   ? VK_LEFT
+                           : tail == "right"  ? VK_RIGHT
+                           : tail == "home"   ? VK_HOME
+                           : tail == "end"    ? VK_END
+                           : tail == "escape" ? VK_ESCAPE
+                           : tail == "tab"    ? VK_TAB
+                                              : 0;
         done = key ? PressKey(c, key, &why) : (why = "unknown key \"" + tail + "\"", false);
     } else {
         const std::string shown = DescribeControl(c);

@@ -260,6 +260,70 @@ void DestroyTree(Wnd* w) {
         FreeTree(w);
 }
 
+// The controls Tab visits in turn: visible, enabled tab stops, those of a shown child dialog (a
+// sheet's page) among them.
+void TabStops(const Wnd* parent, std::vector<HWND>* out) {
+    for (HWND c : parent->children) {
+        const Wnd* w = WinFind(c, false);
+        if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED))
+            continue;
+        if (w->dialog)
+            TabStops(w, out);
+        else if (w->style & WS_TABSTOP)
+            out->push_back(c);
+    }
+}
+
+// Enter, Esc and Tab act on the dialog unless the control they are pressed in takes them; the
+// character each of them makes is then not typed either. True when the key was used so.
+bool DialogKey(HWND dialog, const MSG& msg) {
+    const WPARAM key = msg.message == WM_KEYDOWN ? msg.wParam
+                       : msg.message != WM_CHAR  ? 0
+                       : msg.wParam == u'\r'     ? VK_RETURN
+                       : msg.wParam == 0x1B      ? VK_ESCAPE
+                       : msg.wParam == u'\t'     ? VK_TAB
+                                                 : 0;
+    if (key != VK_RETURN && key != VK_ESCAPE && key != VK_TAB)
+        return false;
+    MSG down = msg;
+    down.message = WM_KEYDOWN;
+    down.wParam = key;
+    const LRESULT code =
+        SendMessageW(msg.hwnd, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&down));
+    if ((code & DLGC_WANTALLKEYS) || (key == VK_TAB && (code & DLGC_WANTTAB)))
+        return false;
+    if (msg.message == WM_CHAR || !WinFind(dialog, false))
+        return true;
+    if (key == VK_ESCAPE) {
+        SendMessageW(dialog, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    } else if (key == VK_RETURN && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+        SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+    } else if (key == VK_RETURN) {
+        // The dialog's default button, else OK; a greyed one is not pressed.
+        const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+        const int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+        HWND button = WinFind(dialog, false) ? GetDlgItem(dialog, id) : nullptr;
+        if (!button || IsWindowEnabled(button))
+            SendMessageW(dialog, WM_COMMAND, MAKELONG(static_cast<WORD>(id), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
+    } else {
+        // Stand-in: no key is held down, so Tab always moves on; Windows goes back with Shift
+        // held and switches a sheet's pages with Ctrl.
+        std::vector<HWND> stops;
+        TabStops(WinFind(dialog, false), &stops);
+        if (stops.empty())
+            return true;
+        auto at = std::find(stops.begin(), stops.end(), GetFocus());
+        HWND next = at == stops.end() || at + 1 == stops.end() ? stops.front() : *(at + 1);
+        SetFocus(next);
+        // A field tabbed to has its text selected, so that typing replaces it.
+        if (WinFind(next, false) && (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+            SendMessageW(next, EM_SETSEL, 0, -1);
+    }
+    return true;
+}
+
 } // namespace
 
 Wnd* WinFind(HWND window, bool setError) {
@@ -918,7 +982,8 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
 BOOL WINAPI IsDialogMessageW(HWND dialog, MSG* msg) {
     if (!msg || !WinFind(dialog, false) || !IsAncestorOrSelf(dialog, msg->hwnd))
         return FALSE;
-    DispatchMessageW(msg);
+    if (!DialogKey(dialog, *msg))
+        DispatchMessageW(msg);
     return TRUE;
 }
 

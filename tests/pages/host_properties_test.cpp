@@ -143,6 +143,21 @@ TEST_F(PropertiesHostTest, OkWritesTheDeviceModeCancelWritesNothing) {
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(read.data())->dmPaperSize, DMPAPER_A5);
 }
 
+// Enter in a field of the sheet confirms the sheet as its OK does, the value typed included; Esc
+// leaves it as Cancel does.
+TEST_F(PropertiesHostTest, EnterInAFieldConfirmsTheSheetEscLeavesIt) {
+    const std::string dm = root + "/keys.dm";
+    std::string out;
+    ASSERT_EQ(Host("type 2029 3\nkey 2029 escape\n", "--devmode-out '" + dm + "'", &out), 0) << out;
+    EXPECT_NE(out.find("sheet: Cancel\n"), std::string::npos) << out;
+    EXPECT_FALSE(std::ifstream(dm).good());
+    ASSERT_EQ(Host("type 2029 3\nkey 2029 enter\n", "--devmode-out '" + dm + "'", &out), 0) << out;
+    EXPECT_NE(out.find("sheet: OK\n"), std::string::npos) << out;
+    const std::string bytes = FileBytes(dm);
+    ASSERT_EQ(bytes.size(), 1236u);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(bytes.data())->dmCopies, 3);
+}
+
 // Every paper of the list, picked and confirmed, gives a device mode whose paper number, sides
 // and form name all name that paper, the form name as the paper list names it: the form name
 // stayed "A4" whatever was picked, and the custom size left as its dialog showed it had no sides.

@@ -649,6 +649,91 @@ TEST_F(WindowTest, ADialogPassesTheFocusToItsFirstTabStop) {
     EXPECT_EQ(GetFocus(), d);
 }
 
+// The keys pressed in a dialog's control, passed through the dialog as its loop does: down, the
+// character it makes (if any), up.
+void PressIn(HWND dialog, HWND control, WPARAM key, char16_t typed) {
+    SetFocus(control);
+    MSG down{control, WM_KEYDOWN, key, 1, 0, {}};
+    MSG character{control, WM_CHAR, typed, 1, 0, {}};
+    MSG up{control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u), 0, {}};
+    for (MSG* m : {&down, typed ? &character : nullptr, &up})
+        if (m && !IsDialogMessageW(dialog, m))
+            DispatchMessageW(m);
+}
+
+// Records the buttons' clicks a dialog is told of, the fields' notes left out.
+INT_PTR RecordsClicks(HWND, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED)
+        commands.push_back(std::to_string(LOWORD(wp)) + ":" + std::to_string(HIWORD(wp)));
+    return msg == WM_INITDIALOG;
+}
+
+// Enter presses the focused push button, else the dialog's default button (OK when it has none),
+// unless the field takes line breaks; Esc cancels; Tab moves to the next control a person can
+// tab to.
+TEST_F(WindowTest, EnterEscAndTabActOnTheDialog) {
+    const std::vector<BYTE> tpl = OneButtonTemplate(0x80); // OK, no tab stop
+    HWND d = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tpl.data()),
+                                        nullptr, RecordsClicks, 0);
+    ASSERT_NE(d, nullptr);
+    HWND field = Child(d, u"Edit", WS_TABSTOP, 11);
+    HWND lines = Child(d, u"Edit", WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN, 12);
+    HWND noBreaks = Child(d, u"Edit", WS_TABSTOP | ES_MULTILINE, 13);
+    HWND push = Child(d, u"Button", WS_TABSTOP | BS_PUSHBUTTON, 14, u"Go");
+    EnableWindow(Child(d, u"Edit", WS_TABSTOP, 15), FALSE);
+    ShowWindow(Child(d, u"Edit", WS_TABSTOP, 16), SW_HIDE);
+    Child(d, u"Edit", 0, 17);
+    HWND last = Child(d, u"Edit", WS_TABSTOP, 18);
+    struct Case {
+        HWND control;
+        WPARAM key;
+        char16_t typed;
+        const char* command;  // the command the dialog is sent, "" for none
+        const char16_t* text; // the control's text after
+        HWND focus;           // where the focus is after
+    };
+    const Case cases[] = {
+        {field, VK_RETURN, u'\r', "1:0", u"", field},
+        {push, VK_RETURN, u'\r', "14:0", u"Go", push},
+        {lines, VK_RETURN, u'\r', "", u"\r\n", lines},
+        {noBreaks, VK_RETURN, u'\r', "1:0", u"", noBreaks},
+        {field, VK_ESCAPE, 0x1B, "2:0", u"", field},
+        {lines, VK_ESCAPE, 0x1B, "2:0", u"", lines},
+        {field, VK_TAB, u'\t', "", u"", lines},
+        {lines, VK_TAB, u'\t', "", u"", noBreaks},
+        {push, VK_TAB, u'\t', "", u"Go", last},
+        {last, VK_TAB, u'\t', "", u"", field},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(lines, u"");
+        commands.clear();
+        PressIn(d, c.control, c.key, c.typed);
+        const std::string what =
+            std::to_string(GetDlgCtrlID(c.control)) + " key " + std::to_string(c.key);
+        EXPECT_EQ(commands,
+                  *c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{})
+            << what;
+        WCHAR text[16] = {};
+        GetWindowTextW(c.control, text, 16);
+        EXPECT_EQ(std::u16string(text), c.text) << what;
+        EXPECT_EQ(GetFocus(), c.focus) << what;
+    }
+    // A field tabbed to has its text selected, to be typed over.
+    SetWindowTextW(field, u"abc");
+    PressIn(d, last, VK_TAB, u'\t');
+    DWORD from = 9, to = 9;
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 3u);
+    // The dialog's default button is pressed in OK's place; greyed, nothing is.
+    HWND defaults = Child(d, u"Button", BS_DEFPUSHBUTTON, 19, u"Use");
+    commands.clear();
+    PressIn(d, field, VK_RETURN, u'\r');
+    EnableWindow(defaults, FALSE);
+    PressIn(d, field, VK_RETURN, u'\r');
+    EXPECT_EQ(commands, std::vector<std::string>{"19:0"});
+}
+
 // What a window of the destroy-logging class is told as it goes, named by its user data:
 // "N:destroy in P with K" (P: its parent's or owner's name, K: how many of the ids 2-4 its
 // GetDlgItem still finds), then "N:ncdestroy". The window named `makesChildAtDestroy` makes a

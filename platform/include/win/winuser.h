@@ -50,6 +50,7 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 #define WM_NCCALCSIZE 0x0083
 #define WM_NCDESTROY 0x0082
 #define WM_NCHITTEST 0x0084
+#define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -83,7 +84,9 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 #define HTTRANSPARENT (-1)
 #define HTCLIENT 1
 #define VK_BACK 0x08
+#define VK_TAB 0x09
 #define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
 #define VK_UP 0x26
 #define VK_DOWN 0x28
@@ -106,6 +109,19 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 #define DS_MODALFRAME 0x80L
 #define DS_SETFONT 0x40L
 #define DS_CONTROL 0x0400L
+#define DM_GETDEFID (WM_USER + 0)
+#define DC_HASDEFID 0x534B
+
+// What a control answers to WM_GETDLGCODE: the keys it takes from the dialog.
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_WANTMESSAGE 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_BUTTON 0x2000
 
 #define BS_PUSHBUTTON 0x0L
 #define BS_DEFPUSHBUTTON 0x1L
