@@ -134,9 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(f);
     }
     FuzzQuiet quiet;
-    if (api)
-        api_steps::RunSteps(world.api, world.session, args);
-    else
+    if (api) {
+        // The steps are read whole first, as the command reads them: malformed ones run none.
+        std::vector<api_steps::Step> steps;
+        if (api_steps::ReadSteps(args, &steps))
+            api_steps::RunSteps(world.api, world.session, steps);
+    } else {
         exc_steps::RunSteps(world.exc, world.handle, args);
+    }
     return 0;
 }
