@@ -84,6 +84,12 @@ class Exc : public TestWorld {
     void Put(unsigned key, int64_t value) {
         ASSERT_TRUE(ItemSetValue(Context(), key, static_cast<uint64_t>(value))) << key;
     }
+    // The test's handle is one of `printer` from now on.
+    void Reopen(const char* printer) {
+        ExcFreeExclusive(handle);
+        handle = ExcGetExclusive(printer);
+        ASSERT_NE(handle, nullptr);
+    }
 
     ExcHandle* handle = nullptr;
 };
@@ -430,9 +436,7 @@ TEST_F(Exc, FreeValuesFollowTheModelAndTheInstalledOptions) {
                              Line("OUTBIN", "UPPER") + Line("DUPLEX", "OFF") + Line("PUNCH", "OFF");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.printer << " " << c.installed << " " << c.command);
-        ExcFreeExclusive(handle);
-        handle = ExcGetExclusive(c.printer);
-        ASSERT_NE(handle, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Reopen(c.printer));
         SetBase(base);
         for (unsigned key : {Key::rdmOutputOptionTypeFin2000, Key::rdmOutputOptionTypeHDD,
                              Key::rdmSourceOptionTypeDuplex, Key::rdmSourceOptionTypeBank,
@@ -467,9 +471,7 @@ TEST_F(Exc, AValueTheModelHasNotIsRefusedWithTheValueKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.printer << " " << c.command << " " << c.update);
-        ExcFreeExclusive(handle);
-        handle = ExcGetExclusive(c.printer);
-        ASSERT_NE(handle, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Reopen(c.printer));
         const std::string first = c.update && c.kept ? c.kept : c.update ? "MONO" : c.asked;
         int size = -1;
         const int result =
@@ -510,9 +512,7 @@ TEST_F(Exc, DescriptionCommandsKeepTheirLinesAndTakeUpdates) {
         {"PAPERSCALEH", "@PJL SET SCALETYPE = PAPERSCALE \r\n", "80", "120"},
     };
     for (const char* printer : {"ZOPRA QK7700 QORV", "ZOPRA QK7600 QORV"}) {
-        ExcFreeExclusive(handle);
-        handle = ExcGetExclusive(printer);
-        ASSERT_NE(handle, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Reopen(printer));
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << printer << " " << c.command);
             SetBase(kBase + c.extra + Line(c.command, c.first));
@@ -537,9 +537,7 @@ TEST_F(Exc, WatermarksAreListedLineByLine) {
     const std::string nul(1, '\0');
     for (const char* printer : {"ZOPRA QK7700 QORV", "ZOPRA QK7600 QORV"}) {
         SCOPED_TRACE(printer);
-        ExcFreeExclusive(handle);
-        handle = ExcGetExclusive(printer);
-        ASSERT_NE(handle, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Reopen(printer));
         SettingsContext* c = Context();
         // A text stamp on pages 2 to 5, then an image stamp on every page.
         Put(Key::rdmWmKind, 1);
@@ -603,9 +601,7 @@ TEST_F(Exc, EachListedStampCarriesItsOwnPlace) {
     const std::pair<int64_t, const char*> places[] = {{16, "5"}, {66, "9"}, {1, "1"}, {96, "13"}};
     for (const char* printer : {"ZOPRA QK7700 QORV", "ZOPRA QK7600 QORV"}) {
         SCOPED_TRACE(printer);
-        ExcFreeExclusive(handle);
-        handle = ExcGetExclusive(printer);
-        ASSERT_NE(handle, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Reopen(printer));
         SettingsContext* c = Context();
         ListSetStampCount(c, 0);
         Put(Key::rdmWmKind, 1);
