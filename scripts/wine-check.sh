@@ -37,28 +37,46 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine-check: made the Wine prefix in $((($(date +%s%N) - start) / 1000000)) ms"
 fi
 
-# Export tables against the version scripts (DllMain is the entry point, not an export).
+# Export tables against the version scripts (DllMain included where the library lists it), and
+# the status library's against its .def, which gives each export the ordinal monitors bind by.
 declare -A maps=([QK770d64]=status/QK770d64.map [qorvui]=ui64/qorvui.map
                  [qorvgr]=gr64/qorvgr.map [qorvexc]=exclude/qorvexc.map
                  [QK7RESus]=companions/QK7RESus/QK7RESus.map)
+declare -A defs=([QK770d64]=status/QK770d64.def)
 for dll in "$bin"/*.dll; do
     [ ! -e "$dll" ] || [ -n "${maps[$(basename "$dll" .dll)]:-}" ] || fail "$(basename "$dll") is no deliverable"
 done
+# exports DLL: "NAME ORDINAL" for each export of the DLL's export table.
+exports() {
+    x86_64-w64-mingw32-objdump -p "$1" | awk '
+        /Ordinal Base/ { base = $NF }
+        /\[Ordinal\/Name Pointer\] Table/ { names = 1; next }
+        names && /^$/ { names = 0 }
+        names { gsub(/[][]/, " "); print $2, $1 + base }' | sort
+}
 for name in $(printf '%s\n' "${!maps[@]}" | sort); do
-    dll=$bin/$name.dll map=${maps[$name]}
+    dll=$bin/$name.dll map=${maps[$name]} def=${defs[$name]:-}
     if [ ! -f "$dll" ]; then
         fail "$name.dll was not built"
         continue
     fi
     # (A module of resources only exports nothing: its script has no global names.)
-    want=$(sed -n '/global:/,/local:/p' "$map" | { grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' || true; } |
-        tr -d ' ;' | { grep -vx DllMain || true; } | sort)
-    have=$(x86_64-w64-mingw32-objdump -p "$dll" |
-        sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort)
-    if [ "$want" = "$have" ]; then
-        echo "wine-check: $name.dll exports its $(grep -c . <<<"$have" || true) entry points"
+    names=$(sed -n '/global:/,/local:/p' "$map" | { grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' || true; } |
+        tr -d ' ;' | sort)
+    have=$(exports "$dll")
+    if [ -n "$def" ]; then
+        want=$(sed -n 's/^ *\([A-Za-z_][A-Za-z0-9_]*\) @\([0-9]*\)$/\1 \2/p' "$def" | sort)
+        [ "$(cut -d' ' -f1 <<<"$want")" = "$(grep -vx DllMain <<<"$names")" ] ||
+            fail "$def and $map name other exports"
+        what="entry points under their ordinals"
     else
-        fail "$name.dll's exports differ from $map:"
+        want=$names have=$(cut -d' ' -f1 <<<"$have")
+        what="entry points"
+    fi
+    if [ "$want" = "$have" ]; then
+        echo "wine-check: $name.dll exports its $(grep -c . <<<"$have" || true) $what"
+    else
+        fail "$name.dll's exports differ from ${def:-$map}:"
         diff <(echo "$want") <(echo "$have") || true
     fi
 done
@@ -123,7 +141,9 @@ if [ -f "$bin/exc_client.exe" ] && [ -f "$bin/api_client.exe" ] && [ -f "$bin/qo
             tr -s ' \n' ' ' | sed 's/^ //; s/ $//; s/ /,/g'
     }
     key='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Print'
-    # The printer's key is made again, so nothing an earlier run stored in it is left.
+    # The printer's key is made again, and the printer the spooler road adds is removed, so
+    # nothing an earlier run stored in either is left.
+    spooled="Spooled $printer"
     cat >"$root/printer.reg" <<REG
 Windows Registry Editor Version 5.00
 
@@ -138,6 +158,8 @@ Windows Registry Editor Version 5.00
 "Datatype"="RAW"
 
 [-$key\Printers\\$printer]
+
+[-$key\Printers\\$spooled]
 
 [$key\Printers\\$printer]
 "Name"="$printer"
@@ -173,6 +195,9 @@ REG
         "$wine" "$bin/$name.exe" "${@//@BASE@/Z:$root/base.txt}" >"$root/wine.txt" 2>&1 ||
             wineCode=$?
         sed -i 's/\r$//' "$root/wine.txt"
+        if [ -n "${unreached:-}" ]; then
+            sed -i -E "/^($unreached):/d" "$root/linux.txt" "$root/wine.txt"
+        fi
         if [ "$linuxCode" = "$wineCode" ] && cmp -s "$root/linux.txt" "$root/wine.txt"; then
             echo "wine-check: $name prints what it prints on Linux ($(head -1 "$root/wine.txt"))"
         else
@@ -186,6 +211,41 @@ REG
     client api_client "$library" "$printer"
     if [ -f "$bin/drv_client.exe" ] && [ -f "$bin/qorvui.dll" ]; then
         client drv_client "$interface" "$printer"
+    fi
+    # The graphics library loads under Wine (the engine calls Wine's gdi32 lacks are bound to
+    # stubs) and answers what the print system asks before it draws.
+    if [ -f "$bin/drv_client.exe" ] && [ -f "$bin/qorvgr.dll" ]; then
+        client drv_client --graphics "${interface%\\*}\\$(ini DriverFile)"
+    fi
+
+    # The road a Windows program takes: the driver and a printer of it added through Wine's
+    # spooler from the files as built, then the spooler's DocumentPropertiesW and
+    # DeviceCapabilitiesW. On Linux the same printer comes from `qorvhost install`.
+    if [ -f "$bin/drv_client.exe" ] && [ -f "$bin/qorvui.dll" ] && [ -f "$bin/qorvgr.dll" ]; then
+        staged=$root/driver-files
+        mkdir -p "$staged"
+        cp "$drivers"/* "$staged/"
+        windows() { printf 'Z:%s' "$(tr / '\\' <<<"$staged/$1")"; }
+        dependentPaths=()
+        for file in "${dependent[@]}"; do
+            dependentPaths+=("$(windows "$file")")
+        done
+        "$wine" "$bin/drv_client.exe" --install "$spooled" "$printer" "$(windows "$(ini DriverFile)")" \
+            "$(windows "$(ini ConfigFile)")" "$(windows "$data")" "$(windows "$(ini HelpFile)")" \
+            "${dependentPaths[@]}" >"$root/install.txt" 2>&1 ||
+            fail "the driver and printer added through Wine's spooler: $(tr -d '\r' <"$root/install.txt")"
+        # Wine's AddPrinterW neither stores the driver's default device mode nor raises the
+        # initialise event (docs/windows.md): the client does both, as for the registry printer.
+        "$wine" "$bin/drv_client.exe" --added "$interface" "$spooled" >/dev/null ||
+            fail "the driver's default device mode and initialise event on $spooled"
+        "$linux/bin/qorvhost" --root "$root/linux" --admin install QK7700 "$spooled" >/dev/null
+        # Wine's DeviceCapabilitiesW passes the library no printer handle, so the answers that
+        # need the printer's settings are -1 there (docs/windows.md): those lines are left out
+        # (the library road above checks them with a handle); the rest must agree.
+        unreached='DC_FIELDS|DC_PAPERS|DC_PAPERSIZE|DC_BINS|DC_DUPLEX|DC_BINNAMES|DC_ENUMRESOLUTIONS'
+        unreached+='|DC_TRUETYPE|DC_PAPERNAMES|DC_COLLATE|DC_MEDIAREADY|DC_STAPLE|DC_COLORDEVICE'
+        client drv_client --spooler "$spooled"
+        unreached=
     fi
 fi
 

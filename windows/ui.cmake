@@ -24,7 +24,7 @@ set_source_files_properties(${QORV_SOURCE_DIR}/ui64/framework/batch_install.cpp
 qorv_windows_module(qorvui ${QORV_SOURCE_DIR}/ui64/qorvui.map $<TARGET_OBJECTS:qorvui_objects>)
 # The spooler's calls come from winspool.drv; spoolss (last) gives only what a driver's
 # identity switch needs, RevertToPrinterSelf and ImpersonatePrinterClient.
-target_link_libraries(qorvui PRIVATE qorvcore comctl32 comdlg32 shell32 ole32 uuid
+target_link_libraries(qorvui PRIVATE qorvcore comctl32 comdlg32 shell32 uuid
                                      winspool spoolss)
 
 
