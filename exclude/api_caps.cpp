@@ -83,7 +83,10 @@ std::optional<std::vector<uint32_t>> ModelValues(SettingsContext* c, unsigned ke
     values.resize(std::min<DWORD>(found, n));
     if (key != Key::rdmOutputTrayID)
         return values;
-    std::vector<uint32_t> led{0};
+    // Led by 0 only where the output-tray command takes it: every value listed can be set.
+    std::vector<uint32_t> led;
+    if (DmIsKeyValueValid(key, 0, c) == 1)
+        led.push_back(0);
     for (uint32_t v : values)
         if (v != 0)
             led.push_back(v);
@@ -233,10 +236,11 @@ int32_t OptionKeyNames(SettingsContext* c, Out& out, unsigned key, int width) {
 
 // Names of the allowed options of a key: mode 1 the option's own text, mode 0 the text the
 // interface gives for it (none: the entry stays empty).
-int32_t ListOptionNames(SettingsContext* c, Out& out, unsigned key, int width, int mode) {
+// The names of the given option values of a key.
+int32_t ListOptionNamesOf(SettingsContext* c, Out& out, unsigned key,
+                          const std::vector<uint32_t>& allowed, int width, int mode) {
     if (mode != 0 && mode != 1)
         return -1;
-    const std::vector<uint32_t> allowed = Allowed(c, key);
     if (allowed.empty())
         return -1;
     const auto count = static_cast<int32_t>(allowed.size());
@@ -264,6 +268,9 @@ int32_t ListOptionNames(SettingsContext* c, Out& out, unsigned key, int width, i
         out.Text(text->c_str(), static_cast<size_t>(width));
     }
     return count;
+}
+int32_t ListOptionNames(SettingsContext* c, Out& out, unsigned key, int width, int mode) {
+    return ListOptionNamesOf(c, out, key, Allowed(c, key), width, mode);
 }
 
 // ---- Handlers shared by many ids: the argument key comes from the row.
@@ -435,7 +442,14 @@ int32_t PrintMethods(ApiSession& s, uint32_t, Out& out) {
     StateStoreKLInstalled(c,
                           static_cast<DWORD>(EnvIsCompanionAppInstalled(kCompanionJobBinding, c)));
     StateStoreVLInstalled(c, static_cast<DWORD>(EnvIsCompanionAppInstalled(kCompanionPreview, c)));
-    return ListAllowed(c, out, Key::rdmPrnMethod);
+    if (!Defined(c, Key::rdmPrnMethod))
+        return 0;
+    // Only what the print-method command takes is offered.
+    std::vector<uint32_t> methods = Allowed(c, Key::rdmPrnMethod);
+    if (methods.empty())
+        return -1;
+    std::erase_if(methods, [](uint32_t m) { return !ApiPrintMethodSettable(m); });
+    return Write(out, methods);
 }
 int32_t ScaleTypes(ApiSession& s, uint32_t, Out&) {
     const std::vector<uint32_t> types = Allowed(Ctx(s), Key::rdmScaleType);
@@ -659,9 +673,10 @@ int32_t PresetNames(ApiSession& s, uint32_t, Out& out) {
         return n;
     const WCHAR* ini = PathGetSettingsIni(c);
     const WCHAR* section = ListGetSection(c);
+    // Favourite number i is list entry i - 1, as the favourite commands number them.
     for (int i = 1; i <= n; ++i) {
         WCHAR key[32] = {}, name[kPathChars] = {};
-        ListFormatPresetKey(key, i, 1);
+        ListFormatPresetKey(key, i - 1, 1);
         SetFileReadString(section, key, W(""), name, kPathChars, ini);
         const auto ansi = Ansi(name);
         if (!ansi)
@@ -740,10 +755,13 @@ int32_t NupKindsAndTypes(ApiSession& s, uint32_t, Out& out) {
         std::vector<uint32_t> types;
         if (!StoreIsNupKindLocked(c))
             types.push_back(0);
+        // Each type once, under the kind it belongs to.
         for (uint32_t kind : Allowed(c, Key::rdmNUPPOSTKind)) {
             ItemSetValue(c, Key::rdmNUPPOSTKind, kind);
-            const std::vector<uint32_t> more = Allowed(c, Key::rdmNUPType);
-            types.insert(types.end(), more.begin(), more.end());
+            for (uint32_t type : Allowed(c, Key::rdmNUPType))
+                if (ApiNupKindOfType(type) == kind &&
+                    std::find(types.begin(), types.end(), type) == types.end())
+                    types.push_back(type);
         }
         return Write(out, types);
     });
@@ -849,6 +867,10 @@ int32_t ColourMatching(ApiSession& s, uint32_t, Out&) {
     SettingsContext* c = Ctx(s);
     if (StateGetOSKind(c) <= 1)
         return 0;
+    // A model may declare the colour-matching items for its pages alone, without a method or
+    // an intent to choose: it offers no colour matching.
+    if (Allowed(c, Key::rdmICMType).empty() || Allowed(c, Key::rdmICMIntent).empty())
+        return 0;
     return Defined(c, Key::rdmColorMatching);
 }
 int32_t ColourMatchingAllowed(ApiSession& s, uint32_t id, Out& out) {
@@ -860,10 +882,16 @@ int32_t IntentNames(ApiSession& s, uint32_t id, Out& out) {
     return ColourMatching(s, id, probe) > 0 ? ListOptionNames(Ctx(s), out, Key::rdmICMIntent, 64, 1)
                                             : 0;
 }
+// The model's own colour-matching modes; its profile slots are listed by the stored profiles.
+std::vector<uint32_t> OwnMatchingModes(SettingsContext* c) {
+    std::vector<uint32_t> modes = Allowed(c, Key::rdmColorMatchingMode);
+    std::erase_if(modes, [](uint32_t m) { return m >= kFirstProfileValue; });
+    return modes;
+}
 int32_t MatchingModes(ApiSession& s, uint32_t, Out& out) {
     SettingsContext* c = Ctx(s);
     return WithAdjustModeOff(c, [&] {
-        std::vector<uint32_t> modes = Allowed(c, Key::rdmColorMatchingMode);
+        std::vector<uint32_t> modes = OwnMatchingModes(c);
         const int n = ApiGetProfileCount(c);
         for (int i = 0; i < n; ++i)
             modes.push_back(kFirstProfileValue + static_cast<uint32_t>(i));
@@ -874,8 +902,9 @@ int32_t MatchingModeNames(ApiSession& s, uint32_t, Out& out) {
     SettingsContext* c = Ctx(s);
     ApiCapsOut options;
     options.fill = out.fill;
-    const int32_t n = WithAdjustModeOff(
-        c, [&] { return ListOptionNames(c, options, Key::rdmColorMatchingMode, 64, 1); });
+    const int32_t n = WithAdjustModeOff(c, [&] {
+        return ListOptionNamesOf(c, options, Key::rdmColorMatchingMode, OwnMatchingModes(c), 64, 1);
+    });
     const int profiles = ApiGetProfileCount(c);
     const int32_t count = std::max(n, 0) + profiles;
     if (!out.fill)

@@ -92,15 +92,15 @@ void ResetDevmodeFlags(const ApiSession& session, DWORD flags) {
     ItemDeriveSizeKeys(context, 1);
 }
 
-void CheckShiftMargin(SettingsContext* context) {
+} // namespace
+
+void ApiCheckShiftMargin(SettingsContext* context) {
     int32_t range[4] = {};
     if (DescGetShiftMarginRange(context, &range[0], &range[1], &range[2], &range[3]) == 0) {
         ResetToDefault(context, Key::rdmShiftDir);
         ResetToDefault(context, Key::rdmShiftMarginX);
     }
 }
-
-} // namespace
 
 void ApiResetMargins(SettingsContext* context) {
     ResetToDefault(context, Key::rdmShiftDir);
@@ -293,7 +293,7 @@ bool DriverDefaults(ApiSession& session, HANDLE printer, DWORD flags) {
     StoreLoadPrinterSettings(context);
     ResetDevmodeFlags(session, flags);
     RunModifiers(session, flags, true);
-    CheckShiftMargin(context);
+    ApiCheckShiftMargin(context);
     ResetMarginsIfOff(context);
     PluginJcPullValuesIfEnabled(context, kJobValueMask);
     StateStoreTSE(context, static_cast<DWORD>(EnvIsTerminalServer(printer)));
@@ -363,7 +363,7 @@ int MergeOpen(ApiSession& session, DWORD flags, void* out, const void* in) {
     ApiApplyDevmode(context, in);
     const uint64_t uiMode = Get(context, Key::rdmUIModeChange);
     ResetDevmodeFlags(session, QORVDRV_DM_MERGE);
-    CheckShiftMargin(context);
+    ApiCheckShiftMargin(context);
     ResetMarginsIfOff(context);
     PluginJcPullValuesIfEnabled(context, kJobValueMask);
     ApiApplyDevmode(context, nullptr);

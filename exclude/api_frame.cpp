@@ -129,6 +129,7 @@ ApiSession* MakeSession(HANDLE printer, WCHAR* name, int32_t iniVersion) {
         ApiDestroySession(session);
         return nullptr;
     }
+    ApiCheckShiftMargin(context);
     WorkArea* w = context->work;
     const bool byConnection = EnvIsVistaOrLater() && EnvIsConnectionPrinter(printer);
     std::memcpy(byConnection ? w->connectionName : w->printerName, name,

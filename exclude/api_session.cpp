@@ -125,7 +125,7 @@ int ApiSetLastError(ApiSession* session, int32_t code) {
     return 1;
 }
 
-int ApiOpenPrinter(SettingsContext* context, HANDLE* printer) {
+int ApiOpenPrinter(SettingsContext* context, HANDLE* printer, DWORD desiredAccess) {
     if (printer == nullptr)
         return 0;
     *printer = nullptr;
@@ -136,7 +136,9 @@ int ApiOpenPrinter(SettingsContext* context, HANDLE* printer) {
     if (EnvIsVistaOrLater() && WideHasPrefixI(name, W("\\\\")) && w->connectionName[0] != 0)
         name = w->connectionName;
     HANDLE h = nullptr;
-    if (!PrinterOpen(name, &h, nullptr))
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, desiredAccess};
+    if ((desiredAccess == 0 || !PrinterOpen(name, &h, &defaults)) &&
+        !PrinterOpen(name, &h, nullptr))
         return 0;
     context->printer = h;
     context->infoPrinter = h;

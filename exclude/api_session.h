@@ -62,8 +62,9 @@ void ApiDestroySession(ApiSession* session);
 
 // Stores the code as the session's last error when it keeps one: 1 stored, 0 not.
 int ApiSetLastError(ApiSession* session, int32_t code);
-// Opens the session's printer for one call (stored in the context too); 1, or 0.
-int ApiOpenPrinter(SettingsContext* context, HANDLE* printer);
+// Opens the session's printer for one call (stored in the context too); 1, or 0. With a desired
+// access, that access is asked first and the printer's default access when it is refused.
+int ApiOpenPrinter(SettingsContext* context, HANDLE* printer, DWORD desiredAccess = 0);
 void ApiClosePrinter(SettingsContext* context, HANDLE printer);
 
 // The integer of the printer's interface INI under section and key; -1 when absent.
@@ -81,6 +82,9 @@ int ApiGetDevmode(ApiSession* session, unsigned flags, void* out);
 void ApiApplyDevmode(SettingsContext* context, const void* incoming);
 void ApiMergeDevmode(SettingsContext* context, const void* incoming);
 void ApiResetMargins(SettingsContext* context);
+// Without the description's image-shift ranges, the shift direction and horizontal margin go
+// back to their defaults.
+void ApiCheckShiftMargin(SettingsContext* context);
 // Re-derives the size keys from the paper settings.
 void ApiDeriveSizeKeys(SettingsContext* context);
 // Brings the device mode's resolution and papers in line with the settings; 1 on a conflict

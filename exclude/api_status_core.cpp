@@ -563,9 +563,9 @@ bool PutBack(const KeptFile& kept) {
 }
 
 // Runs a call with the session's printer open, closing it on every path.
-template <typename Call> int32_t WithPrinter(ApiSession& s, Call call) {
+template <typename Call> int32_t WithPrinter(ApiSession& s, Call call, DWORD desiredAccess = 0) {
     HANDLE printer = nullptr;
-    if (!ApiOpenPrinter(s.context, &printer)) {
+    if (!ApiOpenPrinter(s.context, &printer, desiredAccess)) {
         ApiSetLastError(&s, QORVDRV_ERROR_FAILED);
         return kFailed;
     }
@@ -702,7 +702,7 @@ int32_t ApiSetStatusCore(ApiSession& s, uint32_t id, void* request, uint8_t* mas
         ApiSetLastError(&s, code);
         return kFailed;
     }
-    return WithPrinter(s, [&](HANDLE printer) {
+    const auto change = [&](HANDLE printer) {
         // The session lock is held for the whole change: other processes' settings changes
         // wait for it, and the reload, merge and stores inside take it again at no cost.
         const bool locked = EnvLockSessionMutex(s.context) != 0;
@@ -711,7 +711,10 @@ int32_t ApiSetStatusCore(ApiSession& s, uint32_t id, void* request, uint8_t* mas
         if (locked)
             EnvUnlockSessionMutex(s.context);
         return result;
-    });
+    };
+    // With every right the caller holds, so that an administrator's change reaches printer
+    // data; anyone else changes with the right to print.
+    return WithPrinter(s, change, PRINTER_ALL_ACCESS);
 }
 
 int32_t ApiGetStatusCore(ApiSession& s, uint32_t id, void* record, int32_t version) {

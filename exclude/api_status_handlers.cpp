@@ -78,24 +78,6 @@ bool MarginUsable(const Call& c) {
     const DescItemNode* node = ApiGetEffectiveItemNode(key, c.context);
     return node != nullptr && CondIsOptionDisabled(node, 0, c.context) == 0;
 }
-// The job actions are bits of one 16-bit word, stored whole under "rdmAction".
-void StoreActionWordLater(Call& c, unsigned key) {
-    c.commits.emplace_back([&c, key] {
-        SettingItem* item = ItemFind(c.context, key);
-        if (item == nullptr)
-            return true;
-        const WCHAR* name = item->valueName;
-        const uint64_t typeWord = item->typeWord;
-        item->valueName = W("rdmAction");
-        item->typeWord =
-            ItemTypeWord(ItemTypeSize(typeWord), ITEM_TYPE_U16, ItemTypeArea(typeWord));
-        const int saved = StoreSaveItem(c.printer, c.context, item, PathGetSettingsIni(c.context));
-        item->valueName = name;
-        item->typeWord = typeWord;
-        return saved != 0;
-    });
-}
-
 // ---- SET.
 
 int32_t SetValue(Call& c) {
@@ -124,7 +106,12 @@ int32_t SetAction(Call& c) {
         return kRefused;
     if (SetValue(c) != 1)
         return kRefused;
-    StoreActionWordLater(c, Main(c));
+    // The actions are one stored word, saved at once: the apply step reloads it, and a
+    // refused request puts the settings INI back.
+    if (StoreSaveActionWord(c.printer, c.context) == 0) {
+        Fail(c, QORVDRV_ERROR_FAILED);
+        return kRefused;
+    }
     return 1;
 }
 
@@ -198,47 +185,6 @@ int32_t SetDuplex(Call& c) {
     return 1;
 }
 
-// The N-up kind a type belongs to; 0 leaves the kind as it is. It differs from the core's
-// DmNupTypeKind on purpose, as each is defined: here 32772 gives 9 and 164 gives no kind, there
-// 164 gives 10 and 32772 none.
-uint32_t NupKindOf(uint32_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-    case 3:
-        return 1;
-    case 33:
-    case 34:
-    case 37:
-    case 38:
-        return 2;
-    case 65:
-    case 66:
-    case 69:
-    case 70:
-        return 3;
-    case 97:
-    case 98:
-    case 101:
-    case 102:
-        return 4;
-    case 129:
-    case 130:
-        return 11;
-    case 161:
-    case 162:
-    case 163:
-        return 10;
-    case 32769:
-    case 32770:
-    case 32771:
-    case 32772:
-        return 9;
-    default:
-        return 0;
-    }
-}
-
 int32_t SetNup(Call& c) {
     SettingsContext* ctx = c.context;
     if (!LayoutAllowed(c))
@@ -252,7 +198,7 @@ int32_t SetNup(Call& c) {
     if (!Valid(c, Key::rdmNUPType, type))
         return kRefused;
     const uint64_t kind = Get(c, Key::rdmNUPPOSTKind);
-    const uint32_t newKind = NupKindOf(type);
+    const uint32_t newKind = ApiNupKindOfType(type);
     if (newKind != 0) {
         if ((newKind == 10 || newKind == 11) && c.session.version < 15)
             return kRefused;
@@ -702,8 +648,9 @@ struct CoverKeys {
     unsigned on, type, tray;
     uint32_t types[4]; // the type of each value; 0xFF none
 };
+// A back cover's value is its type: blank 1, printed on the front 2, on both sides 3.
 constexpr CoverKeys kBack{
-    Key::rdmFuncSelectBack, Key::rdmBackCoverType, Key::rdmBackCoverInputTray, {0xFF, 0, 2, 3}};
+    Key::rdmFuncSelectBack, Key::rdmBackCoverType, Key::rdmBackCoverInputTray, {0xFF, 1, 2, 3}};
 constexpr CoverKeys kReverse{Key::rdmFuncSelectReverseCover,
                              Key::rdmReverseCoverType,
                              Key::rdmReverseCoverInputTray,
@@ -992,12 +939,14 @@ bool VerifyCover(const Call& c) {
            Is(c, 12, Key::rdmExtOutput2ReverseCoverOutside);
 }
 
+// Two offered rows may share a value (0 and 1 each have two): the request holds when the
+// setting is the load share of one of them.
 bool VerifyLoadShare(const Call& c) {
     for (int i = 0; i < kApiLoadShareRows; ++i)
         if (c.session.loadShareOffered[i] != 0 && kApiLoadShareTable[i].apiValue == In(c, 4) &&
-            kApiLoadShareTable[i].loadShare != Get(c, Key::rdmLoadShare))
-            return false;
-    return true;
+            kApiLoadShareTable[i].loadShare == Get(c, Key::rdmLoadShare))
+            return true;
+    return false;
 }
 
 bool VerifyMacros(Call& c) {

@@ -402,7 +402,7 @@ int32_t SetPrintMethod(Call& c) {
     if (pwLength == 8 && c.version <= 1)
         return kRefused;
     const uint32_t method = In(c, 4);
-    if (!Valid(c, Key::rdmPrnMethod, method))
+    if (!ApiPrintMethodSettable(method) || !Valid(c, Key::rdmPrnMethod, method))
         return kRefused;
     if (method == 3) {
         uint64_t out = Get(c, Key::rdmOutPaperSize);
@@ -776,8 +776,7 @@ int32_t GetTrayInfo(Call& c) {
             continue;
         const size_t at = kindOne ? 24 : 40;
         for (int k = 0; k < 4; ++k)
-            Out(c, at + 4 * static_cast<size_t>(k),
-                ItemDotsToDisplayUnit(ctx, Key::rdmPaperFreeSizeWidth, row->limits[k]));
+            Out(c, at + 4 * static_cast<size_t>(k), ItemDotsToDisplayUnit(ctx, 0, row->limits[k]));
         (kindOne ? first : other) = true;
     }
     return 56;
@@ -860,14 +859,14 @@ int32_t SetChapters(Call& c) {
             return kRefused;
         }
     } else if (operation == 2) {
-        if (!ExtDeleteChapterEntry(ctx, static_cast<int>(entry) - 1)) {
+        if (ExtDeleteChapterEntry(ctx, static_cast<int>(entry) - 1) != 0) {
             Fail(c, QORVDRV_ERROR_FAILED);
             return kRefused;
         }
         if (n == 1)
             Set(c, Key::rdmFuncSelectChapter, 0);
     } else {
-        if (!ExtClearChapterList(ctx)) {
+        if (ExtClearChapterList(ctx) != 0) {
             Fail(c, QORVDRV_ERROR_FAILED);
             return kRefused;
         }

@@ -358,3 +358,47 @@ int ApiIsFontInstalled(SettingsContext*, const char* face) {
     ReleaseDC(nullptr, screen);
     return search.found ? 1 : 0;
 }
+
+bool ApiPrintMethodSettable(uint32_t method) {
+    return method <= 10 && method != 4 && method != 6;
+}
+
+// It differs from the core's DmNupTypeKind on purpose, as each is defined: here 32772 gives 9
+// and 164 gives no kind, there 164 gives 10 and 32772 none.
+uint32_t ApiNupKindOfType(uint32_t type) {
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+        return 1;
+    case 33:
+    case 34:
+    case 37:
+    case 38:
+        return 2;
+    case 65:
+    case 66:
+    case 69:
+    case 70:
+        return 3;
+    case 97:
+    case 98:
+    case 101:
+    case 102:
+        return 4;
+    case 129:
+    case 130:
+        return 11;
+    case 161:
+    case 162:
+    case 163:
+        return 10;
+    case 32769:
+    case 32770:
+    case 32771:
+    case 32772:
+        return 9;
+    default:
+        return 0;
+    }
+}

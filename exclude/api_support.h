@@ -62,6 +62,13 @@ bool ApiNumericRange(SettingsContext* context, unsigned key, int32_t* minimum, i
 int ApiGetProfileCount(SettingsContext* context);
 int ApiApplyProfile(SettingsContext* context, int index, WCHAR* name, int chars);
 
+// Whether the print-method command takes a method: remote print (6), the stored-print
+// variant (4) and methods above 10 carry fields its record has not.
+bool ApiPrintMethodSettable(uint32_t method);
+
+// The N-up kind an N-up type belongs to; 0 leaves the kind as it is.
+uint32_t ApiNupKindOfType(uint32_t type);
+
 // The load-share table: the value a client sees for each offered setting of rdmLoadShare.
 struct ApiLoadShareRow {
     uint32_t apiValue;

@@ -132,12 +132,11 @@ TEST_F(ApiCaps, ListsAreCountThenFillWithinTheCountedRoom) {
     EXPECT_EQ(QORVDrvGetLastError(h), 100);
     EXPECT_EQ(List(h, 32).size(), static_cast<size_t>(stamps) + 3);
 
-    // Output trays are led by 0 ("none") with no other 0.
+    // Output trays hold no 0 ("none"): this printer's output-tray command does not take it.
     const std::vector<uint32_t> trays = List(h, 6);
     ASSERT_FALSE(trays.empty());
-    EXPECT_EQ(trays[0], 0u);
-    for (size_t i = 1; i < trays.size(); ++i)
-        EXPECT_NE(trays[i], 0u);
+    for (uint32_t tray : trays)
+        EXPECT_NE(tray, 0u);
     // The session's own user quality always leads the user macros.
     const std::vector<uint32_t> macros = List(h, 271);
     ASSERT_FALSE(macros.empty());
@@ -243,8 +242,9 @@ TEST_F(ApiCaps, MediaTypesGoByThePrintersMediaValues) {
     }
 }
 
-// Lists answered from the model and the options installed on it: an output bin or a staple
-// position the model has not, and a load-sharing choice its dialog offers.
+// Lists answered from the model and the options installed on it: an output bin (0 none, which
+// the output-tray command does not take) or a staple position the model has not, and a load-sharing
+// choice its dialog offers.
 TEST_F(ApiCaps, ListsHoldWhatTheModelAndItsOptionsHave) {
     InstallModel("QK7600");
     struct Case {
@@ -253,9 +253,9 @@ TEST_F(ApiCaps, ListsHoldWhatTheModelAndItsOptionsHave) {
         unsigned id;
         std::vector<uint32_t> list;
     } const cases[] = {
-        {"ZOPRA QK7700 QORV", 0, 6, {0, 2}},
-        {"ZOPRA QK7700 QORV", 1, 6, {0, 2, 31, 32}},
-        {"ZOPRA QK7600 QORV", 0, 6, {0, 2}},
+        {"ZOPRA QK7700 QORV", 0, 6, {2}},
+        {"ZOPRA QK7700 QORV", 1, 6, {2, 31, 32}},
+        {"ZOPRA QK7600 QORV", 0, 6, {2}},
         {"ZOPRA QK7600 QORV", 0, 66, {}},
         {"ZOPRA QK7600 QORV", 1, 66, {33, 34}},
         {"ZOPRA QK7700 QORV", 0, 93, {0, 0, 1, 1, 2, 3}},
@@ -344,8 +344,9 @@ TEST_F(ApiCaps, NamesAreReadableForEveryValue) {
         }
         answers.push_back(names);
     }
-    EXPECT_EQ(List(h, 6), (std::vector<uint32_t>{0, 2}));
-    EXPECT_EQ(answers[2], (std::vector<std::string>{"Other", "Standard"}));
+    // Only the trays the output-tray command takes: not 0, which this printer has not.
+    EXPECT_EQ(List(h, 6), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(answers[2], (std::vector<std::string>{"Standard"}));
     EXPECT_EQ(answers[4].at(0), "As paper");
 }
 

@@ -399,8 +399,8 @@ TEST_F(ApiStatus, ARefusedChangeLeavesTheSettingsFileAsItWas) {
         std::vector<uint8_t> request;
         bool mask;
     } const cases[] = {
-        // proof printing, which the rules turn off again: refused after they ran
-        {30, Record(32, 1, {{4, 1}, {28, 1}}), false},
+        // merging without the job-binder application: refused by its handler
+        {29, Record(32, 1, {{4, 1}}), false},
         // a chapter from a tray the printer does not have: refused after the rules ran
         {67, Record(36, 1, {{4, 1}, {8, 1}, {20, 5}, {24, 0}, {28, 604}, {32, 1}}), false},
         {67, Record(36, 1, {{4, 1}, {8, 1}, {20, 5}, {24, 0}, {28, 604}, {32, 1}}), true},
