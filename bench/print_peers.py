@@ -11,6 +11,8 @@ documents are made at the start of each run, from sources this project never tun
   images  3 pages of two pictures each, a JPEG and a PNG, drawn by Ghostscript from random
           smooth shadings and placed by mutool create
   test    the test page of examples/
+  forms   3 pages of a form as office suites write one: 200 boxes, rules and labels a page,
+          each object inside its own clip of the whole page, placed by mutool create
 A QK7700 is installed into a machine root in /dev/shm (where there is one, so neither side
 waits for a disk). Each case runs ROUNDS pairs (default 5) after one pair not counted, the two
 commands taking turns (which goes first alternates). A run is one whole process from its start
@@ -19,7 +21,9 @@ process and its children, from the kernel's accounting); its peak memory is the 
 resident set (GNU time's %M, which a parent's own size does not inflate). The speed ratio is
 the peer's processor time over ours, pair by pair: above 1 we are faster. The table gives the
 median of each figure and the spread of the speed ratio; the job size ratio is ours over the
-peer's bytes. FILTER, a regular expression, runs only the cases whose names match it.
+peer's bytes. FILTER, a regular expression, runs only the cases whose names match it. A case
+whose name ends in "-floor" pairs our run with a copy of the job it wrote (cat): the floor of
+one copy and one write of its bytes.
 """
 import os
 import random
@@ -47,6 +51,13 @@ def mutool_pcl(colour):
                              "-o", out, doc]
 
 
+def floor_of_job(doc, out):
+    """The floor under a banded job: one copy and one write of our job's bytes (the job the
+    case's own run just wrote beside the peer's output)."""
+    job = os.path.join(os.path.dirname(out), "job.qorv")
+    return ["sh", "-c", f"cat '{job}' > '{out}'"]
+
+
 # name, document, our settings, the peer's command, goal (the least speed ratio).
 CASES = [
     ("vector-text", "text", [], gs_pxl, 1.5),
@@ -54,9 +65,14 @@ CASES = [
     ("vector-images", "images", [], gs_pxl, 1.0),
     ("banded-colour-test-page", "test", BANDED, mutool_pcl("rgb"), 2.0),
     ("banded-colour-text", "text3", BANDED, mutool_pcl("rgb"), 2.0),
+    # Within 1.5 times the floor: the floor's time over ours at least 1 / 1.5.
+    ("banded-colour-text-floor", "text3", BANDED, floor_of_job, 0.67),
     ("banded-mono-test-page", "test", MONO, mutool_pcl("mono"), 3.0),
     ("banded-mono-text", "text3", MONO, mutool_pcl("mono"), 3.0),
     ("banded-mono-images", "images", MONO, mutool_pcl("mono"), 3.0),
+    ("vector-forms", "forms", [], gs_pxl, 1.5),
+    ("banded-colour-forms", "forms", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-forms", "forms", MONO, mutool_pcl("mono"), 3.0),
 ]
 
 
@@ -150,6 +166,27 @@ def make_images(tmp):
     return pdf
 
 
+def make_forms(tmp):
+    """3 A4 pages of 200 form fields each: a shaded box with a rule under it and a label, each
+    object inside a clip of the whole page (q ... re W n ... Q), as office suites write them."""
+    contents = []
+    for page in range(3):
+        content = os.path.join(tmp, f"form{page}.txt")
+        with open(content, "w") as out:
+            out.write("%%MediaBox 0 0 595 842\n%%Font F1 Helvetica\n")
+            for field in range(200):
+                x = 40 + (field % 4) * 130
+                y = 800 - (field // 4) * 15.5
+                clip = "q 0 0 595.3 841.9 re W n "
+                out.write(f"{clip}0.9 0.93 {0.97 - page * 0.05:.2f} rg {x} {y - 11} 120 12 re f Q\n"
+                          f"{clip}0.2 0.2 0.5 RG 0.5 w {x} {y - 11.5} m {x + 120} {y - 11.5} l S Q\n"
+                          f"{clip}BT /F1 7 Tf {x + 2} {y - 8} Td (Field {page}.{field}) Tj ET Q\n")
+        contents.append(content)
+    pdf = os.path.join(tmp, "forms.pdf")
+    check(["mutool", "create", "-o", pdf, *contents])
+    return pdf
+
+
 def measure(command, tmp):
     """Runs the command as a whole process; (processor seconds, elapsed seconds, peak MB)."""
     peak = os.path.join(tmp, "peak")
@@ -215,7 +252,7 @@ def main():
         check([host, "--root", root, "--admin", "install", "QK7700"])
         makers = {"text": lambda: make_text(tmp, "text", 30),
                   "text3": lambda: make_text(tmp, "text3", 3), "art": lambda: make_art(tmp),
-                  "images": lambda: make_images(tmp),
+                  "images": lambda: make_images(tmp), "forms": lambda: make_forms(tmp),
                   "test": lambda: os.path.join(SOURCE, "examples", "test-page.pdf")}
         docs = {}
         print(f"{'case':<24} {'ours s':>7} {'peer s':>7} {'speed':>6} {'range':<11} "

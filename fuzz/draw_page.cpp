@@ -129,6 +129,11 @@ DlPage ReadPage(Reader& r, const DrawWorld& world) {
             for (int i = 0; i < dashes; ++i)
                 item.stroke.dashes.push_back(r.U8() / 2.0);
             item.path = ReadPath(r, scale);
+            // A stroke whose head has 0x40 set fills its path too, in the other colour.
+            if (head & 0x40) {
+                item.kind = DlItem::kFillStroke;
+                item.strokeColour = ~item.colour & 0xFFFFFF;
+            }
             break;
         }
         case DlItem::kImage: {
@@ -145,6 +150,7 @@ DlPage ReadPage(Reader& r, const DrawWorld& world) {
             break;
         }
         case DlItem::kText:
+        case DlItem::kFillStroke:
             break;
         }
         if (item.kind == DlItem::kText) {

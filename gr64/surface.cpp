@@ -2,8 +2,6 @@
 #include "gr64/ddi.h"
 #include "gr64/stream.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr FLONG kBandingHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT;
@@ -16,14 +14,12 @@ void fillWhite(SURFOBJ* band) {
     EngEraseSurface(band, &all, 0xFFFFFFFF);
 }
 
-// The band bitmap as an image record of its rectangle, cut at the page's bottom: the last
-// band sends only the rows that are on the page, and a band that starts at the page's bottom
-// sends nothing.
+// The band bitmap as an image record of the whole band's rectangle: rows of the last band
+// below the page's bottom go too (white), as does the band that starts at the bottom after a
+// page of whole bands; the printer keeps what falls on the page.
 void sendBand(Pdev* pdev, SURFOBJ* band) {
     static const BYTE blackWhite[6] = {0, 0, 0, 0xFF, 0xFF, 0xFF};
-    LONG rows = std::min<LONG>(band->sizlBitmap.cy, pdev->pageHeight - pdev->bandY);
-    if (rows <= 0)
-        return;
+    const LONG rows = band->sizlBitmap.cy;
     bool mono = band->iBitmapFormat == BMF_1BPP;
     GrImageInput image{};
     image.x = pdev->bandX;

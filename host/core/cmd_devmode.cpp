@@ -14,6 +14,7 @@
 #include "common/settings/status_block.h"
 #include "qorv/machine.h"
 #include "ui64/framework/installed_trays.h"
+#include "ui64/framework/library.h"
 #include "win/windows.h"
 
 #include <cstdio>
@@ -139,6 +140,9 @@ int run(HostContext& host) {
     HostReportInterruptedChange(printer, "devmode", o.printer);
     HostCheckStoredDevmodes(printer, "devmode", o.printer, false);
     CoreProcessAttach(nullptr);
+    // The interface library's builds of the core, as the spooler's conversions and
+    // DocumentProperties run it: a merged device mode's request block is applied first.
+    UiInstallCoreBuilds();
     int result = 0;
     // Level 0: the default device mode with the printer's stored values.
     SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientConvert, 0, nullptr);

@@ -10,6 +10,7 @@
 #include "qorv/draw_libs.h"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -34,6 +35,44 @@ struct FontDirectory {
 };
 FontDirectory fontDirectory;
 
+// A PostScript font name, "Times-BoldItalic", is a family and the words of its style after
+// the last hyphen; fontconfig knows the family, not the whole name. False for a name whose
+// end is not a style (it is a family as it stands).
+bool SplitStyle(const std::string& face, std::string* family, int* weight, int* slant) {
+    static const struct {
+        const char* word;
+        int weight, slant; // -1 leaves it as it is
+    } kWords[] = {
+        {"Roman", -1, -1},  {"Regular", -1, -1}, {"Book", -1, -1},
+        {"Normal", -1, -1}, {"Plain", -1, -1},   {"Bold", FC_WEIGHT_BOLD, -1},
+        {"Demi", FC_WEIGHT_DEMIBOLD, -1},         {"Light", FC_WEIGHT_LIGHT, -1},
+        {"Medium", FC_WEIGHT_MEDIUM, -1},         {"Black", FC_WEIGHT_BLACK, -1},
+        {"Italic", -1, FC_SLANT_ITALIC},          {"Oblique", -1, FC_SLANT_OBLIQUE},
+    };
+    size_t hyphen = face.rfind('-');
+    if (hyphen == std::string::npos || hyphen == 0 || hyphen + 1 == face.size())
+        return false;
+    *weight = FC_WEIGHT_REGULAR;
+    *slant = FC_SLANT_ROMAN;
+    for (size_t at = hyphen + 1; at < face.size();) {
+        bool known = false;
+        for (const auto& w : kWords) {
+            size_t n = std::strlen(w.word);
+            if (face.compare(at, n, w.word) == 0) {
+                *weight = w.weight >= 0 ? w.weight : *weight;
+                *slant = w.slant >= 0 ? w.slant : *slant;
+                at += n;
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            return false;
+    }
+    *family = face.substr(0, hyphen);
+    return true;
+}
+
 } // namespace
 
 std::string MatchInstalledFont(const std::string& face, std::string* matched) {
@@ -47,8 +86,14 @@ std::string MatchInstalledFont(const std::string& face, std::string* matched) {
     FcPattern* pattern = config ? Fontconfig().FcPatternCreate() : nullptr;
     if (!pattern)
         return file;
+    std::string family = face;
+    int weight = 0, slant = 0;
+    if (SplitStyle(face, &family, &weight, &slant)) {
+        Fontconfig().FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+        Fontconfig().FcPatternAddInteger(pattern, FC_SLANT, slant);
+    }
     Fontconfig().FcPatternAddString(pattern, FC_FAMILY,
-                                    reinterpret_cast<const FcChar8*>(face.c_str()));
+                                    reinterpret_cast<const FcChar8*>(family.c_str()));
     Fontconfig().FcConfigSubstitute(config, pattern, FcMatchPattern);
     Fontconfig().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -56,10 +101,11 @@ std::string MatchInstalledFont(const std::string& face, std::string* matched) {
     FcChar8* path = nullptr;
     if (match && Fontconfig().FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
         file = reinterpret_cast<const char*>(path);
-    FcChar8* family = nullptr;
+    FcChar8* matchedFamily = nullptr;
     if (matched && match &&
-        Fontconfig().FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
-        *matched = reinterpret_cast<const char*>(family);
+        Fontconfig().FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
+        matchedFamily)
+        *matched = reinterpret_cast<const char*>(matchedFamily);
     if (match)
         Fontconfig().FcPatternDestroy(match);
     Fontconfig().FcPatternDestroy(pattern);

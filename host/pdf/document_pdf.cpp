@@ -123,19 +123,18 @@ DlStroke strokeOf(const fz_stroke_state* s, fz_matrix ctm) {
 
 // The transparent parts of a page, in the order they are drawn: an object drawn with an alpha,
 // or a group with an alpha or a blend mode, or a soft mask with what it masks, whatever they
-// hold. A page is read once; when it has such parts, the areas they cover (parts that overlap
-// share one) are drawn by MuPDF whole, and the page is read again with each area's picture in
-// place of the last part in it: what lies beneath is in the picture, what comes later is drawn
-// over it as it would be anyway.
+// hold. Nothing of a part is an item; when a page has such parts, the areas they cover (parts
+// that overlap share one) are drawn by MuPDF whole, and each area's picture goes among the
+// items where the last part in it ended: what lies beneath is in the picture, what comes later
+// is drawn over it as it would be anyway. The page is read once: what lies beneath the parts
+// is drawn once as items, once more in the pictures, not a third time.
 struct Transparency {
-    std::vector<fz_rect> parts; // the bounds of each part of the first reading
+    std::vector<fz_rect> parts;  // the bounds of each part
+    std::vector<size_t> itemsAt; // the page's item count when each part ended
     fz_rect collecting = fz_empty_rect;
-    // Known for the second reading: each part's area (-1 none), each area's last part and its
-    // picture.
+    // Each part's area (-1 none) and each area's last part.
     std::vector<int> areaOf;
     std::vector<size_t> lastPart;
-    std::vector<DlItem> pictures;
-    size_t seen = 0; // parts met so far in this reading
 };
 
 // The document's fonts as the pages' text items carry them: each MuPDF font kept by the reader
@@ -163,6 +162,14 @@ struct PageDevice {
     Transparency* transparency;
     // The document's fonts as the page's text items carry them, each kept by the reader.
     DocumentFonts* fonts;
+    // A tiling pattern's cell being recorded (null when none), its tiles within the recording
+    // (each one's end goes to the recording too), and the tiling it is drawn with.
+    fz_display_list* tileList;
+    fz_device* tileRecorder;
+    int tileDepth;
+    fz_rect tileArea, tileView;
+    float tileStep[2];
+    fz_matrix tileCtm;
 
     int Clip() const { return clips.empty() ? -1 : clips.back().index; }
     fz_rect Scissor() const {
@@ -212,14 +219,8 @@ struct PageDevice {
     }
     void EndPart() {
         Transparency& t = *transparency;
-        size_t part = t.seen++;
-        if (t.areaOf.empty()) {
-            t.parts.push_back(t.collecting);
-            return;
-        }
-        int a = part < t.areaOf.size() ? t.areaOf[part] : -1;
-        if (a >= 0 && t.lastPart[a] == part)
-            page->items.push_back(std::move(t.pictures[a])); // unclipped: the page as drawn
+        t.parts.push_back(t.collecting);
+        t.itemsAt.push_back(page->items.size());
     }
 };
 
@@ -257,8 +258,28 @@ void fillPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, f
 void strokePath(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state* stroke,
                 fz_matrix ctm, fz_colorspace* cs, const float* colour, float alpha,
                 fz_color_params params) {
-    if (!dev(d)->Opaque(alpha, [&] { return fz_bound_path(ctx, path, stroke, ctm); }))
+    PageDevice* pd = dev(d);
+    if (!pd->Opaque(alpha, [&] { return fz_bound_path(ctx, path, stroke, ctm); }))
         return;
+    // A path stroked right after it was filled (PDF's B operators) is one item: the driver
+    // fills and strokes it in one call.
+    DlItem* last = pd->page->items.empty() ? nullptr : &pd->page->items.back();
+    if (last && last->kind == DlItem::kFill && last->clip == pd->Clip()) {
+        DlPath same;
+        same.ops.reserve(last->path.ops.size());
+        same.points.reserve(last->path.points.size());
+        appendPath(ctx, path, ctm, &same);
+        if (same.ops == last->path.ops && same.points.size() == last->path.points.size() &&
+            std::equal(same.points.begin(), same.points.end(), last->path.points.begin(),
+                       [](const POINTFIX& a, const POINTFIX& b) {
+                           return a.x == b.x && a.y == b.y;
+                       })) {
+            last->kind = DlItem::kFillStroke;
+            last->stroke = strokeOf(stroke, ctm);
+            last->strokeColour = rgbOf(ctx, cs, colour, params);
+            return;
+        }
+    }
     addItem(ctx, d, stroke, false, ctm, cs, colour, params,
             [&](DlPath* out) { appendPath(ctx, path, ctm, out); });
 }
@@ -796,6 +817,224 @@ void endGroup(fz_context*, fz_device* d) {
         pd->EndScope();
 }
 
+// While a tiling pattern's cell is recorded, what is drawn goes to the recording.
+fz_device* recorder(fz_device* d) {
+    return dev(d)->tileRecorder;
+}
+void recFillPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, fz_matrix ctm,
+                 fz_colorspace* cs, const float* colour, float alpha, fz_color_params params) {
+    fz_fill_path(ctx, recorder(d), path, evenOdd, ctm, cs, colour, alpha, params);
+}
+void recStrokePath(fz_context* ctx, fz_device* d, const fz_path* path,
+                   const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* cs,
+                   const float* colour, float alpha, fz_color_params params) {
+    fz_stroke_path(ctx, recorder(d), path, stroke, ctm, cs, colour, alpha, params);
+}
+void recClipPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, fz_matrix ctm,
+                 fz_rect scissor) {
+    fz_clip_path(ctx, recorder(d), path, evenOdd, ctm, scissor);
+}
+void recClipStrokePath(fz_context* ctx, fz_device* d, const fz_path* path,
+                       const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_stroke_path(ctx, recorder(d), path, stroke, ctm, scissor);
+}
+void recFillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
+                 fz_colorspace* cs, const float* colour, float alpha, fz_color_params params) {
+    fz_fill_text(ctx, recorder(d), text, ctm, cs, colour, alpha, params);
+}
+void recStrokeText(fz_context* ctx, fz_device* d, const fz_text* text,
+                   const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* cs,
+                   const float* colour, float alpha, fz_color_params params) {
+    fz_stroke_text(ctx, recorder(d), text, stroke, ctm, cs, colour, alpha, params);
+}
+void recClipText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
+                 fz_rect scissor) {
+    fz_clip_text(ctx, recorder(d), text, ctm, scissor);
+}
+void recClipStrokeText(fz_context* ctx, fz_device* d, const fz_text* text,
+                       const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_stroke_text(ctx, recorder(d), text, stroke, ctm, scissor);
+}
+void recPopClip(fz_context* ctx, fz_device* d) {
+    fz_pop_clip(ctx, recorder(d));
+}
+void recFillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
+                  fz_color_params params) {
+    fz_fill_image(ctx, recorder(d), image, ctm, alpha, params);
+}
+void recFillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                      fz_colorspace* cs, const float* colour, float alpha,
+                      fz_color_params params) {
+    fz_fill_image_mask(ctx, recorder(d), image, ctm, cs, colour, alpha, params);
+}
+void recClipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                      fz_rect scissor) {
+    fz_clip_image_mask(ctx, recorder(d), image, ctm, scissor);
+}
+void recFillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
+                  fz_color_params params) {
+    fz_fill_shade(ctx, recorder(d), shade, ctm, alpha, params);
+}
+void recBeginMask(fz_context* ctx, fz_device* d, fz_rect area, int luminosity, fz_colorspace* cs,
+                  const float* colour, fz_color_params params) {
+    fz_begin_mask(ctx, recorder(d), area, luminosity, cs, colour, params);
+}
+void recEndMask(fz_context* ctx, fz_device* d) {
+    fz_end_mask(ctx, recorder(d));
+}
+void recBeginGroup(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
+                   int knockout, int blendmode, float alpha) {
+    fz_begin_group(ctx, recorder(d), area, cs, isolated, knockout, blendmode, alpha);
+}
+void recEndGroup(fz_context* ctx, fz_device* d) {
+    fz_end_group(ctx, recorder(d));
+}
+
+int beginTile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep,
+              fz_matrix ctm, int id);
+void endTile(fz_context* ctx, fz_device* d);
+
+// The device's entries: the page's own, or those of a cell's recording.
+void setEntries(fz_device& f, bool recording) {
+    f.fill_path = recording ? recFillPath : fillPath;
+    f.stroke_path = recording ? recStrokePath : strokePath;
+    f.clip_path = recording ? recClipPath : clipPath;
+    f.clip_stroke_path = recording ? recClipStrokePath : clipStrokePath;
+    f.fill_text = recording ? recFillText : fillText;
+    f.stroke_text = recording ? recStrokeText : strokeText;
+    f.clip_text = recording ? recClipText : clipText;
+    f.clip_stroke_text = recording ? recClipStrokeText : clipStrokeText;
+    f.pop_clip = recording ? recPopClip : popClip;
+    f.fill_image = recording ? recFillImage : fillImage;
+    f.fill_image_mask = recording ? recFillImageMask : fillImageMask;
+    f.clip_image_mask = recording ? recClipImageMask : clipImageMask;
+    f.fill_shade = recording ? recFillShade : fillShade;
+    f.begin_mask = recording ? recBeginMask : beginMask;
+    f.end_mask = recording ? recEndMask : endMask;
+    f.begin_group = recording ? recBeginGroup : beginGroup;
+    f.end_group = recording ? recEndGroup : endGroup;
+    f.begin_tile = beginTile;
+    f.end_tile = endTile;
+}
+
+// Drops a cell's recording, if one is open.
+void dropTileRecording(fz_context* ctx, PageDevice* pd) {
+    if (pd->tileRecorder) {
+        fz_close_device(ctx, pd->tileRecorder);
+        fz_drop_device(ctx, pd->tileRecorder);
+    }
+    fz_drop_display_list(ctx, pd->tileList);
+    pd->tileRecorder = nullptr;
+    pd->tileList = nullptr;
+}
+
+// A tiling pattern: its cell is recorded, and at its end drawn again at each place the
+// tiling puts it within the clip (the filled shape), itself clipped to the cell's bounds.
+int beginTile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep,
+              fz_matrix ctm, int id) {
+    PageDevice* pd = dev(d);
+    if (pd->tileRecorder) {
+        pd->tileDepth += 1;
+        return fz_begin_tile_id(ctx, pd->tileRecorder, area, view, xstep, ystep, ctm, id);
+    }
+    pd->tileList = fz_new_display_list(ctx, fz_infinite_rect);
+    fz_try(ctx) {
+        pd->tileRecorder = fz_new_list_device(ctx, pd->tileList);
+    }
+    fz_catch(ctx) {
+        dropTileRecording(ctx, pd);
+        fz_rethrow(ctx);
+    }
+    pd->tileDepth = 0;
+    pd->tileArea = area;
+    pd->tileView = view;
+    pd->tileStep[0] = xstep;
+    pd->tileStep[1] = ystep;
+    pd->tileCtm = ctm;
+    setEntries(*d, true);
+    return 0;
+}
+
+// More cells than this are drawn by MuPDF into a picture of the clip's bounds.
+constexpr long kMostTiles = 4096;
+
+void drawTiles(fz_context* ctx, fz_device* d, fz_display_list* list, fz_rect area, fz_rect view,
+               float xstep, float ystep, fz_matrix ctm) {
+    PageDevice* pd = dev(d);
+    fz_rect scissor = pd->Scissor();
+    area = fz_intersect_rect(area, fz_transform_rect(scissor, fz_invert_matrix(ctm)));
+    if (fz_is_empty_rect(area) || fz_is_empty_rect(view) || !(xstep > 0) || !(ystep > 0))
+        return;
+    // Cells whose bounds meet the area.
+    auto first = [](float from, float reach, float step) {
+        return static_cast<long>(std::floor(std::max(-1e9f, (from - reach) / step)));
+    };
+    auto last = [](float to, float start, float step) {
+        return static_cast<long>(std::ceil(std::min(1e9f, (to - start) / step)));
+    };
+    long x0 = first(area.x0, view.x1, xstep), x1 = last(area.x1, view.x0, xstep);
+    long y0 = first(area.y0, view.y1, ystep), y1 = last(area.y1, view.y0, ystep);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    if ((x1 - x0) > kMostTiles || (y1 - y0) > kMostTiles || (x1 - x0) * (y1 - y0) > kMostTiles) {
+        raster(
+            ctx, d, scissor,
+            [&](fz_device* draw) {
+                fz_begin_tile(ctx, draw, area, view, xstep, ystep, ctm);
+                fz_run_display_list(ctx, list, draw, fz_identity, fz_infinite_rect, nullptr);
+                fz_end_tile(ctx, draw);
+            },
+            false);
+        return;
+    }
+    fz_path* cell = fz_new_path(ctx);
+    fz_try(ctx) {
+        fz_rectto(ctx, cell, view.x0, view.y0, view.x1, view.y1);
+        for (long y = y0; y < y1; ++y)
+            for (long x = x0; x < x1; ++x) {
+                fz_matrix at = fz_pre_translate(ctm, x * xstep, y * ystep);
+                fz_point shift = fz_transform_vector(fz_make_point(x * xstep, y * ystep), ctm);
+                fz_clip_path(ctx, d, cell, 0, at, scissor);
+                fz_run_display_list(ctx, list, d, fz_translate(shift.x, shift.y), scissor,
+                                    nullptr);
+                fz_pop_clip(ctx, d);
+            }
+    }
+    fz_always(ctx) {
+        fz_drop_path(ctx, cell);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+void endTile(fz_context* ctx, fz_device* d) {
+    PageDevice* pd = dev(d);
+    if (!pd->tileRecorder)
+        return;
+    if (pd->tileDepth > 0) {
+        pd->tileDepth -= 1;
+        fz_end_tile(ctx, pd->tileRecorder);
+        return;
+    }
+    setEntries(*d, false);
+    fz_display_list* list = pd->tileList;
+    fz_close_device(ctx, pd->tileRecorder);
+    fz_drop_device(ctx, pd->tileRecorder);
+    pd->tileRecorder = nullptr;
+    pd->tileList = nullptr;
+    fz_try(ctx) {
+        drawTiles(ctx, d, list, pd->tileArea, pd->tileView, pd->tileStep[0], pd->tileStep[1],
+                  pd->tileCtm);
+    }
+    fz_always(ctx) {
+        fz_drop_display_list(ctx, list);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -875,29 +1114,17 @@ void readPage(fz_context* ctx, fz_page* p, fz_matrix ctm, const DocPlacement& pl
         made->hidden = 0;
         made->transparency = transparency;
         made->fonts = fonts;
+        made->tileList = nullptr;
+        made->tileRecorder = nullptr;
+        made->tileDepth = 0;
         fz_device& f = made->super;
-        f.fill_path = fillPath;
-        f.stroke_path = strokePath;
-        f.clip_path = clipPath;
-        f.clip_stroke_path = clipStrokePath;
-        f.fill_text = fillText;
-        f.stroke_text = strokeText;
-        f.clip_text = clipText;
-        f.clip_stroke_text = clipStrokeText;
-        f.pop_clip = popClip;
-        f.fill_image = fillImage;
-        f.fill_image_mask = fillImageMask;
-        f.clip_image_mask = clipImageMask;
-        f.fill_shade = fillShade;
-        f.begin_mask = beginMask;
-        f.end_mask = endMask;
-        f.begin_group = beginGroup;
-        f.end_group = endGroup;
+        setEntries(f, false);
         fz_run_page(ctx, p, &f, ctm, nullptr);
         fz_close_device(ctx, &f);
     }
     fz_always(ctx) {
         if (PageDevice* made = d) {
+            dropTileRecording(ctx, made);
             made->clips.~vector();
             made->groups.~vector();
             fz_drop_device(ctx, &made->super);
@@ -1010,15 +1237,23 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
                       static_cast<LONG>(std::lround((bounds.y1 - bounds.y0) * scale))};
         if (!transparency.parts.empty()) {
             areas = transparentAreas(&transparency, {0, 0, placement.size.cx, placement.size.cy});
-            transparency.pictures.resize(areas.size());
-            for (size_t i = 0; i < areas.size(); ++i)
-                if (!pictureOf(ctx, p, ctm, areas[i], &transparency.pictures[i]))
+            // Each area's picture (unclipped: the page as drawn) where its last part ended, in
+            // the order of those parts; the latest first, so that the earlier places stay
+            // where they were.
+            std::vector<size_t> order(areas.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                return transparency.lastPart[a] > transparency.lastPart[b];
+            });
+            for (size_t i : order) {
+                DlItem picture;
+                if (!pictureOf(ctx, p, ctm, areas[i], &picture))
                     fz_throw(ctx, FZ_ERROR_GENERIC, "its transparent content cannot be drawn");
-            SIZEL size = page->size;
-            page->Clear();
-            page->size = size;
-            transparency.seen = 0;
-            readPage(ctx, p, ctm, placement, fonts, &transparency, page);
+                size_t at = transparency.itemsAt[transparency.lastPart[i]];
+                page->items.insert(page->items.begin() + static_cast<ptrdiff_t>(at),
+                                   std::move(picture));
+            }
         }
     }
     fz_always(ctx) {

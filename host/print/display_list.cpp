@@ -303,6 +303,33 @@ void scanRow(const uint8_t* row, int w, LONG left, std::vector<std::pair<LONG, L
 // that each path does not map, fault in and unmap fresh memory.
 constexpr size_t kKeptMask = size_t{4} << 20;
 
+// The FIX coordinate's first pixel whose centre lies at or past it.
+LONG pixelFrom(FIX v) {
+    return static_cast<LONG>((static_cast<int64_t>(v) - 8 + 15) >> 4);
+}
+
+// Whether the path is one rectangle with upright sides (a move, three or four lines back to
+// its start, and a close or not), and its corners when it is.
+bool uprightRectangle(const DlPath& path, POINTFIX* low, POINTFIX* high) {
+    size_t n = path.ops.size();
+    if (path.ops.back() == DlPath::kClose)
+        n -= 1;
+    if ((n != 4 && n != 5) || path.ops[0] != DlPath::kMove ||
+        std::any_of(path.ops.begin() + 1, path.ops.begin() + n,
+                    [](DlPath::Op op) { return op != DlPath::kLine; }))
+        return false;
+    const POINTFIX* q = path.points.data();
+    if (n == 5 && (q[4].x != q[0].x || q[4].y != q[0].y))
+        return false;
+    bool across = q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x;
+    bool down = q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y;
+    if (!across && !down)
+        return false;
+    *low = {std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y)};
+    *high = {std::max(q[0].x, q[2].x), std::max(q[0].y, q[2].y)};
+    return true;
+}
+
 } // namespace
 
 DlRegion DlRegionFromRows(LONG top, const Rows& rows) {
@@ -319,6 +346,15 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
     none.all = false;
     if (b.right <= b.left || b.bottom <= b.top)
         return none;
+    // A filled rectangle covers the pixels whose centres it holds: no mask to draw it in.
+    POINTFIX low, high;
+    if (!stroke && uprightRectangle(path, &low, &high)) {
+        RECTL r{std::max(pixelFrom(low.x), b.left), std::max(pixelFrom(low.y), b.top),
+                std::min(pixelFrom(high.x), b.right), std::min(pixelFrom(high.y), b.bottom)};
+        if (r.right > r.left && r.bottom > r.top)
+            none.rects.push_back(r);
+        return none;
+    }
     int w = b.right - b.left, h = b.bottom - b.top;
     int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
     if (stride <= 0)
@@ -418,7 +454,10 @@ class Replay {
         switch (item.kind) {
         case DlItem::kFill:
         case DlItem::kStroke:
-            path(item, clip);
+            path(item, item.kind, clip);
+            break;
+        case DlItem::kFillStroke:
+            fillAndStroke(item, clip);
             break;
         case DlItem::kImage:
             image(item, clip);
@@ -452,7 +491,7 @@ class Replay {
                 t = std::min(t, p.y);
                 d = std::max(d, p.y);
             }
-            LONG reach = 2 + (item.kind == DlItem::kStroke
+            LONG reach = 2 + (item.kind == DlItem::kStroke || item.kind == DlItem::kFillStroke
                                   ? static_cast<LONG>(std::ceil(
                                         item.stroke.width * std::max(1.0, item.stroke.miterLimit)))
                                   : 0);
@@ -509,15 +548,9 @@ class Replay {
         return reinterpret_cast<Fn>(reinterpret_cast<void*>(qorv::EngineFunction(device_, index)));
     }
 
-    BOOL callPath(const DlItem& item, PATHOBJ* p, CLIPOBJ* clip, BRUSHOBJ* brush) {
-        if (item.kind == DlItem::kFill) {
-            using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
-            Fn fill = band_ ? &EngFillPath : entry<Fn>(INDEX_DrvFillPath);
-            return fill(surface_, p, clip, brush, nullptr, 0x0D0D,
-                        item.evenOdd ? FP_ALTERNATEMODE : FP_WINDINGMODE);
-        }
+    // The line attributes of the item's pen; `style` holds its dashes.
+    static LINEATTRS lineAttrs(const DlItem& item, std::vector<FLOAT_LONG>* style) {
         LINEATTRS la{};
-        std::vector<FLOAT_LONG> style;
         if (item.stroke.width > 1) {
             la.fl = LA_GEOMETRIC;
             la.elWidth.e = static_cast<float>(item.stroke.width);
@@ -537,10 +570,31 @@ class Replay {
                     e.e = static_cast<float>(d);
                 else
                     e.l = static_cast<LONG>(std::lround(d));
-                style.push_back(e);
+                style->push_back(e);
             }
-            la.cstyle = static_cast<ULONG>(style.size());
-            la.pstyle = style.data();
+            la.cstyle = static_cast<ULONG>(style->size());
+            la.pstyle = style->data();
+        }
+        return la;
+    }
+
+    // Draws the path as `kind` (a fill, a stroke, or both with the stroke's brush second).
+    BOOL callPath(const DlItem& item, DlItem::Kind kind, PATHOBJ* p, CLIPOBJ* clip,
+                  BRUSHOBJ* brush, BRUSHOBJ* strokeBrush = nullptr) {
+        const FLONG mode = item.evenOdd ? FP_ALTERNATEMODE : FP_WINDINGMODE;
+        if (kind == DlItem::kFill) {
+            using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
+            Fn fill = band_ ? &EngFillPath : entry<Fn>(INDEX_DrvFillPath);
+            return fill(surface_, p, clip, brush, nullptr, 0x0D0D, mode);
+        }
+        std::vector<FLOAT_LONG> style;
+        LINEATTRS la = lineAttrs(item, &style);
+        if (kind == DlItem::kFillStroke) {
+            using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
+                                BRUSHOBJ*, POINTL*, ULONG, FLONG);
+            Fn both = band_ ? &EngStrokeAndFillPath : entry<Fn>(INDEX_DrvStrokeAndFillPath);
+            return both(surface_, p, clip, nullptr, strokeBrush, &la, brush, nullptr, 0x0D0D,
+                        mode);
         }
         using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
                             ULONG);
@@ -548,21 +602,48 @@ class Replay {
         return stroke(surface_, p, clip, nullptr, brush, nullptr, &la, 0x0D0D);
     }
 
-    void path(const DlItem& item, CLIPOBJ* clip) {
-        if (item.path.Empty())
-            return;
-        BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(item.colour);
+    // Offers the path as the engine does: as it is, then with its curves flattened.
+    BOOL offerPath(const DlItem& item, DlItem::Kind kind, CLIPOBJ* clip, BRUSHOBJ* brush,
+                   BRUSHOBJ* strokeBrush = nullptr) {
         DlPath shifted;
         const DlPath& path = local(item.path, &shifted);
         PATHOBJ* p = pathObject(path, false);
-        BOOL ok = callPath(item, p, clip, brush);
+        BOOL ok = callPath(item, kind, p, clip, brush, strokeBrush);
         EngDeletePath(p);
         if (ok == FALSE && hasCurves(path)) {
-            // The engine flattens the curves and offers the path again.
             p = pathObject(path, true);
-            ok = callPath(item, p, clip, brush);
+            ok = callPath(item, kind, p, clip, brush, strokeBrush);
             EngDeletePath(p);
         }
+        return ok;
+    }
+
+    // A path filled and stroked: one call, or where it is refused a fill and a stroke.
+    void fillAndStroke(const DlItem& item, CLIPOBJ* clip) {
+        if (item.path.Empty())
+            return;
+        BRUSHOBJ* fill = qorv::EngineCreateSolidBrush(item.colour);
+        BRUSHOBJ* stroke = qorv::EngineCreateSolidBrush(item.strokeColour);
+        BOOL ok = offerPath(item, DlItem::kFillStroke, clip, fill, stroke);
+        qorv::EngineDeleteBrush(stroke);
+        qorv::EngineDeleteBrush(fill);
+        if (ok == TRUE) {
+            stats_->drawn += 1;
+            return;
+        }
+        path(item, DlItem::kFill, clip);
+        path(item, DlItem::kStroke, clip);
+    }
+
+    // The item's path drawn as a fill or a stroke (of a filled and stroked item, in its
+    // stroke's colour).
+    void path(const DlItem& item, DlItem::Kind kind, CLIPOBJ* clip) {
+        if (item.path.Empty())
+            return;
+        BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(
+            kind == DlItem::kStroke && item.kind == DlItem::kFillStroke ? item.strokeColour
+                                                                        : item.colour);
+        BOOL ok = offerPath(item, kind, clip, brush);
         if (ok == TRUE) {
             stats_->drawn += 1;
         } else {
@@ -571,7 +652,7 @@ class Replay {
                        origin_.y + surface_->sizlBitmap.cy};
             DlRegion covered =
                 DlRasterRegion(item.path, item.evenOdd,
-                               item.kind == DlItem::kStroke ? &item.stroke : nullptr, area);
+                               kind == DlItem::kStroke ? &item.stroke : nullptr, area);
             if (item.clip >= 0)
                 covered = DlIntersect(covered, page_.clips[item.clip]);
             for (RECTL& r : covered.rects)

@@ -78,9 +78,11 @@ struct DlPixelAllocator {
 using DlPixels = std::vector<uint8_t, DlPixelAllocator<uint8_t>>;
 
 struct DlItem {
-    enum Kind { kFill, kStroke, kImage, kText } kind = kFill;
+    // kFillStroke: a path filled in `colour` and stroked in `strokeColour`, one call.
+    enum Kind { kFill, kStroke, kImage, kText, kFillStroke } kind = kFill;
     int clip = -1;       // index into the page's clips; -1 none
     uint32_t colour = 0; // 0x00RRGGBB
+    uint32_t strokeColour = 0;
     DlPath path;
     bool evenOdd = false;
     DlStroke stroke;

@@ -1,5 +1,6 @@
-// Banding: the band bitmap's size from the page's width, the band loop down the page with its
-// last band cut at the page's bottom (and the empty band after a page of whole bands), the
+// Banding: the band bitmap's size from the page's width, the band loop down the page sending
+// every band whole (the last one past the page's bottom, and the empty band after a page of
+// whole bands), the
 // page started by the band loop for a job spooled as a metafile, and halftoned 1-bit bands.
 #include "tests/graphics/graphics_world.h"
 
@@ -80,7 +81,10 @@ TEST_F(Banding, TheBandHoldsAbout300KBOfOneBitLinesInWholeThirtyTwos) {
     }
 }
 
-TEST_F(Banding, BandsGoDownThePageAndTheLastIsCutAtItsBottom) {
+// Each band goes as the image of its whole rectangle: the last one reaches past the page's
+// bottom, and a page of whole bands ends with an empty band at its bottom. The last band was
+// cut at the page's bottom and the empty one sent nothing.
+TEST_F(Banding, BandsGoDownThePageEachAsItsWholeRectangle) {
     struct Case {
         const char* what;
         LONG height;
@@ -88,12 +92,15 @@ TEST_F(Banding, BandsGoDownThePageAndTheLastIsCutAtItsBottom) {
         std::vector<std::string> images;
     };
     const Case cases[] = {
-        {"a cut last band", 1000, {0, 544}, {"0, 0 - 4800, 544 1", "0, 544 - 4800, 1000 1"}},
+        {"a last band past the bottom",
+         1000,
+         {0, 544},
+         {"0, 0 - 4800, 544 1", "0, 544 - 4800, 1088 1"}},
         {"whole bands: one more, empty band sends the page",
          1088,
          {0, 544, 1088},
-         {"0, 0 - 4800, 544 1", "0, 544 - 4800, 1088 1"}},
-        {"one band", 544, {0, 544}, {"0, 0 - 4800, 544 1"}},
+         {"0, 0 - 4800, 544 1", "0, 544 - 4800, 1088 1", "0, 1088 - 4800, 1632 1"}},
+        {"one band", 544, {0, 544}, {"0, 0 - 4800, 544 1", "0, 544 - 4800, 1088 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,6 +21,19 @@ DlPath Rectangle(double l, double t, double r, double b) {
     return p;
 }
 
+// The same rectangle with a point on its top edge: no longer a plain rectangle, it is drawn
+// into a coverage mask.
+DlPath TracedRectangle(double l, double t, double r, double b) {
+    DlPath p;
+    p.MoveTo(l, t);
+    p.LineTo((l + r) / 2, t);
+    p.LineTo(r, t);
+    p.LineTo(r, b);
+    p.LineTo(l, b);
+    p.Close();
+    return p;
+}
+
 bool Same(const RECTL& a, const RECTL& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -38,6 +51,35 @@ TEST(DisplayListRegion, ARectangleOfWholePixelsIsOneRectangleWhereverItsEdgesFal
             EXPECT_TRUE(Same(r.rects[0], {left + 20, 30, left + 20 + width, 33}))
                 << left << " " << width;
         }
+}
+
+// An upright rectangle (the clip an office suite writes around every object) is its region
+// without a mask: the same pixels as the traced one covers, wherever its edges fall within a
+// pixel, drawn either way round, with or without its closing line, and cut by the limit.
+TEST(DisplayListRegion, AnUprightRectangleCoversThePixelsATracedOneDoes) {
+    const double at[] = {0, 0.25, 0.4375, 0.5, 0.5625, 0.75, 0.9375};
+    for (double dl : at)
+        for (double dr : at) {
+            double l = 20 + dl, t = 30 + dr, r = 61 + dr, b = 45 + dl;
+            DlRegion traced = DlRasterRegion(TracedRectangle(l, t, r, b), false, nullptr, kPage);
+            DlPath backwards;
+            backwards.MoveTo(l, t);
+            backwards.LineTo(l, b);
+            backwards.LineTo(r, b);
+            backwards.LineTo(r, t);
+            backwards.LineTo(l, t);
+            for (const DlPath& path : {Rectangle(l, t, r, b), backwards}) {
+                DlRegion plain = DlRasterRegion(path, false, nullptr, kPage);
+                ASSERT_EQ(plain.rects.size(), 1u) << dl << " " << dr;
+                ASSERT_EQ(traced.rects.size(), 1u) << dl << " " << dr;
+                EXPECT_TRUE(Same(plain.rects[0], traced.rects[0])) << dl << " " << dr;
+            }
+        }
+    DlRegion cut = DlRasterRegion(Rectangle(-10.5, 290.25, 500, 400), false, nullptr, kPage);
+    ASSERT_EQ(cut.rects.size(), 1u);
+    EXPECT_TRUE(Same(cut.rects[0], {0, 290, 400, 300}));
+    // Narrower than a pixel's centre: nothing.
+    EXPECT_TRUE(DlRasterRegion(Rectangle(10.6, 10, 11.4, 20), false, nullptr, kPage).rects.empty());
 }
 
 TEST(DisplayListRegion, HolesRowsAndTheLimitShapeTheRegion) {
@@ -75,7 +117,8 @@ TEST(DisplayListRegion, AWidePenCoversItsWidthAndMasksOfAnySizeStartClear) {
     EXPECT_TRUE(Same(r.rects[0], {20, 96, 3000, 105}));
     // A mask above four megabytes, one below, then a small path over what both covered.
     for (int side : {2200, 1000}) {
-        r = DlRasterRegion(Rectangle(0, 0, side, side), false, nullptr, {0, 0, 4000, 3000});
+        r = DlRasterRegion(TracedRectangle(0, 0, side, side), false, nullptr,
+                           {0, 0, 4000, 3000});
         ASSERT_EQ(r.rects.size(), 1u) << side;
         EXPECT_TRUE(Same(r.rects[0], {0, 0, side, side})) << side;
     }

@@ -15,6 +15,7 @@
 #include "gr64/gr_pdev.h"
 #include "qorv/machine.h"
 #include "win/icm.h"
+#include "win/winmod.h"
 
 #include <cstring>
 #include <string>
@@ -95,6 +96,19 @@ TEST_F(GraphicsWorld, AOnePageJobIsTheHeaderThePageFrameAndItsRecords) {
         {241, "@PJL SET PAGEEND \r\n"},
     };
     EXPECT_EQ(SplitBlocks(job), expected);
+}
+
+// The device context loads the printer's interface library, as the print system does to send
+// it the document events, and frees it with the context.
+TEST_F(GraphicsWorld, TheDeviceContextHoldsThePrintersInterfaceLibrary) {
+    const std::u16string ui = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvui.dll";
+    EXPECT_EQ(GetModuleHandleW(ui.c_str()), nullptr);
+    Open();
+    EXPECT_NE(GetModuleHandleW(ui.c_str()), nullptr);
+    EXPECT_FALSE(PrintBlank(1).empty());
+    qorv::EngineClose(device);
+    device = nullptr;
+    EXPECT_EQ(GetModuleHandleW(ui.c_str()), nullptr);
 }
 
 TEST_F(GraphicsWorld, LaterPagesRepeatOnlyThePageFrame) {

@@ -321,6 +321,98 @@ TEST_F(PrintCompare, TransparencyIsFlattenedAsTheReferenceRenderShowsIt) {
     EXPECT_GT(listing.find("colour 0x006600"), last);
 }
 
+// A fill with a tiling pattern (a cell of hatch lines and a dot, repeated) prints its cells
+// within the filled shape, as paths in vector mode, and in colour bands; it printed nothing and
+// reported nothing lost.
+TEST_F(PrintCompare, ATilingPatternFillPrintsItsCells) {
+    std::string listing;
+    ExpectMatch(Pdf("tiling",
+                    [](cairo_t* cr) {
+                        cairo_rectangle_t cell{0, 0, 12, 12};
+                        cairo_surface_t* hatch =
+                            cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &cell);
+                        cairo_t* h = cairo_create(hatch);
+                        cairo_set_source_rgb(h, 0.1, 0.2, 0.7);
+                        cairo_set_line_width(h, 2);
+                        cairo_move_to(h, 0, 0);
+                        cairo_line_to(h, 12, 12);
+                        cairo_stroke(h);
+                        cairo_set_source_rgb(h, 0.8, 0.1, 0.1);
+                        cairo_rectangle(h, 8, 1, 3, 3);
+                        cairo_fill(h);
+                        cairo_destroy(h);
+                        cairo_pattern_t* p = cairo_pattern_create_for_surface(hatch);
+                        cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+                        cairo_set_source(cr, p);
+                        cairo_arc(cr, 250, 300, 150, 0, 2 * M_PI);
+                        cairo_fill(cr);
+                        cairo_pattern_destroy(p);
+                        cairo_surface_destroy(hatch);
+                    }),
+                0.02, &listing);
+    EXPECT_NE(listing.find("colour 0x1A1ACC"), std::string::npos);
+    EXPECT_EQ(listing.find(" 32 image: "), std::string::npos);
+    // In colour bands too.
+    qorv::EngineClose(device);
+    device = nullptr;
+    Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+    ExpectMatch(root + "/tiling.pdf", 0.02);
+}
+
+// A one-page A4 PDF of a content stream with the resources given, written by hand and given
+// its cross-reference table by MuPDF's own tool.
+std::string HandPdf(const std::string& root, const char* name, const std::string& resources,
+                    const std::string& content) {
+    std::string raw = root + "/" + name + ".raw.pdf", pdf = root + "/" + name + ".pdf";
+    std::ofstream(raw) << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                          "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                          "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
+                          "/Contents 4 0 R /Resources << "
+                       << resources << " >> >> endobj\n4 0 obj << /Length "
+                       << content.size() << " >> stream\n"
+                       << content << "\nendstream endobj\ntrailer << /Root 1 0 R >>\n";
+    EXPECT_EQ(
+        std::system(("mutool clean '" + raw + "' '" + pdf + "' 2>/dev/null").c_str()), 0);
+    return pdf;
+}
+
+// A fill with a blend mode and an alpha (Multiply at 0.3, over the paper and over a fill) is
+// flattened as the reference render shows it, in vector mode and in colour bands: 30 % strong.
+TEST_F(PrintCompare, ABlendModeWithAnAlphaIsAsStrongAsTheAlpha) {
+    std::string pdf = HandPdf(root, "blend", "/ExtGState << /G << /BM /Multiply /ca 0.3 >> >>",
+                              "0.2 0.8 0.3 rg 300 300 200 200 re f\n"
+                              "/G gs 0 0 1 rg 100 300 300 200 re f\n");
+    for (bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "colour bands" : "vector");
+        if (banded) {
+            qorv::EngineClose(device);
+            device = nullptr;
+            Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+        }
+        DlStats stats;
+        std::vector<PageImage> pages = PrintAndDraw(pdf, &stats);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(stats.lost, 0u);
+        double inked = 0;
+        EXPECT_LT(Difference(pdf, pages[0], &inked), 0.003);
+        // Its colour over the paper and over the fill, against the reference render's.
+        const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+        const Reference& ref =
+            ReferenceRender(pdf, gdi.ulLogPixelsX, int(gdi.ptlPhysOffset.x) + pages[0].width,
+                            int(gdi.ptlPhysOffset.y) + pages[0].height);
+        for (double at : {200.0, 350.0}) {
+            SCOPED_TRACE(at);
+            int x = int(at * gdi.ulLogPixelsX / 72), y = int((842 - 400.0) * gdi.ulLogPixelsX / 72);
+            const uint8_t* r = ref.rgb.data() + (size_t(y) * ref.width + x) * 3;
+            const uint8_t* o =
+                pages[0].rgb.data() +
+                (size_t(y - gdi.ptlPhysOffset.y) * pages[0].width + (x - gdi.ptlPhysOffset.x)) * 3;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(o[c], r[c], 8) << c;
+        }
+    }
+}
+
 // The pages of a document are read one after another: each holds its own items and clips only,
 // as when it is read alone, also after a page whose transparency made it read twice.
 TEST_F(PrintCompare, EachPageOfADocumentReadsAsItDoesAlone) {
@@ -669,6 +761,24 @@ TEST_F(PrintCompare, PagesCarryingCopiesOfAFontShareIt) {
     ASSERT_EQ(fonts.size(), 2u);
     EXPECT_NE(fonts[0], nullptr);
     EXPECT_EQ(fonts[0], fonts[1]);
+}
+
+// A path filled and stroked (PDF's B and B*) goes to the driver as one call, which writes one
+// path record that strokes and fills; it went as a fill and then a stroke. Filled and stroked
+// in colour and in mono bands, it matches the reference render.
+TEST_F(PrintCompare, AFilledAndStrokedPathIsOneCall) {
+    std::string pdf = MadePdf(root, "fill-stroke", "",
+                              "0.9 0.1 0.1 rg 0.1 0.1 0.8 RG 6 w 100 500 200 150 re B\n"
+                              "0.1 0.6 0.2 rg 0 0 0 RG 3 w 100 300 m 250 420 l 400 300 l h "
+                              "200 330 m 300 330 l 250 380 l h B*\n");
+    std::string listing;
+    ExpectMatch(pdf, 0.05, &listing);
+    EXPECT_NE(listing.find("stroke and fill winding"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("stroke and fill alternate"), std::string::npos);
+    qorv::EngineClose(device);
+    device = nullptr;
+    Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+    ExpectMatch(pdf, 0.05);
 }
 
 // With text as bitmaps switched off, a face the document names is the printer's own.

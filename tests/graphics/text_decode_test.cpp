@@ -5,6 +5,7 @@
 #include "gr64/glyph_rle.h"
 #include "host/decode/page_render.h"
 #include "host/decode/text_decode.h"
+#include "host/decode/text_render.h"
 #include "qorv/engine_text.h"
 #include "tests/graphics/graphics_world.h"
 #include "tests/graphics/record_bytes.h"
@@ -249,6 +250,35 @@ TEST_F(TextJob, DeviceFontTextIsDrawnWithAMatchingSystemFont) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_GT(Dark(pages[0], {300, 220, 500, 300}), 500);
     EXPECT_EQ(Dark(pages[0], {0, 0, 1000, 200}), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A printer font's PostScript name is its family and a style: each is drawn in the face the
+// family and style name ("Times-Roman" was drawn in the default face), and a name that ends
+// in no style word is a family as it stands.
+TEST(TextDecode, APostScriptFontNameMatchesItsFamilyAndStyle) {
+    std::string times, fallback;
+    const std::string regular = MatchInstalledFont("Times", &times);
+    MatchInstalledFont("No Such Family", &fallback);
+    ASSERT_NE(times, fallback);
+    const struct {
+        const char* name;
+        bool styled; // another face than the family's regular one
+    } cases[] = {{"Times-Roman", false}, {"Times-Bold", true}, {"Times-BoldItalic", true},
+                 {"Times-Italic", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string family;
+        const std::string file = MatchInstalledFont(c.name, &family);
+        EXPECT_EQ(family, times);
+        EXPECT_EQ(file != regular, c.styled);
+    }
+    std::string family;
+    MatchInstalledFont("Times-Unknown", &family);
+    EXPECT_EQ(family, fallback);
 }
 
 } // namespace
