@@ -145,9 +145,11 @@ struct DescRuleBlock {
     DescRuleBlock* next;
     int32_t number;
     DescRuleRow* rows;
+    uint32_t start; // the statement's offset in the source (its line is counted when needed)
 };
 
-// Why a statement was refused, in words naming the statement: one line of text.
+// What the compiler says about a statement (why it was refused, or a warning about a statement
+// it kept), in words naming the statement and its line: one line of text.
 struct DescMessage {
     DescMessage* next;
     char* text;
@@ -174,7 +176,7 @@ struct DescParse {
     DescRuleRow* constraints;
     uint32_t statements;          // statements read
     uint32_t rejected;            // statements the reader or a handler refused
-    DescMessage* messages;        // the refusals explained, in file order (not every one is)
+    DescMessage* messages;        // refusals explained and warnings, in file order
     const DescSource* source;     // the bytes being read, while the statement loop runs
     struct DescParseIndex* index; // list tails and lookups (desc_parse_index.h)
     DescArena arena;              // every record above, and the texts they hold
@@ -284,9 +286,10 @@ int DescCheckJudgeCells(const void* code, uint32_t count);
 // The judge rule of that number; null when none.
 const DescJudge* DescFindJudge(const DescParse* parse, int32_t number);
 
-// The last check of a compilation, while the block-name lists are still held: a Transact whose
-// row names an Action by a number no Action block has is refused (taken out of the list, with
-// its message, and counted as rejected). Names are checked as the Transact is read.
+// The last check of a compilation, while the block-name lists are still held: a Transact row
+// that names an Action by a number no Action block has is kept (its reference becomes 0 in the
+// image, as for every block number that names no block) with a warning naming it and its line.
+// Names are checked as the Transact is read.
 void DescCheckRuleRefs(DescParse* parse);
 
 // The process-wide block-name lists, held for one compilation at a time: taking them (emptied)

@@ -527,27 +527,26 @@ void AddMessage(DescParse* p, const char* text) {
     DescAppend(&p->messages, &p->index->messageTail, message);
 }
 
-// Whether the action field of a Transact row can name an Action: a name must be one an Action
-// before it was given, and a reference by number a number other than 0 (whether that Action
-// exists is known once the whole description is read, DescCheckRuleRefs). Such a row would
-// otherwise be kept doing nothing, like a button whose dialog never opens.
-bool NamesAnAction(DescParse* p, DescStatement* s, const char* t) {
+// Warns when the action field of a Transact row cannot name an Action: a name must be one an
+// Action before it was given, and a reference by number a number other than 0 (whether that
+// Action exists is known once the whole description is read, DescCheckRuleRefs). The row is
+// kept, its action 0: it runs no action when its condition holds.
+void WarnUnnamedAction(DescParse* p, DescStatement* s, const char* t) {
     const int32_t ref = DescRuleRef(t);
     const int32_t kind = ref & 0x7FFF0000;
     if ((kind != DESC_REF_NAME && kind != DESC_REF_ACTION) ||
         DescResolveRef(t, DESC_REF_ACTION) != 0)
-        return true;
+        return;
     char text[512];
     std::snprintf(text, sizeof text,
-                  "Transact %s names the action \"%s\", which no Action before it defines",
-                  s->option.bytes, t);
+                  "warning: line %u: Transact %s names the action \"%s\", which no Action before "
+                  "it defines: the row runs no action",
+                  DescSourceLine(p->source, s->start), s->option.bytes, t);
     AddMessage(p, text);
-    return false;
 }
 
 // Reads the braced rows of a rule value. Returns the rows (possibly none) and sets `ok`; a
-// text that ends before the closing brace of depth 1, an allocation failure, or a Transact row
-// naming no action, is not ok.
+// text that ends before the closing brace of depth 1, or an allocation failure, is not ok.
 DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
     DescBuffer own{};
     DescBuffer& token = *DescTokenBuffer(p, &own);
@@ -582,8 +581,8 @@ DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
             tail = &row->next;
             field = 0;
         }
-        if (kind == DESC_RULE_TRANSACT && field == 1 && !NamesAnAction(p, s, t))
-            break;
+        if (kind == DESC_RULE_TRANSACT && field == 1)
+            WarnUnnamedAction(p, s, t);
         SetField(p, kind, row, field++, t);
     }
     DescBufferRelease(&own);
@@ -603,38 +602,43 @@ int ParseBlock(DescParse* p, DescStatement* s, int kind) {
         return 0;
     block->number = number;
     block->rows = rows;
+    block->start = s->start;
     DescAppend(&p->blocks[kind], &p->index->blockTail[kind], block);
     return 1;
 }
 } // namespace
 
 void DescCheckRuleRefs(DescParse* p) {
-    for (DescRuleBlock** at = &p->blocks[DESC_RULE_TRANSACT]; *at;) {
-        DescRuleBlock* transact = *at;
-        int32_t missing = 0;
-        for (const DescRuleRow* row = transact->rows; row && !missing; row = row->next) {
+    // The Action numbers, each one probe (a list walked for every row made a large
+    // description's compile grow with the square of its size); walked when memory runs out.
+    qorv::HashIndex<qorv::NumberKey> actions;
+    for (const DescRuleBlock* b = p->blocks[DESC_RULE_ACTION]; b && actions.complete();
+         b = b->next)
+        actions.Add(qorv::NumberKey::Of(static_cast<uint32_t>(b->number)), 1);
+    auto defined = [&](int32_t action) {
+        if (actions.complete())
+            return actions.Lookup(qorv::NumberKey::Of(static_cast<uint32_t>(action))) != nullptr;
+        for (const DescRuleBlock* b = p->blocks[DESC_RULE_ACTION]; b; b = b->next)
+            if (b->number == action)
+                return true;
+        return false;
+    };
+    for (const DescRuleBlock* transact = p->blocks[DESC_RULE_TRANSACT]; transact;
+         transact = transact->next) {
+        for (const DescRuleRow* row = transact->rows; row; row = row->next) {
             const int32_t action = row->field[1];
-            bool found = action == 0;
-            for (const DescRuleBlock* b = p->blocks[DESC_RULE_ACTION]; b && !found; b = b->next)
-                found = b->number == action;
-            if (!found)
-                missing = action;
+            if (action == 0 || defined(action))
+                continue;
+            const char* name = NameOfNumber(DESC_RULE_TRANSACT, transact->number);
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "warning: line %u: Transact %d%s%s names Action %d, which the "
+                          "description does not define: the row runs no action",
+                          DescSourceLine(p->source, transact->start), transact->number,
+                          name ? "=" : "", name ? name : "", action);
+            AddMessage(p, text);
         }
-        if (!missing) {
-            at = &transact->next;
-            continue;
-        }
-        const char* name = NameOfNumber(DESC_RULE_TRANSACT, transact->number);
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      "Transact %d%s%s names Action %d, which the description does not define",
-                      transact->number, name ? "=" : "", name ? name : "", missing);
-        AddMessage(p, text);
-        ++p->rejected;
-        *at = transact->next;
     }
-    // The list's kept tail may have pointed into a block taken out.
-    p->index->blockTail[DESC_RULE_TRANSACT] = nullptr;
 }
 
 int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {

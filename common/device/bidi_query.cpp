@@ -5,7 +5,6 @@
 #include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
-#include "common/catalogue/media_codes.h"
 #include "common/catalogue/settings_context.h"
 #include "common/device/bidi_state.h"
 #include "common/rules/api_services.h"
@@ -222,12 +221,11 @@ bool customMediaOn(SettingsContext* ctx) {
            CtxTestModelFlags(ctx, 1);
 }
 
-// The media value of a device media code as a key takes it: the printer's media value the code
-// stands for, stored as our number of the same type; 0 when rdmMediaType does not offer that
-// type, then 1 for none unless the build keeps 0.
+// The media value of a device media code as a key takes it: the code table gives the media
+// keys' own values (6 plain paper 257, 13 thick 1 262); 0 when rdmMediaType does not offer it,
+// then 1 for none unless the build keeps 0.
 DWORD mediaValue(SettingsContext* ctx, DWORD code) {
-    auto media = static_cast<DWORD>(
-        CmdMediaValueOfCode(Key::rdmMediaType, static_cast<int32_t>(BidiMapMediaCode(code))));
+    DWORD media = BidiMapMediaCode(code);
     if (media && !ItemIsStoredValueMapped(ctx, itemOf(ctx, Key::rdmMediaType), media))
         media = 0;
     if (media == 0 && !CtxTestFeatureBit(kFeatureMediaAsIs))

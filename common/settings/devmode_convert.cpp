@@ -58,14 +58,24 @@ void CopyPublicPart(const void* source, void* target, WORD targetSpec) {
     StoreLe16(t + kDmoDriverExtra, extra);
 }
 
+// Writes the three area offsets into a private part (which starts at its device mode's dmSize).
+WORD WriteAreaOffsets(BYTE* privatePart) {
+    StoreLe16(privatePart + DmPrivateOffset(kDmoArea1Offset), kDmArea1Offset);
+    StoreLe16(privatePart + DmPrivateOffset(kDmoArea2Offset), ModelDevmodeSize());
+    const WORD area3 = static_cast<WORD>(ModelDevmodeSize() + ModelExtendedAreaSize());
+    StoreLe16(privatePart + DmPrivateOffset(kDmoArea3Offset), area3);
+    return area3;
+}
+
 // The private part up to the smaller dmDriverExtra. An outside private part never decides
-// where areas 2 and 3 lie: whenever any of it was copied, the offsets are rewritten.
+// where areas 2 and 3 lie: whenever the fields were copied, the offsets are rewritten in the
+// target's own private part (behind a shorter public part they lie further on).
 INT CopyPrivatePart(const void* source, void* target) {
     BYTE* t = Bytes(target);
     const WORD length = std::min(ExtraOf(target), ExtraOf(source));
     std::memmove(t + SizeOf(target), Bytes(source) + SizeOf(source), length);
-    if (length != 0) {
-        DmFixPrivateSizes(target);
+    if (length > DmPrivateOffset(kDmoArea3Offset + 1)) {
+        WriteAreaOffsets(t + SizeOf(target));
     }
     return length;
 }
@@ -145,12 +155,7 @@ void DmInitPrivateHeaderFor(SettingsBuffer* buffer, const DmIdentity& identity) 
 }
 
 WORD DmFixPrivateSizes(void* buffer) {
-    BYTE* b = Bytes(buffer);
-    StoreLe16(b + kDmoArea1Offset, kDmArea1Offset);
-    StoreLe16(b + kDmoArea2Offset, ModelDevmodeSize());
-    const WORD area3 = static_cast<WORD>(ModelDevmodeSize() + ModelExtendedAreaSize());
-    StoreLe16(b + kDmoArea3Offset, area3);
-    return area3;
+    return WriteAreaOffsets(Bytes(buffer) + kDmPublicSize);
 }
 
 namespace {

@@ -908,6 +908,9 @@ void DmStoreToPublicFields(SettingsBuffer* buffer, SettingsContext* context, int
 void DmFinishDefaults(SettingsBuffer* buffer, SettingsContext* context) {
     DmValidateAllKeys(buffer, context, 1);
     DmStoreCoreFields(buffer, context, 1);
+    // The media type the settings hold, as every device mode handed out carries it (the model
+    // default of the public field names no type of the settings).
+    DmSetMediaTypeField(buffer, context);
     DmInitHeaderTexts(context);
 }
 

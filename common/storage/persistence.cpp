@@ -854,6 +854,14 @@ int StoreLoadArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
     return StoreLoadAreaItems(printer, ctx, area, mode, nullptr);
 }
 
+int StoreSaveActionWord(HANDLE printer, SettingsContext* ctx) {
+    SettingItem* action = ItemFind(ctx, kActionFirst);
+    if (action == nullptr)
+        return 1;
+    ItemOverride group(action, kActionName, ITEM_TYPE_U16);
+    return StoreSaveItem(printer, ctx, action, PathGetSettingsIni(ctx));
+}
+
 int StoreLoadSettings(HANDLE printer, int selector, SettingsContext* ctx) {
     int ok = 1;
     switch (selector) {

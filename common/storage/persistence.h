@@ -62,6 +62,9 @@ int StoreLoadIniItem(SettingsContext* ctx, SettingItem* item, const WCHAR* path,
 // Saves answer 1 when written or when there was nothing to write, 0 on failure.
 int StoreSaveItem(HANDLE printer, SettingsContext* ctx, SettingItem* item, const WCHAR* path);
 int StoreSavePrinterDataItem(HANDLE printer, SettingsContext* ctx, SettingItem* item);
+// Saves the job actions (rdmActionSecurity .. rdmAction15) as the one word a load reads back;
+// 1 written, 0 on failure.
+int StoreSaveActionWord(HANDLE printer, SettingsContext* ctx);
 // Item saves into the INI file at `path` made on this thread while it lives are gathered and
 // written by Flush a section at a time, as a save pass writes them: every single write rewrites
 // the whole file. What Flush has not written when it ends is dropped.

@@ -400,6 +400,15 @@ void disableDevice(EngineDevice* d) {
     d->surface = nullptr;
 }
 
+// A document event sent to the printer's interface library, as the print system sends it around
+// the device context's calls; DOCUMENTEVENT_UNSUPPORTED without a library.
+int documentEvent(EngineDevice* d, HDC dc, INT event, ULONG inSize = 0, PVOID in = nullptr,
+                  ULONG outSize = 0, PVOID out = nullptr) {
+    if (!d->documentEvent)
+        return DOCUMENTEVENT_UNSUPPORTED;
+    return d->documentEvent(d->printer, dc, event, inSize, in, outSize, out);
+}
+
 void mapDevice(EngineDevice* d) {
     std::lock_guard<std::mutex> lock(engineMutex);
     devices[reinterpret_cast<uintptr_t>(d->hdev)] = d;
@@ -457,6 +466,22 @@ EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_
         return nullptr;
     }
     const auto* di = reinterpret_cast<const DRIVER_INFO_2W*>(driverInfo.data());
+    // The interface library hears of the device context first; a library that refuses it
+    // stops the creation.
+    if (di->pConfigFile && (d->ui = LoadLibraryW(di->pConfigFile)))
+        d->documentEvent = reinterpret_cast<DrvDocumentEventFn>(
+            reinterpret_cast<void*>(GetProcAddress(d->ui, "DrvDocumentEvent")));
+    std::vector<uint8_t> asked = devmode;
+    DEVMODEW* chosen = nullptr;
+    DOCEVENT_CREATEDCPRE pre{di->pDriverPath, d->printerName.data(),
+                             asked.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(asked.data()),
+                             FALSE};
+    if (documentEvent(d.get(), nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof chosen,
+                      &chosen) == DOCUMENTEVENT_FAILURE) {
+        EngineClose(d.release());
+        fail(error, "the printer's interface library refused the device context");
+        return nullptr;
+    }
     d->driver = LoadLibraryW(di->pDriverPath);
     auto enable = d->driver ? reinterpret_cast<DrvEnableDriverFn>(reinterpret_cast<void*>(
                                   GetProcAddress(d->driver, "DrvEnableDriver")))
@@ -482,6 +507,7 @@ EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_
         EngineClose(d.release());
         return nullptr;
     }
+    documentEvent(d.get(), d->dc, DOCUMENTEVENT_CREATEDCPOST, sizeof chosen, &chosen);
     return d.release();
 }
 
@@ -492,6 +518,9 @@ bool EngineReset(EngineDevice* d, const std::vector<uint8_t>& devmode, std::stri
     next.functions = d->functions;
     next.hdev = d->hdev;
     std::string why;
+    std::vector<uint8_t> asked = devmode;
+    DEVMODEW* resetTo = asked.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(asked.data());
+    documentEvent(d, d->dc, DOCUMENTEVENT_RESETDCPRE, sizeof resetTo, &resetTo);
     bool enabled = enableDevice(&next, devmode, &why);
     mapDevice(d);
     if (!enabled)
@@ -507,6 +536,7 @@ bool EngineReset(EngineDevice* d, const std::vector<uint8_t>& devmode, std::stri
     d->surface = next.surface;
     d->gdi = next.gdi;
     d->dev = next.dev;
+    documentEvent(d, d->dc, DOCUMENTEVENT_RESETDCPOST, sizeof resetTo, &resetTo);
     return true;
 }
 
@@ -525,6 +555,8 @@ void EngineClose(EngineDevice* d) {
     // A document still open is abandoned first, as the print system ends it.
     if (d->inDoc)
         EngineEndDoc(d, true, nullptr);
+    if (d->pdev)
+        documentEvent(d, d->dc, DOCUMENTEVENT_DELETEDC);
     disableDevice(d);
     if (d->driver) {
         if (auto disable = reinterpret_cast<void (*)()>(
@@ -532,6 +564,8 @@ void EngineClose(EngineDevice* d) {
             disable();
         FreeLibrary(d->driver);
     }
+    if (d->ui)
+        FreeLibrary(d->ui);
     ClosePrinter(d->printer);
     {
         std::lock_guard<std::mutex> lock(engineMutex);
@@ -546,6 +580,12 @@ bool EngineStartDoc(EngineDevice* d, const std::u16string& document, uint32_t* j
     std::u16string name = document;
     d->metafile = !(d->dev.flGraphicsCaps & 0x2000);
     std::u16string datatype = d->metafile ? u"NT EMF 1.008" : u"RAW";
+    // The interface library hears of the document before the spooler and the driver do.
+    DOCINFOW info{sizeof(DOCINFOW), name.data(), nullptr, datatype.data(), 0};
+    DOCINFOW* infoAt = &info;
+    if (documentEvent(d, d->dc, DOCUMENTEVENT_STARTDOC, sizeof infoAt, &infoAt) ==
+        DOCUMENTEVENT_FAILURE)
+        return fail(error, "the printer's interface library refused the document");
     DOC_INFO_1W doc{name.data(), nullptr, datatype.data()};
     DWORD id = StartDocPrinterW(d->printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (id == 0)
@@ -556,6 +596,8 @@ bool EngineStartDoc(EngineDevice* d, const std::u16string& document, uint32_t* j
     auto start = function<BOOL (*)(SURFOBJ*, LPWSTR, DWORD)>(d, INDEX_DrvStartDoc);
     if (!start || !start(surfaceObject(d), name.data(), id))
         return fail(error, "the driver refused to start the document");
+    LONG job = static_cast<LONG>(id);
+    documentEvent(d, d->dc, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job);
     return true;
 }
 
@@ -568,6 +610,8 @@ bool EngineIsBanding(EngineDevice* d) {
 }
 
 bool EngineStartPage(EngineDevice* d, std::string* error) {
+    if (documentEvent(d, d->dc, DOCUMENTEVENT_STARTPAGE) == DOCUMENTEVENT_FAILURE)
+        return fail(error, "the printer's interface library refused the page");
     if (d->metafile && isBanding(d))
         return true;
     auto start = function<BOOL (*)(SURFOBJ*)>(d, INDEX_DrvStartPage);
@@ -577,6 +621,8 @@ bool EngineStartPage(EngineDevice* d, std::string* error) {
 }
 
 bool EngineSendPage(EngineDevice* d, std::string* error, const EngineBandDraw& draw) {
+    if (documentEvent(d, d->dc, DOCUMENTEVENT_ENDPAGE) == DOCUMENTEVENT_FAILURE)
+        return fail(error, "the printer's interface library refused the end of the page");
     SURFOBJ* so = surfaceObject(d);
     if (isBanding(d)) {
         auto startBanding = function<BOOL (*)(SURFOBJ*, POINTL*)>(d, INDEX_DrvStartBanding);
@@ -604,14 +650,17 @@ bool EngineSendPage(EngineDevice* d, std::string* error, const EngineBandDraw& d
 }
 
 bool EngineEndDoc(EngineDevice* d, bool abort, std::string* error) {
-    bool ok = true;
+    bool ok = documentEvent(d, d->dc, abort ? DOCUMENTEVENT_ABORTDOC : DOCUMENTEVENT_ENDDOC) !=
+              DOCUMENTEVENT_FAILURE;
     if (auto end = function<BOOL (*)(SURFOBJ*, FLONG)>(d, INDEX_DrvEndDoc))
-        ok = end(surfaceObject(d), abort ? 1 : 0) != 0;
+        ok = end(surfaceObject(d), abort ? 1 : 0) != 0 && ok;
     if (d->inDoc) {
         d->inDoc = false;
         if (!(abort ? AbortPrinter(d->printer) : EndDocPrinter(d->printer)))
             ok = false;
     }
+    if (!abort)
+        documentEvent(d, d->dc, DOCUMENTEVENT_ENDDOCPOST);
     return ok ? true : fail(error, "the document did not end cleanly");
 }
 

@@ -4,6 +4,7 @@
 
 #include "qorv/engine.h"
 #include "win/winddi.h"
+#include "win/windrvui.h"
 #include "win/winmem.h"
 
 #include <cstdlib>
@@ -38,6 +39,10 @@ struct EngineDevice {
     HANDLE printer = nullptr;
     std::u16string printerName;
     HMODULE driver = nullptr;
+    // The printer's interface library, loaded for the device context's life as the print
+    // system loads it, and its document-event entry (null when it has none).
+    HMODULE ui = nullptr;
+    DrvDocumentEventFn documentEvent = nullptr;
     std::map<ULONG, PFN> functions;
     DHPDEV pdev = nullptr;
     HDEV hdev = nullptr;

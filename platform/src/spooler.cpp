@@ -99,6 +99,16 @@ struct alignas(64) PrinterObject final : PlatObject {
 std::mutex logMutex;
 std::vector<SpoolOpenRecord> openLog;
 
+// The printers this process has open, so that a rename reaches every handle on the printer.
+std::mutex openMutex;
+std::vector<std::weak_ptr<PrinterObject>> openPrinters;
+
+void rememberOpen(const std::shared_ptr<PrinterObject>& p) {
+    std::lock_guard<std::mutex> lock(openMutex);
+    std::erase_if(openPrinters, [](const auto& w) { return w.expired(); });
+    openPrinters.push_back(p);
+}
+
 // The rights a printer's (or the server's) default security descriptor grants the caller:
 // everyone may print and read, administrators and the spooler itself may do everything.
 thread_local bool openingAsSpooler = false;
@@ -682,6 +692,59 @@ template <class Change> BOOL changePrinter(PrinterObject& p, Change change) {
     return TRUE;
 }
 
+// Renames the printer, as SetPrinterW level 2 does with a new pPrinterName: its state and the
+// data of its jobs move to the new name, and every handle on it goes on under the new name.
+// Stand-in: a handle that another process opened under the old name no longer finds the
+// printer (Windows keeps it).
+bool renamePrinter(PrinterObject& p, const std::u16string& to) {
+    std::string why;
+    if (to.rfind(u"\\\\", 0) == 0 || !qorv::MachineCheckPrinterName(to, &why)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return false;
+    }
+    PlatStateLock lock;
+    const std::string from = *printerFile(p);
+    auto view = viewPrinter(from);
+    if (!view)
+        return false;
+    if (isConnection(*view)) {
+        SetLastError(ERROR_INVALID_PRINTER_COMMAND);
+        return false;
+    }
+    const std::u16string old = SpoolField(*view, "printer", "Name");
+    if (old == to)
+        return true;
+    const std::string target = SpoolPrinterFile(to);
+    const bool sameFile = target == from; // the name changes its letter case only
+    if (!sameFile && SpoolView(target)->Find("printer")) {
+        SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+        return false;
+    }
+    PlatStateDoc doc = *view;
+    SpoolSetField(doc, "printer", "Name", to);
+    if (!SpoolSaveState(target, doc)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (!sameFile) {
+        for (const auto& section : doc.sections)
+            if (section.name.rfind("job ", 0) == 0) {
+                const auto id =
+                    static_cast<DWORD>(std::strtoul(section.name.c_str() + 4, nullptr, 10));
+                ::rename(SpoolJobDataFile(old, id).c_str(), SpoolJobDataFile(to, id).c_str());
+            }
+        SpoolDeletePrinter(from);
+    }
+    std::lock_guard<std::mutex> open(openMutex);
+    for (const auto& w : openPrinters)
+        if (auto other = w.lock(); other && PlatEqualNoCase(other->name, old)) {
+            std::lock_guard<std::mutex> file(other->fileMutex);
+            other->name = to;
+            other->fileEpoch = ~uint64_t{0};
+        }
+    return true;
+}
+
 DWORD getData(HANDLE printer, std::u16string_view key, LPCWSTR valueName, LPDWORD type, LPBYTE data,
               DWORD size, LPDWORD needed) {
     auto p = printerOf(printer);
@@ -891,6 +954,8 @@ BOOL SpoolOpen(const WCHAR* printerName, HANDLE* printer, PRINTER_DEFAULTSW* def
         }
         object->name = SpoolField(doc, "printer", "Name");
         object->printer = !object->name.empty();
+        if (object->printer)
+            rememberOpen(object);
         bool refused = !allowed || (access & SpoolNumber(doc, "printer", "RefusedAccess")) != 0;
         {
             std::lock_guard<std::mutex> lock(logMutex);
@@ -998,6 +1063,9 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
     case 2: {
         const auto* v = reinterpret_cast<const PRINTER_INFO_2W*>(info);
         if (!readDevmode(v->pDevMode, &devmode))
+            return FALSE;
+        if (v->pPrinterName && PlatWide(v->pPrinterName) != p->name &&
+            !renamePrinter(*p, PlatWide(v->pPrinterName)))
             return FALSE;
         return changePrinter(*p, [&](PlatStateDoc& doc) {
             auto text = [&](const char* name, LPWSTR value) {

@@ -58,16 +58,26 @@ TEST_F(CompileCommand, RefusedStatementsFailTheCommand) {
     };
     const Case cases[] = {
         {"clean.qdf", "*FileVersion: 1\n*Judge 1=One: 1\n", 0, {}, "2 statements read, 0 rejected"},
-        {"judge.qdf", "*Judge 1=Bad: NoSuchWord\n*FileVersion: 1\n", 1,
+        {"judge.qdf",
+         "*Judge 1=Bad: NoSuchWord\n*FileVersion: 1\n",
+         1,
          {"Judge 1=Bad on line 1 is refused: \"NoSuchWord\" names no settings key, option "
           "value or earlier Judge",
           "1 of 2 statements were refused"},
          "2 statements read, 1 rejected"},
-        {"rule.qdf", "*Transact 1=Open: { { NULL ShowNothing } }\n*OpenUI *NoSuchKey: PickOne\n",
+        {"warning.qdf",
+         "*Transact 1=Open: { { NULL ShowNothing } }\n",
+         0,
+         {"warning: line 1: Transact 1=Open names the action \"ShowNothing\", which no Action "
+          "before it defines: the row runs no action"},
+         "1 statements read, 0 rejected"},
+        {"rule.qdf",
+         "*Transact 1=Open: { { NULL ShowNothing } }\n*OpenUI *NoSuchKey: PickOne\n",
          1,
-         {"Transact 1=Open names the action \"ShowNothing\", which no Action before it defines",
-          "2 of 2 statements were refused"},
-         "2 statements read, 2 rejected"},
+         {"warning: line 1: Transact 1=Open names the action \"ShowNothing\", which no Action "
+          "before it defines: the row runs no action",
+          "1 of 2 statements were refused"},
+         "2 statements read, 1 rejected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,18 +129,6 @@ TEST_F(CompileCommand, WritesTheImageAndCounts) {
               std::string::npos)
         << out;
     EXPECT_EQ(Read(image), compiled);
-}
-
-TEST_F(CompileCommand, SaysWhyARuleIsRefused) {
-    std::string input = Write("rule.qdf", "*Transact 1=Open: { { NULL ShowNothing } }\n");
-    std::string out;
-    ASSERT_EQ(Host("compile '" + input + "'", &out), 1) << out;
-    EXPECT_NE(out.find("qorvhost compile: " + input +
-                       ": Transact 1=Open names the action \"ShowNothing\", which no Action "
-                       "before it defines\n"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("1 statements read, 1 rejected"), std::string::npos) << out;
 }
 
 TEST_F(CompileCommand, ClearErrors) {

@@ -319,48 +319,68 @@ TEST(DescRules, UnclosedBlockIsRefused) {
     EXPECT_EQ(c.rejected, 1u); // rows without their braces
 }
 
-// A Transact row that names no Action would do nothing when its rule fires (a button that
-// opens nothing): the Transact is refused and the compiler says which rule names what.
-TEST(DescRules, ATransactNamingNoActionIsRefusedWithTheReason) {
+// A Transact row that names no Action runs no action when its rule fires (a button that opens
+// nothing): the row is kept with no action, its Transact's other rows work, and the compiler
+// warns which rule names what, on which line.
+TEST(DescRules, ATransactNamingNoActionKeepsItsRowsWithAWarning) {
     const std::string show = "*Action 5=Show: { { KMD_Duplex DuplexOff } }\n";
     const std::string exclusive =
         "*Exclusive: { { KMD_Paper NULL NULL NULL NULL Transact2 NULL NULL } }\n";
     struct Case {
         const char* what;
         std::string text;
-        const char* message; // null: taken
+        std::vector<bool> acts; // per row of the Transact: whether it names an Action
+        const char* message;    // null: no warning
     } const cases[] = {
-        {"a name given before", show + "*Transact 2=Open: { { NULL Show } }\n", nullptr},
-        {"a number given after", "*Transact 2=Open: { { NULL Action5 } }\n" + show, nullptr},
-        {"no action", "*Transact 2=Open: { { NULL NULL } }\n", nullptr},
-        {"an unknown name", show + "*Transact 2=Open: { { NULL Shwo } }\n",
-         "Transact 2=Open names the action \"Shwo\", which no Action before it defines"},
-        {"a name given after", "*Transact 2=Open: { { NULL Show } }\n" + show,
-         "Transact 2=Open names the action \"Show\", which no Action before it defines"},
-        {"in a second row", show + "*Transact 2: { { NULL Show } { NULL Hide } }\n",
-         "Transact 2 names the action \"Hide\", which no Action before it defines"},
-        {"a number of no Action", show + "*Transact 2=Open: { { NULL Action9 } }\n",
-         "Transact 2=Open names Action 9, which the description does not define"},
-        {"a number unnamed", show + "*Transact 2: { { NULL Show } { NULL Action7 } }\n",
-         "Transact 2 names Action 7, which the description does not define"},
+        {"a name given before", show + "*Transact 2=Open: { { NULL Show } }\n", {true}, nullptr},
+        {"a number given after",
+         "*Transact 2=Open: { { NULL Action5 } }\n" + show,
+         {true},
+         nullptr},
+        {"no action", "*Transact 2=Open: { { NULL NULL } }\n", {false}, nullptr},
+        {"an unknown name",
+         show + "*Transact 2=Open: { { NULL Shwo } }\n",
+         {false},
+         "warning: line 2: Transact 2=Open names the action \"Shwo\", which no Action before it "
+         "defines: the row runs no action"},
+        {"a name given after",
+         "*Transact 2=Open: { { NULL Show } }\n" + show,
+         {false},
+         "warning: line 1: Transact 2=Open names the action \"Show\", which no Action before it "
+         "defines: the row runs no action"},
+        {"in a second row",
+         show + "*Transact 2: { { NULL Show } { NULL Hide } }\n",
+         {true, false},
+         "warning: line 2: Transact 2 names the action \"Hide\", which no Action before it "
+         "defines: the row runs no action"},
+        {"a number of no Action",
+         show + "*Transact 2=Open: { { NULL Action9 } }\n",
+         {false},
+         "warning: line 2: Transact 2=Open names Action 9, which the description does not "
+         "define: the row runs no action"},
+        {"a number unnamed",
+         show + "*Transact 2: { { NULL Show } { NULL Action7 } }\n",
+         {true, false},
+         "warning: line 2: Transact 2 names Action 7, which the description does not define: "
+         "the row runs no action"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Compiled compiled;
         Compile(c.text + exclusive, &compiled);
         ASSERT_TRUE(compiled.parsed);
+        EXPECT_EQ(compiled.rejected, 0u);
+        if (c.message == nullptr)
+            EXPECT_TRUE(compiled.messages.empty());
+        else
+            EXPECT_EQ(compiled.messages, std::vector<std::string>{c.message});
         const DescriptionImage* img = compiled.Image();
         ASSERT_NE(img, nullptr);
         ASSERT_NE(img->constraints, nullptr);
-        if (c.message == nullptr) {
-            EXPECT_EQ(compiled.rejected, 0u);
-            EXPECT_TRUE(compiled.messages.empty());
-            EXPECT_NE(img->constraints->transacts, nullptr);
-        } else {
-            EXPECT_EQ(compiled.rejected, 1u);
-            EXPECT_EQ(compiled.messages, std::vector<std::string>{c.message});
-            EXPECT_EQ(img->constraints->transacts, nullptr); // refused: no such Transact
-        }
+        std::vector<bool> acts;
+        for (const TransactEntry* row = img->constraints->transacts; row; row = row->next)
+            acts.push_back(row->actions != nullptr);
+        EXPECT_EQ(acts, c.acts);
     }
 }
 

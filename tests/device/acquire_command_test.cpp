@@ -18,7 +18,7 @@ TEST_F(AcquireCommandTest, SettingsFollowTheDeviceAndStay) {
     EXPECT_EQ(Line(out, "rdmSystemVersion"), "rdmSystemVersion: \"\" -> \"V3.05\"");
     EXPECT_EQ(Line(out, "rdmBiDirect"), "rdmBiDirect: 0 -> 1");
     EXPECT_EQ(Line(out, "rdmTray3Paper"), "rdmTray3Paper: DMPAPER_A4 -> DMPAPER_A3");
-    EXPECT_EQ(Line(out, "rdmTray3Media"), "rdmTray3Media: DMMEDIA_PLAIN -> DMMEDIA_LABELS");
+    EXPECT_EQ(Line(out, "rdmTray3Media"), "rdmTray3Media: DMMEDIA_PLAIN -> DMMEDIA_THICK1");
     EXPECT_EQ(Line(out, "rdmMPDefTray"), "rdmMPDefTray: 0 -> DMBIN_TRAY2");
     // The default trays without names of their own are named as paper sources, not numbered.
     EXPECT_EQ(Line(out, "rdmChapterDefTray1"), "rdmChapterDefTray1: 0 -> DMBIN_TRAY1");

@@ -77,9 +77,9 @@ TEST_F(AcquisitionTest, FullConfigurationBecomesTheSettingsAndTheRecord) {
         {Key::rdmTrayOrient1, 1},
         {Key::rdmTray3Paper, 3},
         {Key::rdmTray4Paper, 0},
-        // Media 1 (plain) and 3 (transparency) are stored as DMMEDIA_PLAIN and
-        // DMMEDIA_TRANSPARENCY; an unknown code and "none" become DMMEDIA_STANDARD.
-        {Key::rdmTray1Media, 257},
+        // Media codes 1 and 3 are media values 1 (DMMEDIA_STANDARD) and 2
+        // (DMMEDIA_TRANSPARENCY); an unknown code and "none" become DMMEDIA_STANDARD.
+        {Key::rdmTray1Media, 1},
         {Key::rdmTray2Media, 2},
         {Key::rdmTray3Media, 1},
         {Key::rdmTray4Media, 1},
@@ -327,21 +327,23 @@ std::string OptionName(unsigned key, uint64_t number) {
     return std::to_string(number);
 }
 
-// Each media type a tray reports is stored as that type's own option, whatever number the
-// printer gives it; a code the settings have no type for, and "none", become the standard.
+// Each media code a tray reports is stored as the media value the code table gives it, which is
+// the media keys' own value (6 plain paper, 13 thick 1); a value the settings do not offer, and
+// "none", become the standard type.
 TEST_F(AcquisitionTest, ATrayKeepsTheMediaTypeTheDeviceReports) {
     const struct {
         DWORD code;
         const char* stored;
     } cases[] = {
-        {1, "DMMEDIA_PLAIN"},       {2, "DMMEDIA_RECYCLED"},     {3, "DMMEDIA_TRANSPARENCY"},
-        {4, "DMMEDIA_TRANSLUCENT"}, {5, "DMMEDIA_SPECIAL1"},     {6, "DMMEDIA_THICK1"},
-        {8, "DMMEDIA_TAB"},         {13, "DMMEDIA_LABELS"},      {14, "DMMEDIA_BOND"},
-        {17, "DMMEDIA_THICK2"},     {20, "DMMEDIA_THIN"},        {21, "DMMEDIA_GLOSSY"},
-        {22, "DMMEDIA_COLORED"},    {24, "DMMEDIA_POSTCARD"},    {36, "DMMEDIA_ENVELOPE"},
-        {40, "DMMEDIA_SPECIAL2"},   {42, "DMMEDIA_MIDDLETHICK"}, {43, "DMMEDIA_COATED"},
+        {1, "DMMEDIA_STANDARD"},    {3, "DMMEDIA_TRANSPARENCY"}, {6, "DMMEDIA_PLAIN"},
+        {5, "DMMEDIA_RECYCLED"},    {2, "DMMEDIA_MIDDLETHICK"},  {13, "DMMEDIA_THICK1"},
+        {4, "DMMEDIA_THICK2"},      {9, "DMMEDIA_THICK3"},       {10, "DMMEDIA_THICK4"},
+        {11, "DMMEDIA_COLORED"},    {12, "DMMEDIA_LETTERHEAD"},  {14, "DMMEDIA_PREPRINTED"},
+        {15, "DMMEDIA_PREPUNCHED"}, {16, "DMMEDIA_BOND"},        {20, "DMMEDIA_CARDSTOCK"},
+        {8, "DMMEDIA_LABELS"},      {21, "DMMEDIA_GLOSSY"},      {24, "DMMEDIA_POSTCARD"},
+        {37, "DMMEDIA_ENVELOPE"},   {36, "DMMEDIA_COATED"},      {38, "DMMEDIA_THIN"},
         {100, "DMMEDIA_CUSTOM1"},   {115, "DMMEDIA_CUSTOM16"},   {0, "DMMEDIA_STANDARD"},
-        {18, "DMMEDIA_STANDARD"},   {999, "DMMEDIA_STANDARD"},
+        {999, "DMMEDIA_STANDARD"},
     };
     SettingsContext* c = Context();
     ASSERT_NE(c, nullptr);

@@ -5,6 +5,8 @@
 
 #include "common/settings/devmode.h"
 #include "qorv/machine.h"
+#include "win/windrvui.h"
+#include "win/winuser.h"
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,44 @@ TEST_F(HostDevmode, WritesTheWholeDeviceModeAndMergesAFile) {
     ASSERT_EQ(run.exit, 0) << run.output;
     EXPECT_NE(run.output.find("dmCopies             5\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("area offsets         0 1236 6500\n"), std::string::npos);
+}
+
+// One device mode, one answer: a merged device mode's request block (here scaling by 125 %) is
+// applied by devmode --merge as DocumentProperties applies it, and both give the media type the
+// settings hold in dmMediaType.
+TEST_F(HostDevmode, AMergeAnswersAsDocumentPropertiesDoes) {
+    HostRun run = Run("-o " + Path("own.dm"));
+    ASSERT_EQ(run.exit, 0) << run.output;
+    std::vector<BYTE> request = Read("own.dm");
+    ASSERT_EQ(request.size(), 1236u);
+    request[kDmoExtension + 1] = 1; // a valid request
+    request[kDmoExtension + 10] = 125;
+    Write("request.dm", request);
+    run = Run("--merge " + Path("request.dm") + " -o " + Path("merged.dm"));
+    ASSERT_EQ(run.exit, 0) << run.output;
+    const std::vector<BYTE> merged = Read("merged.dm");
+    ASSERT_EQ(merged.size(), 1236u);
+
+    std::vector<BYTE> props(1236);
+    HANDLE printer = OpenTestPrinter();
+    ASSERT_EQ(DocumentPropertiesW(
+                  nullptr, printer, printerName.data(), reinterpret_cast<DEVMODEW*>(props.data()),
+                  reinterpret_cast<DEVMODEW*>(request.data()), DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    std::vector<BYTE> plain(1236);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer, printerName.data(),
+                                  reinterpret_cast<DEVMODEW*>(plain.data()), nullptr,
+                                  DM_OUT_BUFFER),
+              IDOK);
+    ClosePrinter(printer);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(plain.data())->dmMediaType, 257u);
+    constexpr size_t kScaleH = 442; // rdmScaleH
+    EXPECT_EQ(LoadLe16(merged.data() + kScaleH), 125);
+    EXPECT_EQ(LoadLe16(props.data() + kScaleH), 125);
+    const auto* m = reinterpret_cast<const DEVMODEW*>(merged.data());
+    const auto* d = reinterpret_cast<const DEVMODEW*>(props.data());
+    EXPECT_EQ(m->dmMediaType, d->dmMediaType);
+    EXPECT_EQ(d->dmMediaType, 257u); // DMMEDIA_PLAIN, the settings' media type
 }
 
 TEST_F(HostDevmode, ForeignAndBadFiles) {

@@ -3,6 +3,7 @@
 // only reads the printer or keeps the user's own settings stays open.
 #include "qorv/machine.h"
 #include "tests/support/host_fixture.h"
+#include "win/winini.h"
 
 #include <string>
 
@@ -42,6 +43,26 @@ TEST_F(AdministratorCommands, APlainUserIsRefusedWhatChangesThePrinterForEveryUs
         EXPECT_NE(out.find("nothing changed"), std::string::npos) << out;
     }
     EXPECT_TRUE(Stored() == before) << "a refused command changed the stored state";
+}
+
+// Installing a printer registers its model with the maker's tools in the system folder's model
+// database, from the installer INI the drivers ship.
+TEST_F(AdministratorCommands, InstallRegistersTheModelForTheMakersTools) {
+    std::string out;
+    ASSERT_EQ(Host("--admin install QK7600 Second", &out), 0) << out;
+    ASSERT_EQ(Host("--admin install QK7700 Third", &out), 0) << out;
+    auto value = [&](const char16_t* model, const char16_t* key) {
+        WCHAR text[64] = {};
+        GetPrivateProfileStringW(model, key, u"<none>", text, 64,
+                                 u"C:\\Windows\\System32\\tolvadb.ini");
+        return qorv::MachineUtf8(text);
+    };
+    for (const char16_t* model : {u"ZOPRA QK7700", u"ZOPRA QK7600"}) {
+        SCOPED_TRACE(qorv::MachineUtf8(model));
+        EXPECT_EQ(value(model, u"LoadDll"), "qorvexc.dll");
+        EXPECT_EQ(value(model, u"ResDll"), "QK770d64.dll");
+        EXPECT_EQ(value(model, u"Version"), "9.00");
+    }
 }
 
 TEST_F(AdministratorCommands, APlainUserReadsAndKeepsOwnSettingsAnAdministratorChanges) {

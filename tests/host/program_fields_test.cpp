@@ -98,7 +98,7 @@ TEST_F(ProgramFields, ACustomSizeGivenAsDeviceModeFieldsIsThePrintedPage) {
     ASSERT_EQ(Host("devmode " + printer, &out), 0) << out;
     EXPECT_NE(out.find("dmPaperLength        2000\n"), std::string::npos) << out;
     EXPECT_EQ(Host("--admin set " + printer + " dmPaperWidth=100", &out), 2) << out;
-    EXPECT_NE(out.find("dmPaperWidth=100 is out of range (901-3200)"), std::string::npos) << out;
+    EXPECT_NE(out.find("dmPaperWidth=100 is out of range (900-3050)"), std::string::npos) << out;
 }
 
 // The media type locked by the administrator is not changed through the device mode's field.

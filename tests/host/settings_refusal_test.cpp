@@ -35,6 +35,27 @@ class SettingsRefusal : public HostWorld {
     }
 };
 
+// The custom size's limits are the model's, whichever road asks: the largest size the
+// capabilities give is taken and kept, a wider one is refused.
+TEST_F(SettingsRefusal, TheLargestCustomSizeIsTheOneTheCapabilitiesGive) {
+    std::string out;
+    ASSERT_EQ(Host("caps " + Printer() + " 5", &out), 0) << out;
+    EXPECT_NE(out.find("305.0 x 1260.0 mm"), std::string::npos) << out;
+    out.clear();
+    ASSERT_EQ(Host("--admin set " + Printer() + " dmPaperSize=256 dmPaperWidth=3050 " +
+                       "dmPaperLength=12500",
+                   &out),
+              0)
+        << out;
+    out.clear();
+    ASSERT_EQ(Host("devmode " + Printer(), &out), 0) << out;
+    EXPECT_EQ(Line(out, "dmPaperLength"), "dmPaperLength        12500");
+    EXPECT_EQ(Line(out, "dmPaperWidth"), "dmPaperWidth         3050");
+    ExpectRefused({{"--admin set " + Printer() + " dmPaperWidth=3150",
+                    "dmPaperWidth=3150 is out of range (900-3050)"}},
+                  root + "/none.qorv");
+}
+
 TEST_F(SettingsRefusal, SetAndTheSettingsInterfaceRefuseABadValueForOneReason) {
     std::string out;
     // The first reading of the printer's settings by each side writes what they keep in the

@@ -34,7 +34,8 @@
 // printed; the copies and binding margins named for the settings interface, the job header's
 // words kept in second definitions; the stamp keys' lines, as the settings interface lists a
 // stamp; the layout page naming a saved size as the paper and the print size; a text stamp's
-// colour setting its red, green and blue).
+// colour setting its red, green and blue; the memory sizes' texts; the custom paper size's
+// ranges those of the model's custom-size limits).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -73,11 +74,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 147180, 0x57ffcab6c463376eull},
-    {"QK7600ZP.QDF", 1, 130892, 0x7a843039ab712fedull},
-    {"QK7700ZP.QDF", 7, 557796, 0xb82b5951b9a2d032ull},
-    {"QK7600ZP.QDF", 7, 494612, 0xf4c51e8cebc35ef4ull},
-    {"QK7700ZP.QDF", 100, 6922344, 0x8cb0788ed7e9a2c1ull},
+    {"QK7700ZP.QDF", 1, 147204, 0x53b0be276755b9bcull},
+    {"QK7600ZP.QDF", 1, 130916, 0xd08dfbefc736c7cbull},
+    {"QK7700ZP.QDF", 7, 557820, 0x5e16c3afae9fccf5ull},
+    {"QK7600ZP.QDF", 7, 494636, 0xbee008392374d761ull},
+    {"QK7700ZP.QDF", 100, 6922368, 0xbfbcd6c3a364bcd0ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -177,8 +177,8 @@ TEST_F(SheetTest, TheRangeLabelsShowTheSizesTheFieldsTake) {
         "click 2702\nassert 2710 5.83 - 12.01 in\nassert 2711 5.83 - 12.01 in\n"
         "click 2695\nclick 2182\nok\nassert 2710 148 - 305 mm\ncancel\ncancel\n",
         // A tray of no limits of its own: the range of the size's setting.
-        "select 2017 Custom size\nselect 2697 Tray 1\nassert 2710 5.83 - 47.24 in\n"
-        "assert 2711 3.55 - 12.59 in\ncancel\ncancel\n",
+        "select 2017 Custom size\nselect 2697 Tray 1\nassert 2710 5.83 - 49.60 in\n"
+        "assert 2711 3.55 - 12.01 in\ncancel\ncancel\n",
         // The saved sizes: the slot's tray and orientation.
         "select 2017 Custom size\nclick 2703\nassert 2222 Length 5.83 to 49.60 in\n"
         "assert 2226 Width 3.55 to 12.01 in\nclick 2680\nassert 2222 Length 5.83 to 12.01 in\n"

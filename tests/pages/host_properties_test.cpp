@@ -908,10 +908,8 @@ TEST_F(PropertiesHostTest, TheHiddenFunctionsAreStoredForTheAdministratorOnly) {
         << out;
     EXPECT_EQ(Data(u"RMFSave"), std::vector<BYTE>({1, 0, 0, 0})) << out;
     EXPECT_EQ(Data(u"DiskLimit"), std::vector<BYTE>({0xF4, 0x01, 0, 0})) << out;
-    // The user's first preferences offer the favourites' refresh too.
-    ASSERT_EQ(Host("expect box 7004 -> ok\nok\n" + open + "expect box 7005 -> ok\ncancel\nok\n" +
-                       "cancel\n",
-                   "--defaults", &out),
+    // The favourites' refresh the administrator's preferences made is not offered again.
+    ASSERT_EQ(Host(open + "expect box 7005 -> ok\ncancel\nok\n" + "cancel\n", "--defaults", &out),
               0)
         << out;
     EXPECT_NE(out.find("Only an administrator can change"), std::string::npos) << out;
@@ -1843,9 +1841,8 @@ TEST_F(PropertiesHostTest, EveryReaderCorrectsAUsersDefaultsAfterAnOptionIsTaken
     EXPECT_NE(header.find("@PJL SET STAPLE = OFF \r\n"), std::string::npos) << header;
 }
 
-// After the device was asked, each tray's media combo shows what the device reported for it:
-// the combo offered six types without labels or Special 1 and went on showing the previous
-// tray's Thick 1; a type it does not offer shows as none.
+// After the device was asked, each tray's media combo shows what the device reported for it
+// (it went on showing the previous tray's type); a type it does not offer shows as none.
 TEST_F(PropertiesHostTest, TheTrayMediaComboShowsWhatTheDeviceReported) {
     const std::string device = FileBytes(TestSourceDir() + "/examples/qk7700-device.ini");
     const struct {
@@ -1853,9 +1850,9 @@ TEST_F(PropertiesHostTest, TheTrayMediaComboShowsWhatTheDeviceReported) {
         const char* steps; // played on the options page, then dumped
         const char* shown;
     } cases[] = {
-        {"6,6,13,5,6", "row 2166 2", "[2170] ComboBox: \"Labels\" (13 entries)"},
-        {"6,6,13,5,6", "row 2166 2\nrow 2166 3", "[2170] ComboBox: \"Special 1\" (13 entries)"},
-        {"6,6,13,5,6", "row 2166 3\nrow 2166 0", "[2170] ComboBox: \"Thick 1\" (13 entries)"},
+        {"6,6,13,5,6", "row 2166 2", "[2170] ComboBox: \"Thick 1\" (13 entries)"},
+        {"6,6,13,5,6", "row 2166 2\nrow 2166 3", "[2170] ComboBox: \"Recycled\" (13 entries)"},
+        {"6,6,13,5,6", "row 2166 3\nrow 2166 0", "[2170] ComboBox: \"Plain\" (13 entries)"},
         // Thick 3, which no tray of the model offers.
         {"6,6,39,5,6", "row 2166 2", "[2170] ComboBox: \"\" (13 entries)"},
     };

@@ -328,7 +328,7 @@ const Case kOutputCases[] = {
      {"rdmFuncSelectStaple=1", "rdmStapleType=33"},
      "get 20 caps 6 caps 40",
      {"get 20: 32\n  version 1, value 33, value2 0, value3 0, value4 0, on 1",
-      "cap 6: 4 [0 2 31 32]\n", "cap 40: 8 [34 33 65 67 66 50 49 0]\n"},
+      "cap 6: 3 [2 31 32]\n", "cap 40: 8 [34 33 65 67 66 50 49 0]\n"},
      {"@PJL SET STAPLE = RIGHTTOPSLANT "},
      {},
      "values STAPLE values OUTBIN",

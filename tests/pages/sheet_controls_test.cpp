@@ -1977,9 +1977,11 @@ TEST_F(SheetTest, TheHiddenFunctionsGestureOpensItsDialogOnTheUsersDefaultsOnly)
         {true, "shift", false},
         {false, "ctrl shift", false},
     };
+    bool first = true; // the user's first sheet asks its first-use question, once
     for (const auto& c : cases) {
         userDefaults = c.userDefaults;
-        std::string script = c.userDefaults ? "expect box 7004 -> ok\nok\n" : "";
+        std::string script = first ? "expect box 7004 -> ok\nok\n" : "";
+        first = false;
         script += std::string("click 3016\nrightdouble 3085 ") + c.keys + "\n";
         // Control 2817 is the hidden-functions list; 3086 the version dialog's text.
         script += c.opens ? "assert 2817 visible\ncancel\n" : "assert 3086 visible\n";

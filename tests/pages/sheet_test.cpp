@@ -71,6 +71,23 @@ TEST_F(SheetTest, OkWritesTheChosenSettingsAndCancelLeavesThemAlone) {
     EXPECT_EQ(std::memcmp(out.data() + dm->dmSize, "QORV", 4), 0);
 }
 
+// Defaults an administrator seeded in qorvuser.ini ("QorvInstDone" 0) are taken over by the
+// first document sheet the user opens.
+TEST_F(SheetTest, SeededUserDefaultsAreTakenOver) {
+    const std::u16string ini = u"C:\\_qorv\\qorvuser.ini";
+    Devmode(); // the printer set up
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet("cancel\n", reinterpret_cast<DEVMODEW*>(out.data()), nullptr),
+              IDCANCEL); // the user has used the printer before
+    WritePrivateProfileStringW(printerName.c_str(), u"QorvInstDone", u"0", ini.c_str());
+    WritePrivateProfileStringW(printerName.c_str(), u"DispLang", u"1", ini.c_str());
+    EXPECT_EQ(RunDocumentSheet("cancel\n", reinterpret_cast<DEVMODEW*>(out.data()), nullptr),
+              IDCANCEL);
+    WCHAR done[8] = {};
+    GetPrivateProfileStringW(printerName.c_str(), u"QorvInstDone", u"", done, 8, ini.c_str());
+    EXPECT_EQ(std::u16string(done), u"1");
+}
+
 // A number typed or pasted over a field's value replaces it, and OK stores it.
 TEST_F(SheetTest, TypedAndPastedNumbersAreStored) {
     const struct {

@@ -320,6 +320,72 @@ TEST_F(SpoolerTest, APlainUserMayPrintButNotChangeThePrinter) {
     ClosePrinter(h);
 }
 
+// Level 2 with a new name renames the printer, as Windows does: its state (printer data, device
+// modes) follows, the old name is free, handles go on under the new name; a taken or invalid
+// name is refused and a plain user may not rename.
+TEST_F(SpoolerTest, LevelTwoWithANewNameRenamesThePrinter) {
+    const DWORD value = 7;
+    ASSERT_EQ(PrinterDataSet(printer_, u"Marker", REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                             sizeof value),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    auto rename = [&](HANDLE h, std::u16string to) {
+        std::vector<BYTE> info = PrinterInfo(h, 2);
+        if (info.empty())
+            return false;
+        reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPrinterName = to.data();
+        return SetPrinterW(h, 2, info.data(), 0) != FALSE;
+    };
+    auto nameOf = [&](HANDLE h) {
+        std::vector<BYTE> info = PrinterInfo(h, 2);
+        return info.empty()
+                   ? std::u16string()
+                   : std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPrinterName);
+    };
+    HANDLE other = nullptr;
+    ASSERT_TRUE(PrinterOpen(W("Office"), &other, nullptr));
+    ASSERT_TRUE(rename(printer_, u"Lobby"));
+    EXPECT_EQ(nameOf(printer_), u"Lobby");
+    EXPECT_EQ(nameOf(other), u"Lobby"); // another handle on the printer follows it
+    ClosePrinter(other);
+    HANDLE h = nullptr;
+    SetLastError(0);
+    EXPECT_FALSE(PrinterOpen(W("Office"), &h, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+    ASSERT_TRUE(PrinterOpen(W("Lobby"), &h, nullptr));
+    DWORD type = 0, read = 0, needed = 0;
+    EXPECT_EQ(
+        PrinterDataGet(h, u"Marker", &type, reinterpret_cast<BYTE*>(&read), sizeof read, &needed),
+        static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(read, value);
+    ClosePrinter(h);
+
+    qorv::PrinterSpec second;
+    second.name = u"Hall";
+    second.driverName = u"Test Driver";
+    std::string error;
+    ASSERT_TRUE(qorv::MachineAddPrinter(second, &error)) << error;
+    const struct {
+        const char16_t* name;
+        DWORD error;
+    } refused[] = {{u"Hall", ERROR_PRINTER_ALREADY_EXISTS},
+                   {u"HALL", ERROR_PRINTER_ALREADY_EXISTS},
+                   {u"a,b", ERROR_INVALID_PRINTER_NAME},
+                   {u"", ERROR_INVALID_PRINTER_NAME}};
+    for (const auto& r : refused) {
+        SetLastError(0);
+        EXPECT_FALSE(rename(printer_, r.name));
+        EXPECT_EQ(GetLastError(), r.error);
+    }
+    EXPECT_TRUE(rename(printer_, u"LOBBY")); // another letter case only
+    EXPECT_EQ(nameOf(printer_), u"LOBBY");
+    qorv::env::SetUser(u"alice", false);
+    ASSERT_TRUE(PrinterOpen(W("Lobby"), &h, nullptr));
+    SetLastError(0);
+    EXPECT_FALSE(rename(h, u"Mine"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ClosePrinter(h);
+}
+
 TEST_F(SpoolerTest, SetPrinterKeepsDevicModesPerLevel) {
     std::vector<BYTE> mode(sizeof(DEVMODEW), 0);
     auto* dm = reinterpret_cast<DEVMODEW*>(mode.data());

@@ -197,6 +197,16 @@ TEST_F(CapabilitiesTest, ColorDeviceOfAForeignStoredDevmodeIsAnError) {
     EXPECT_EQ(Ask(DC_COLORDEVICE), kError);
 }
 
+// Stapling needs the finisher: without it only the "off" row of the staple command is left,
+// which is no way of stapling.
+TEST_F(CapabilitiesTest, StapleOnlyWithTheFinisher) {
+    SetUpPrinterData();
+    SetData(u"Fin2000", REG_BINARY, {0, 0, 0, 0});
+    EXPECT_EQ(Ask(DC_STAPLE), 0);
+    SetData(u"Fin2000", REG_BINARY, {1, 0, 0, 0});
+    EXPECT_EQ(Ask(DC_STAPLE), 1);
+}
+
 TEST_F(CapabilitiesTest, DuplexFromPrinterData) {
     EXPECT_EQ(Ask(DC_DUPLEX), kError); // never written
     SetData(u"Duplex", REG_BINARY, {1, 0, 0, 0});

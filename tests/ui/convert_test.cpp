@@ -91,8 +91,10 @@ TEST_F(ConvertTest, To351LayoutWritesTheOldHeader) {
     EXPECT_EQ(dm->dmSize, 188);
     EXPECT_EQ(dm->dmDriverVersion, 0x350);
     EXPECT_EQ(dm->dmDriverExtra, 1016);
-    // The private part follows the 188-byte public part and nothing is written past it.
-    EXPECT_EQ(std::memcmp(&out[188], &in[220], 4), 0);
+    // The private part follows the 188-byte public part whole (its area offsets in their own
+    // place, the settings behind them untouched) and nothing is written past it.
+    for (size_t i = 0; i < 1016; ++i)
+        ASSERT_EQ(out[188 + i], in[220 + i]) << "private byte " << i;
     EXPECT_EQ(out[1204], 0xEE);
 }
 

@@ -76,6 +76,47 @@ TEST_F(DocumentPropertiesTest, OlderPublicPartOfTheCallerIsKept) {
     EXPECT_EQ(out[1204], 0xEE);
 }
 
+// A printer its administrator renamed is set up under its new name at its user's first call;
+// what the user saves afterwards (a favourite, the user code of qorvuser.ini) stays through the
+// calls that follow.
+TEST_F(DocumentPropertiesTest, ARenamedPrinterKeepsWhatItsUserSaves) {
+    InstallDriverDefault();
+    SetUpPrinterData();
+    {
+        HANDLE admin = OpenPrinterAsAdministrator(printerName);
+        std::vector<BYTE> info = PrinterInfo(admin, 2);
+        auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+        std::u16string renamed = u"Office Printer";
+        pi->pPrinterName = renamed.data();
+        ASSERT_TRUE(SetPrinterW(admin, 2, info.data(), 0));
+        ClosePrinter(admin);
+        printerName = renamed;
+    }
+    const WCHAR* section = printerName.c_str();
+    const std::u16string settings = u"C:\\_qorv\\qorvdrv.ini", user = u"C:\\_qorv\\qorvuser.ini";
+    auto read = [&](const std::u16string& ini, const WCHAR* key) {
+        WCHAR text[300] = {};
+        GetPrivateProfileStringW(section, key, u"<none>", text, 300, ini.c_str());
+        return std::u16string(text);
+    };
+    std::vector<BYTE> out(1236);
+    auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+    ASSERT_EQ(Props(dm, nullptr, DM_COPY), 1);
+    const std::u16string count = read(settings, u"Count");
+    ASSERT_NE(count, u"<none>");
+    const std::u16string key = u"PresetList" + count;
+    WritePrivateProfileStringW(section, key.c_str(), u"C:\\mine.rst", settings.c_str());
+    WritePrivateProfileStringW(section, (key + u"Name").c_str(), u"Mine", settings.c_str());
+    const std::u16string more = std::u16string(1, static_cast<char16_t>(count[0] + 1));
+    WritePrivateProfileStringW(section, u"Count", more.c_str(), settings.c_str());
+    WritePrivateProfileStringW(section, u"UserCode", u"1", user.c_str());
+    for (int call = 0; call < 2; ++call)
+        ASSERT_EQ(Props(dm, nullptr, DM_COPY), 1);
+    EXPECT_EQ(read(settings, u"Count"), more);
+    EXPECT_EQ(read(settings, (key + u"Name").c_str()), u"Mine");
+    EXPECT_EQ(read(user, u"UserCode"), u"1");
+}
+
 // Without a user at the machine, a sheet that is shown ends as cancelled.
 TEST_F(DocumentPropertiesTest, SheetsWithoutAUserEndCancelled) {
     HANDLE printer = OpenTestPrinter();

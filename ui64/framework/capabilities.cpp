@@ -124,8 +124,9 @@ LONG AnswerWithContext(HANDLE printer, WORD capability, void* output, const DEVM
 } // namespace
 
 int CmdKeyHasValues(SettingsContext* ctx, unsigned key) {
-    DWORD count = 0;
-    return CmdListSupportedValues(ctx, key, 0, nullptr, &count) == 1 && count > 0 ? 1 : 0;
+    // The switched-off row ("none") is no value of the function: a printer that offers only it
+    // has none.
+    return CmdCollectKeyValues(ctx, key, 0, nullptr, nullptr, 1) == 1 ? 1 : 0;
 }
 
 int CapsReadPrinterDevmode(HANDLE printer, BYTE* devmode) {

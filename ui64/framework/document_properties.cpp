@@ -16,6 +16,7 @@
 #include "ui64/framework/sheet_state.h"
 #include "ui64/framework/toolbar.h"
 #include "ui64/framework/user_code.h"
+#include "ui64/framework/user_defaults.h"
 #include "ui64/pages/pages.h"
 #include "ui64/pages/ui_drawing.h"
 
@@ -127,16 +128,25 @@ void StoreSheetStateFlags(SettingsContext* ctx, HANDLE printer, const DRIVER_INF
     StoreCompanionFlags(ctx);
 }
 
-// The per-user defaults of qorvuser.ini: a finished install record gives the display language.
+// The per-user defaults of qorvuser.ini: a finished install record gives the display language;
+// defaults waiting to be taken over (seeded by the set-up or an administrator) are taken over.
 void ApplyUserDefaults(SettingsContext* ctx) {
     WCHAR path[kPathChars] = {};
     PathMakeDataFile(path, kPathChars, W("qorvuser.ini"), ctx);
-    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+    if (!PathFileExists(path))
         return;
     const WCHAR* section = EnvGetPrinterName(ctx);
-    if (GetPrivateProfileIntW(section, W("QorvInstDone"), -1, path) == 1)
+    switch (GetPrivateProfileIntW(section, W("QorvInstDone"), -1, path)) {
+    case 1:
         ItemSetValue(ctx, Key::rdmLanguageID,
                      static_cast<BYTE>(GetPrivateProfileIntW(section, W("DispLang"), 0, path)));
+        break;
+    case 0:
+        SetupApplyUserDefaults(section, ctx);
+        break;
+    default:
+        break;
+    }
 }
 
 void ResetPageState(SettingsContext* ctx) {

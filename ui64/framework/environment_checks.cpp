@@ -214,6 +214,27 @@ int EnvIsLocalInfo(const PRINTER_INFO_2W* info) {
     return info && info->pServerName && info->pServerName[0] ? 0 : 1;
 }
 
+namespace {
+
+// The printer's section of its shared settings INI and that INI; false when there is none.
+bool SharedNameRecord(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* section, WCHAR* ini) {
+    if (!info || !info->pPrinterName || !WideCopy(section, kPrinterNameChars, info->pPrinterName))
+        return false;
+    StoreIniSectionName(section);
+    return PathGetSettingsIniForPrinterEx(ini, 0, printer, info) != 0;
+}
+
+} // namespace
+
+int UiRecordPrinterNameInSettings(HANDLE printer, const PRINTER_INFO_2W* info) {
+    WCHAR section[kPrinterNameChars] = {}, ini[kPathChars] = {};
+    return SharedNameRecord(printer, info, section, ini) &&
+                   WritePrivateProfileStringW(section, W("QORVPrinterName"), info->pPrinterName,
+                                              ini)
+               ? 1
+               : 0;
+}
+
 int UiHasPrinterNameChanged(HANDLE printer, const PRINTER_INFO_2W* info) {
     if (!info || !info->pPrinterName || !EnvIsLocalInfo(info))
         return 0;
@@ -224,9 +245,20 @@ int UiHasPrinterNameChanged(HANDLE printer, const PRINTER_INFO_2W* info) {
     // Servers of type 17 are told by the remote-configuration service, which this library
     // does not bind: no printer is of that type here.
     WCHAR recorded[kPrinterNameChars + 1] = {}; // the name read whole keeps its terminator
-    if (!StoreReadPrinterName(printer, recorded, nullptr))
-        return 1;
-    return lstrcmpiW(recorded, info->pPrinterName) != 0 ? 1 : 0;
+    if (StoreReadPrinterName(printer, recorded, nullptr) &&
+        lstrcmpiW(recorded, info->pPrinterName) == 0)
+        return 0;
+    // A set-up under the new name that could not write printer data recorded it beside the
+    // printer's settings.
+    WCHAR section[kPrinterNameChars] = {}, ini[kPathChars] = {};
+    if (SharedNameRecord(printer, info, section, ini)) {
+        WCHAR noted[kPrinterNameChars] = {};
+        GetPrivateProfileStringW(section, W("QORVPrinterName"), W(""), noted, kPrinterNameChars,
+                                 ini);
+        if (noted[0] && lstrcmpiW(noted, info->pPrinterName) == 0)
+            return 0;
+    }
+    return 1;
 }
 
 int UiIsAdminChangeSet(HANDLE printer, DWORD* value) {

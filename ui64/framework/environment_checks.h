@@ -66,9 +66,13 @@ const WCHAR* ResCacheHelpLanguageCode(SettingsContext* ctx);
 int EnvIsWin2000PreSp4();
 int EnvIsWin2000Sp4();
 int EnvIsLocalInfo(const PRINTER_INFO_2W* info);
-// 1 when a local printer's recorded name ("QORVPrinterName") is missing or differs, without
-// regard to case, from its current name; 0 without information, for a connection, a printer
-// with a "ClientName", or a server of type 17.
+// Records the printer's name in its section of its shared settings INI ("QORVPrinterName"),
+// where a caller that may not write printer data notes that the printer was set up under it.
+int UiRecordPrinterNameInSettings(HANDLE printer, const PRINTER_INFO_2W* info);
+// 1 when a local printer's recorded name ("QORVPrinterName" of printer data, or of its
+// settings as UiRecordPrinterNameInSettings left it) is missing or differs, without regard to
+// case, from its current name; 0 without information, for a connection, a printer with a
+// "ClientName", or a server of type 17.
 int UiHasPrinterNameChanged(HANDLE printer, const PRINTER_INFO_2W* info);
 // Reads printer data "AdminChange" (4 bytes) into *value; 1 when read and nonzero.
 int UiIsAdminChangeSet(HANDLE printer, DWORD* value);

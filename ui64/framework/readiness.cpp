@@ -677,7 +677,11 @@ int SetupHandleClientNameChange(SettingsContext* ctx, const PRINTER_INFO_2W* inf
     work->clientKind = clientKind;
     if (!SetupWriteInstallRecord(printer, kInstallInitialise, 2, info, driverInfo))
         return 0;
-    StoreWritePrinterName(printer, info);
+    // The set-up above empties the favourites and resets the user's defaults: it runs once a
+    // name. A caller whose handle may not write printer data records the name in the settings.
+    const PRINTER_INFO_2W* named = info ? info : ctx->work->printerInfo;
+    if (!StoreWritePrinterName(printer, named))
+        UiRecordPrinterNameInSettings(printer, named);
     StoreWriteDriverName(printer, info);
     return 1;
 }

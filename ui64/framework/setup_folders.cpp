@@ -317,17 +317,34 @@ void SetupSetExpandFileTimeout(DWORD milliseconds) {
     expandTimeout.store(milliseconds);
 }
 
+// The shell and COM libraries are bound by name, so the library loads where they are missing.
 int PathGetLocalLowFolder(WCHAR* buffer, DWORD size) {
     if (!buffer)
         return 0;
-    PWSTR path = nullptr;
+    using KnownFolderPath = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+    using TaskMemFree = void(WINAPI*)(LPVOID);
+    HMODULE shell = LoadLibraryW(W("shell32.dll"));
+    HMODULE com = LoadLibraryW(W("ole32.dll"));
+    auto knownFolderPath = shell ? reinterpret_cast<KnownFolderPath>(reinterpret_cast<void*>(
+                                       GetProcAddress(shell, "SHGetKnownFolderPath")))
+                                 : nullptr;
+    auto taskMemFree = com ? reinterpret_cast<TaskMemFree>(
+                                 reinterpret_cast<void*>(GetProcAddress(com, "CoTaskMemFree")))
+                           : nullptr;
     int ok = 0;
-    if (SHGetKnownFolderPath(FOLDERID_LocalAppDataLow, 0, nullptr, &path) == 0 && path &&
-        WideLength(path) < size) {
-        WideCopy(buffer, size, path);
-        ok = 1;
+    if (knownFolderPath && taskMemFree) {
+        PWSTR path = nullptr;
+        if (knownFolderPath(FOLDERID_LocalAppDataLow, 0, nullptr, &path) == 0 && path &&
+            WideLength(path) < size) {
+            WideCopy(buffer, size, path);
+            ok = 1;
+        }
+        if (path)
+            taskMemFree(path);
     }
-    if (path)
-        CoTaskMemFree(path);
+    if (com)
+        FreeLibrary(com);
+    if (shell)
+        FreeLibrary(shell);
     return ok;
 }

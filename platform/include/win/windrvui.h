@@ -117,12 +117,36 @@ using PFNPROPSHEETUI = LONG(CALLBACK*)(PPROPSHEETUI_INFO info, LPARAM param);
 // Document events of DrvDocumentEvent (the low 16 bits of the code) and its answers.
 #define DOCUMENTEVENT_CREATEDCPRE 1
 #define DOCUMENTEVENT_CREATEDCPOST 2
+#define DOCUMENTEVENT_RESETDCPRE 3
+#define DOCUMENTEVENT_RESETDCPOST 4
 #define DOCUMENTEVENT_STARTDOC 5
 #define DOCUMENTEVENT_STARTPAGE 6
 #define DOCUMENTEVENT_ENDPAGE 7
+#define DOCUMENTEVENT_ENDDOC 8
+#define DOCUMENTEVENT_ABORTDOC 9
+#define DOCUMENTEVENT_DELETEDC 10
+#define DOCUMENTEVENT_ENDDOCPOST 12
 #define DOCUMENTEVENT_STARTDOCPOST 13
 #define DOCUMENTEVENT_SUCCESS 1
 #define DOCUMENTEVENT_UNSUPPORTED 0
+#define DOCUMENTEVENT_FAILURE (-1)
+
+// The document an application starts (STARTDOC passes its address in).
+typedef struct _DOCINFOW {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+} DOCINFOW;
+
+// What CREATEDCPRE passes in.
+typedef struct _DOCEVENT_CREATEDCPRE {
+    LPWSTR pszDriver;
+    LPWSTR pszDevice;
+    DEVMODEW* pdm;
+    BOOL bIC;
+} DOCEVENT_CREATEDCPRE;
 
 // Printer events of DrvPrinterEvent.
 #define PRINTER_EVENT_ADD_CONNECTION 1
