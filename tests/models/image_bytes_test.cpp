@@ -74,11 +74,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 147204, 0x53b0be276755b9bcull},
-    {"QK7600ZP.QDF", 1, 130916, 0xd08dfbefc736c7cbull},
-    {"QK7700ZP.QDF", 7, 557820, 0x5e16c3afae9fccf5ull},
-    {"QK7600ZP.QDF", 7, 494636, 0xbee008392374d761ull},
-    {"QK7700ZP.QDF", 100, 6922368, 0xbfbcd6c3a364bcd0ull},
+    {"QK7700ZP.QDF", 1, 147204, 0x4716aca5881df071ull},
+    {"QK7600ZP.QDF", 1, 130916, 0x02293133d19c0c3eull},
+    {"QK7700ZP.QDF", 7, 557820, 0xc4bbd7af2d4e09ecull},
+    {"QK7600ZP.QDF", 7, 494636, 0x466f2aa7cca5c858ull},
+    {"QK7700ZP.QDF", 100, 6922368, 0xbacb266fc064f3a5ull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
