@@ -248,12 +248,12 @@ std::vector<BYTE> UserCodeTemplate() {
         short x, y, cx, cy;
         const char16_t* text;
     };
-    const Item items[] = {
-        {0xFFFF, 0x82, SS_LEFT, 7, 7, 150, 10, u"User code (1 to 8 digits):"},
-        {kUserCodeField, 0x81, WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 7, 19, 150, 12,
-         u""},
-        {IDOK, 0x80, BS_DEFPUSHBUTTON | WS_TABSTOP, 53, 40, 50, 14, u"OK"},
-        {IDCANCEL, 0x80, BS_PUSHBUTTON | WS_TABSTOP, 107, 40, 50, 14, u"Cancel"}};
+    const Item items[] = {{0xFFFF, 0x82, SS_LEFT, 7, 7, 150, 10, u"User code (1 to 8 digits):"},
+                          {kUserCodeField, 0x81,
+                           WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 7, 19, 150, 12,
+                           u""},
+                          {IDOK, 0x80, BS_DEFPUSHBUTTON | WS_TABSTOP, 53, 40, 50, 14, u"OK"},
+                          {IDCANCEL, 0x80, BS_PUSHBUTTON | WS_TABSTOP, 107, 40, 50, 14, u"Cancel"}};
     u32(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     u32(0);
     u16(static_cast<unsigned>(std::size(items)));
@@ -328,8 +328,7 @@ uint32_t SendLanguage(uint64_t handle, uint32_t code, const void* record) {
     const std::u16string printer = *PrinterOf(handle);
     const std::vector<BYTE> form = UserCodeTemplate();
     DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(form.data()),
-                            GetActiveWindow(), &UserCodeProc,
-                            reinterpret_cast<LPARAM>(&printer));
+                            GetActiveWindow(), &UserCodeProc, reinterpret_cast<LPARAM>(&printer));
     return 0;
 }
 

@@ -532,8 +532,8 @@ void PaintTree(const RasterTarget& t, Wnd* w) {
     walk(walk, 0, 0);
     // The rows from the first in view.
     order.erase(order.begin(),
-                order.begin() + std::clamp<ptrdiff_t>(w->topIndex, 0,
-                                                      static_cast<ptrdiff_t>(order.size())));
+                order.begin() +
+                    std::clamp<ptrdiff_t>(w->topIndex, 0, static_cast<ptrdiff_t>(order.size())));
     int y = inner.top + 1;
     for (const auto& entry : order) {
         if (y >= inner.bottom)
