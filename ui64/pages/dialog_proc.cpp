@@ -171,6 +171,31 @@ INT_PTR InitDialog(HWND window, SettingsContext* ctx) {
             return 0;
         }
     }
+    // A dialog opens with the focus on its first field as the user reads it: the topmost, then
+    // leftmost, that can take it (the controls' order follows the page table, not the layout).
+    bool focusInside = false;
+    for (HWND w = GetFocus(); w && !focusInside; w = GetParent(w))
+        focusInside = GetParent(w) == window;
+    if (!(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) && !focusInside) {
+        HWND first = nullptr;
+        RECT best{};
+        for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
+            RECT r{};
+            // The dialog itself is still hidden and greyed: the controls' own styles tell.
+            if (!(style & WS_TABSTOP) || !(style & WS_VISIBLE) || (style & WS_DISABLED) ||
+                !GetWindowRect(c, &r))
+                continue;
+            if (!first || r.top < best.top || (r.top == best.top && r.left < best.left)) {
+                first = c;
+                best = r;
+            }
+        }
+        if (first) {
+            SetFocus(first);
+            return 0;
+        }
+    }
     return 1;
 }
 
