@@ -189,3 +189,17 @@ TEST_F(SheetTest, TheAddressBooksSettingsScroll) {
     RunCancelledDocumentSheet("select 2032 Remote print\nclick 2487\nscroll 2490 pagedown\n"
                               "scroll 2490 down\nscroll 2490 up\ncancel\ncancel\ncancel");
 }
+
+// A sub-dialog opens with the focus on its first field as the user reads it, top left first,
+// whatever order the page table gives its controls.
+TEST_F(SheetTest, SubDialogsOpenWithTheFocusOnTheirFirstField) {
+    RunCancelledDocumentSheet("page 1003\nclick 2091\nassert 2310 focused\ncancel\n"
+                              "page 1010\nclick 2157\nassert 2212 focused\ncancel\ncancel");
+}
+
+// The font substitution table lists more fonts than its box shows: it scrolls.
+TEST_F(SheetTest, TheFontSubstitutionTableScrolls) {
+    RunCancelledDocumentSheet("page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1029\n"
+                              "click 2821\nscroll 2385 pagedown\nscroll 2385 up\ncancel\ncancel\n"
+                              "cancel");
+}
