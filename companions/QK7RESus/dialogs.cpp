@@ -135,9 +135,9 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
                                                      2476, 2102, 2477, 2941, 2457};
         const bool pictures = std::find(std::begin(kPictureLists), std::end(kPictureLists),
                                         m.controlId) != std::end(kPictureLists);
-        return {0x83,
-                static_cast<uint32_t>(LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_BORDER |
-                                      tab | (pictures ? LBS_MULTICOLUMN | kWsHScroll : kWsVScroll))};
+        return {0x83, static_cast<uint32_t>(
+                          LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_BORDER | tab |
+                          (pictures ? LBS_MULTICOLUMN | kWsHScroll : kWsVScroll))};
     }
     case 50: // the favourites: a row of cells, each a preview with its name
         return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN |
