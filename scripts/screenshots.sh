@@ -89,6 +89,8 @@ done <<EOF2
 1009|device|page 4019;click 2991|2
 1014|document|page 1010;click 2155|2
 1016|document|page 1010;click 2157|2
+1013|document|page 1010;click 2158;click 2366|3
+4022|document|page 1010;click 3009|2
 1017|document|page 1010;click 2158|2
 1019|document|page 1001;click 2033|2
 1020|document|page 1006;click 2137|2

@@ -130,14 +130,14 @@ ControlClass ClassOf(const Member& m, const std::string& name, bool firstOfRadio
         // The picture lists show their pictures side by side, scrolled sideways (the tile
         // masks of the copy protection, 2941, and the places of the quality sets, 2457, too);
         // the Z-fold list (2895) names its kinds, one
-        // under another.
+        // under another. A list of names scrolls down when they do not all fit.
         static constexpr unsigned kPictureLists[] = {2085, 2466, 2087, 2467, 2100,
                                                      2476, 2102, 2477, 2941, 2457};
         const bool pictures = std::find(std::begin(kPictureLists), std::end(kPictureLists),
                                         m.controlId) != std::end(kPictureLists);
-        return {0x83,
-                static_cast<uint32_t>(LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_BORDER |
-                                      tab | (pictures ? LBS_MULTICOLUMN | kWsHScroll : 0))};
+        return {0x83, static_cast<uint32_t>(
+                          LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | WS_BORDER | tab |
+                          (pictures ? LBS_MULTICOLUMN | kWsHScroll : kWsVScroll))};
     }
     case 50: // the favourites: a row of cells, each a preview with its name
         return {0x83, LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN |

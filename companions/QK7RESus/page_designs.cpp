@@ -494,9 +494,9 @@ picradio 2188 2185 "Shift each copy" w=40 h=30
 end
 button 2190 "Restore Defaults" w=74 right
 )"},
-    {1016, R"(page 1016 "Print Type"
+    {1016, R"(page 1016 "Job Actions"
 col 7 260
-group 0 "Print types the user may choose"
+group 0 "Actions sent to the printer with each job"
 checks 2212 "Proof print" 3042 "Hold print"
 checks 2213 "Stored print" 3043 "Save"
 checks 3139 "Store in a file" 3109 "Print and save"
@@ -1137,6 +1137,7 @@ text 2998 "The key is not shown as it is typed."
     {4022, R"(page 4022 "Authentication"
 col 7 220
 check 3000 "Authenticate with the printer"
+text 0 "Offered once Authenticate each job is on, on the Advanced page of the printer properties." lines=2
 group 0 "Sign-in"
 hide 3001
 labelw 50

@@ -14,7 +14,8 @@
 // notifyValue forgets a value; notified of the product word (256), which the driver sends only
 // when it deletes the printer, it forgets every value of the printer, sealed ones included, so
 // that a printer added later under the name starts without them. sendLanguage records the
-// language. A value set as it is kept leaves the file as it is.
+// language and shows the plug-in's own dialog, where the user types the printer's user code
+// (value 1, one to eight digits). A value set as it is kept leaves the file as it is.
 // The transform interface decodes (modes 2 and 4) by passing the bytes on (mode 2 only with
 // parameter 256 given: the authentication user name and network key) and encodes (mode 1) as
 // "E1:" and the bytes in hexadecimal.
@@ -23,6 +24,8 @@
 #include "companions/standin.h"
 #include "interfaces/job_control.h"
 #include "win/wincrypt.h"
+#include "win/winmsgbox.h"
+#include "win/winuser.h"
 
 #include <algorithm>
 #include <cstring>
@@ -220,6 +223,98 @@ uint32_t NotifyValue(uint64_t handle, uint32_t id) {
     return 0;
 }
 
+// The user-code dialog: its field, and the printer whose code it keeps.
+constexpr WORD kUserCodeField = 100;
+constexpr int kUserCodeDigits = 8;
+
+std::vector<BYTE> UserCodeTemplate() {
+    std::vector<BYTE> t;
+    auto u16 = [&](unsigned v) {
+        t.push_back(static_cast<BYTE>(v & 0xFF));
+        t.push_back(static_cast<BYTE>(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    auto text = [&](const char16_t* s) {
+        for (; *s; ++s)
+            u16(*s);
+        u16(0);
+    };
+    struct Item {
+        WORD id, atom;
+        uint32_t style;
+        short x, y, cx, cy;
+        const char16_t* text;
+    };
+    const Item items[] = {{0xFFFF, 0x82, SS_LEFT, 7, 7, 150, 10, u"User code (1 to 8 digits):"},
+                          {kUserCodeField, 0x81,
+                           WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 7, 19, 150, 12,
+                           u""},
+                          {IDOK, 0x80, BS_DEFPUSHBUTTON | WS_TABSTOP, 53, 40, 50, 14, u"OK"},
+                          {IDCANCEL, 0x80, BS_PUSHBUTTON | WS_TABSTOP, 107, 40, 50, 14, u"Cancel"}};
+    u32(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+    u32(0);
+    u16(static_cast<unsigned>(std::size(items)));
+    u16(0), u16(0), u16(164), u16(61);
+    u16(0), u16(0); // no menu, the dialog class
+    text(u"User Code");
+    for (const Item& i : items) {
+        while (t.size() % 4)
+            t.push_back(0);
+        u32(i.style | WS_CHILD | WS_VISIBLE);
+        u32(0);
+        u16(static_cast<unsigned>(i.x)), u16(static_cast<unsigned>(i.y));
+        u16(static_cast<unsigned>(i.cx)), u16(static_cast<unsigned>(i.cy));
+        u16(i.id);
+        u16(0xFFFF), u16(i.atom);
+        text(i.text);
+        u16(0); // no creation data
+    }
+    return t;
+}
+
+INT_PTR CALLBACK UserCodeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        const auto* printer = reinterpret_cast<const std::u16string*>(lParam);
+        const std::u16string code = standin::Read(Store(), printer->c_str(), Key(1).c_str());
+        SendDlgItemMessageW(dialog, kUserCodeField, EM_LIMITTEXT, kUserCodeDigits, 0);
+        SetDlgItemTextW(dialog, kUserCodeField, code.c_str());
+        SetFocus(GetDlgItem(dialog, kUserCodeField));
+        return FALSE;
+    }
+    if (message != WM_COMMAND)
+        return FALSE;
+    if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    }
+    if (LOWORD(wParam) != IDOK)
+        return FALSE;
+    const auto* printer =
+        reinterpret_cast<const std::u16string*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    WCHAR typed[kUserCodeDigits + 2] = {};
+    GetDlgItemTextW(dialog, kUserCodeField, typed, kUserCodeDigits + 2);
+    const std::u16string code = typed;
+    if (code.empty() || code.size() > kUserCodeDigits ||
+        code.find_first_not_of(u"0123456789") != std::u16string::npos) {
+        MessageBoxW(dialog, u"Type a user code of 1 to 8 digits.", u"User Code",
+                    MB_OK | MB_ICONEXCLAMATION);
+        SetFocus(GetDlgItem(dialog, kUserCodeField));
+        return TRUE;
+    }
+    if (!standin::Write(Store(), printer->c_str(), Key(1).c_str(), code.c_str())) {
+        MessageBoxW(dialog, u"The user code could not be kept.", u"User Code",
+                    MB_OK | MB_ICONERROR);
+        return TRUE;
+    }
+    standin::Record("jc user code typed");
+    EndDialog(dialog, IDOK);
+    return TRUE;
+}
+
 uint32_t SendLanguage(uint64_t handle, uint32_t code, const void* record) {
     if (!PrinterOf(handle) || !record)
         return ERROR_INVALID_PARAMETER;
@@ -229,6 +324,11 @@ uint32_t SendLanguage(uint64_t handle, uint32_t code, const void* record) {
         return ERROR_INVALID_PARAMETER;
     standin::Record("jc sendLanguage " + std::to_string(code) + " " +
                     std::to_string(language.primary) + " " + std::to_string(language.sub));
+    // The language known, the plug-in asks for the printer's user code in its own dialog.
+    const std::u16string printer = *PrinterOf(handle);
+    const std::vector<BYTE> form = UserCodeTemplate();
+    DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(form.data()),
+                            GetActiveWindow(), &UserCodeProc, reinterpret_cast<LPARAM>(&printer));
     return 0;
 }
 

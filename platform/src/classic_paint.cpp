@@ -513,9 +513,11 @@ void PaintTab(const RasterTarget& t, Wnd* w) {
 }
 
 void PaintTree(const RasterTarget& t, Wnd* w) {
-    const RECT inner = Field(t, Client(w), Disabled(w));
+    RECT inner = Field(t, Client(w), Disabled(w));
+    if (w->bars[SB_VERT].shown)
+        inner.right = WinBarRect(w, SB_VERT).left;
     const RasterTarget rows = RasterNarrow(t, inner);
-    const int h = std::max(16, LineHeight(w) + 2), indent = 19;
+    const int h = WinTreeRowHeight(w), indent = 19;
     const bool lines = (w->style & kTvsHasLines) != 0;
     const bool atRoot = (w->style & kTvsLinesAtRoot) != 0;
     // Parents first, each followed by its children in order.
@@ -528,8 +530,14 @@ void PaintTree(const RasterTarget& t, Wnd* w) {
             }
     };
     walk(walk, 0, 0);
+    // The rows from the first in view.
+    order.erase(order.begin(),
+                order.begin() +
+                    std::clamp<ptrdiff_t>(w->topIndex, 0, static_cast<ptrdiff_t>(order.size())));
     int y = inner.top + 1;
     for (const auto& entry : order) {
+        if (y >= inner.bottom)
+            break;
         const Wnd::TreeItem* item = entry.first;
         const int depth = entry.second;
         const int x = inner.left + 3 + (depth + (atRoot ? 1 : 0)) * indent;
@@ -631,6 +639,26 @@ int WinEditVisibleLines(const Wnd* w) {
     const RECT area = EditTextRect(w);
     return std::max(1,
                     static_cast<int>((area.bottom - area.top) / RasterTextSize(w->font, u"Ag").cy));
+}
+
+int WinTreeRowHeight(const Wnd* w) {
+    return std::max(16, LineHeight(w) + 2);
+}
+
+int WinTreeRowsShown(const Wnd* w) {
+    // Inside the sunken frame, one pixel above the first row.
+    return std::max(1, static_cast<int>((WinClientSize(w).cy - 4 - 1) / WinTreeRowHeight(w)));
+}
+
+void WinTreeUpdateBar(Wnd* w) {
+    // The bar, shown while some rows are out of view, narrows the rows but not their number.
+    const int count = static_cast<int>(w->tree.size()), rows = WinTreeRowsShown(w);
+    w->topIndex = std::clamp(w->topIndex, 0, std::max(0, count - rows));
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    si.nMax = std::max(0, count - 1);
+    si.nPage = static_cast<UINT>(rows);
+    si.nPos = w->topIndex;
+    SetScrollInfo(w->self, SB_VERT, &si, TRUE);
 }
 
 void WinPaintBars(Wnd* w, HDC dc) {

@@ -430,18 +430,52 @@ LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             w->tree.push_back(t);
         }
         w->needsPaint = true;
+        WinTreeUpdateBar(w);
         return static_cast<LRESULT>(t.handle);
     }
     case TVM_DELETEITEM: {
         const auto item = static_cast<uintptr_t>(lParam);
-        if (item == root || item == 0) {
+        if (item == root || item == 0)
             w->tree.clear();
-            return TRUE;
-        }
-        if (!FindTreeItem(w, item))
+        else if (FindTreeItem(w, item))
+            DeleteTreeItem(w, item);
+        else
             return FALSE;
-        DeleteTreeItem(w, item);
+        w->needsPaint = true;
+        WinTreeUpdateBar(w);
         return TRUE;
+    }
+    case WM_VSCROLL: {
+        // The rows scroll by the bar, never past the last row.
+        const int rows = WinTreeRowsShown(w);
+        int top = w->topIndex;
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            --top;
+            break;
+        case SB_LINEDOWN:
+            ++top;
+            break;
+        case SB_PAGEUP:
+            top -= rows;
+            break;
+        case SB_PAGEDOWN:
+            top += rows;
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            top = static_cast<int16_t>(HIWORD(wParam));
+            break;
+        default:
+            return 0;
+        }
+        top = std::clamp(top, 0, std::max(0, static_cast<int>(w->tree.size()) - rows));
+        if (top != w->topIndex) {
+            w->topIndex = top;
+            w->needsPaint = true;
+        }
+        WinTreeUpdateBar(w);
+        return 0;
     }
     case TVM_GETCOUNT:
         return static_cast<LRESULT>(w->tree.size());

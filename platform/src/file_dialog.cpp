@@ -410,6 +410,11 @@ INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         case IDCANCEL:
             EndDialog(dialog, 0);
             return TRUE;
+        case psh14:
+            // Windows offers the network places it knows there; this machine knows none.
+            MessageBoxW(dialog, u"No network places are known to this computer.", u"Network",
+                        MB_OK | MB_ICONINFORMATION);
+            return TRUE;
         }
     }
     if (message == WM_DESTROY)

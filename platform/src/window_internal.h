@@ -188,6 +188,11 @@ bool WinPaintClassic(Wnd* w, HDC dc, bool after);
 // The lines of a multi-line edit as it shows them (wrapped at its width), and how many fit.
 int WinEditLineCount(const Wnd* w);
 int WinEditVisibleLines(const Wnd* w);
+// A tree view's rows: their height, how many its client shows, and its vertical bar set to the
+// rows it holds (shown while they do not all fit), the first row in view kept within them.
+int WinTreeRowHeight(const Wnd* w);
+int WinTreeRowsShown(const Wnd* w);
+void WinTreeUpdateBar(Wnd* w);
 // The caption of a page of a sheet: its title, else its template's caption.
 std::u16string WinPageTitle(const PROPSHEETPAGEW& page);
 // Deletes a brush, pen or compatible bitmap of the recording contexts; false for another.

@@ -187,6 +187,12 @@ std::string FillStampList() {
 // Controls whose state or text follows other settings, each played and asserted on the document
 // sheet, which is then cancelled.
 const std::string kFollowers[] = {
+    // The pages between separator sheets are greyed while no separator sheets are inserted.
+    "page 1004\nassert 2873 disabled\nassert 2874 disabled\ncheck 2871 on\n"
+    "assert 2873 enabled\nassert 2874 enabled\ncheck 2871 off\nassert 2873 disabled",
+    // The binding pictures are greyed while 2-sided printing is off, as the N-up pictures are.
+    "page 1003\nassert 2087 disabled\ncheck 2086 on\nassert 2087 enabled\ncheck 2086 off\n"
+    "assert 2087 disabled",
     // Delete is greyed for the printer's own stamps only: a stamp the user added can be
     // deleted, whichever stamp was chosen before it (the list is chosen from with the stamp on).
     "page 1003\nassert 2406 disabled\nclick 2091\ntype 2310 Mine\ntype 2312 HELLO\nok\n"

@@ -1201,6 +1201,35 @@ TEST_P(SheetApplyTest, ApplyThenCancelKeepsWhatWasApplied) {
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetApplyTest, ::testing::ValuesIn(kApplied));
 
+// A field's value and its rules are committed whatever ends the typing while the field keeps the
+// focus: Enter, which closes the sheet, or Apply.
+const std::vector<Case> kTypedThenClosed = {
+    {"type 2020 85\nkey 2020 enter", kScaleOn, 1},
+    {"type 2020 85\nkey 2020 enter", kScaleV, 85},
+    {"page 1002\ntype 2049 85\nkey 2049 enter", kScaleOn, 1},
+    {"page 1002\ntype 2049 85\nkey 2049 enter", kScale, 85},
+    {"type 2415 80\ntype 2417 60\nkey 2417 enter", kScaleType, 3},
+    {"type 2029 7\nkey 2029 enter", kCopies, 7},
+    {"page 1003\ncheck 2103 on\ntype 2468 1\nkey 2468 enter", kMarginOdd, 1200},
+    {"type 2020 85\napply\ncancel", kScaleOn, 1},
+};
+
+class SheetTypedThenClosedTest : public SheetTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(SheetTypedThenClosedTest, TheTypedNumberAndItsRulesReachTheDeviceMode) {
+    const Case& c = GetParam();
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    EXPECT_EQ(RunDocumentSheet(c.steps, reinterpret_cast<DEVMODEW*>(out.data()),
+                               reinterpret_cast<DEVMODEW*>(in.data())),
+              IDOK)
+        << c.steps;
+    EXPECT_EQ(Read(out, c.field), c.value) << c.steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetTypedThenClosedTest,
+                         ::testing::ValuesIn(kTypedThenClosed));
+
 // Stapling and punching, and where: offered once the printer has its finisher.
 constexpr Field kPunchOn = Bit(436, 23), kStapleOn = Bit(436, 24), kPunchType = Bytes(541, 1),
                 kStapleType = Bytes(542, 2);

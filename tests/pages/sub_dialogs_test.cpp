@@ -145,3 +145,61 @@ TEST_P(SpoolFolderTest, TheFolderIsKeptOrTheUserTold) {
 INSTANTIATE_TEST_SUITE_P(SetupPage, SpoolFolderTest, ::testing::ValuesIn(kFolderCases));
 
 } // namespace
+
+namespace {
+
+// A script whose message boxes are answered OK and kept.
+class BoxKeepingUser : public qorv::ui::ScriptUser {
+  public:
+    using ScriptUser::ScriptUser;
+    int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
+        boxes.push_back(box.text);
+        return IDOK;
+    }
+    std::vector<std::u16string> boxes;
+};
+
+} // namespace
+
+// The user code button hands the display language to the job-control plug-in, whose own dialog
+// asks for the printer's user code and keeps it; a code that is not 1 to 8 digits is refused.
+TEST_F(SheetTest, TheUserCodeButtonOpensThePluginsDialog) {
+    BoxKeepingUser user("page 1010\nclick 2570\ntype 100 \nok\ntype 100 1234\nok\ncancel",
+                        [this](UINT id) { return String(id); });
+    EXPECT_EQ(RunDocumentSheetAs(user), IDCANCEL);
+    EXPECT_FALSE(user.failed()) << user.error() << "\n" << user.output();
+    EXPECT_EQ(user.remaining(), 0u) << user.output();
+    EXPECT_EQ(PluginValue(printerName, u"1"), u"1234");
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_EQ(user.boxes[0], u"Type a user code of 1 to 8 digits.");
+}
+
+// The Network button of the file dialogs says which network places the computer knows.
+TEST_F(SheetTest, TheFileDialogsNetworkButtonAnswers) {
+    BoxKeepingUser user("page 1010\nclick 2886\nclick 1037\ncancel\ncancel",
+                        [this](UINT id) { return String(id); });
+    EXPECT_EQ(RunDocumentSheetAs(user), IDCANCEL);
+    EXPECT_FALSE(user.failed()) << user.error() << "\n" << user.output();
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_EQ(user.boxes[0], u"No network places are known to this computer.");
+}
+
+// The address book's list of the current settings is longer than its box: it scrolls.
+TEST_F(SheetTest, TheAddressBooksSettingsScroll) {
+    RunCancelledDocumentSheet("select 2032 Remote print\nclick 2487\nscroll 2490 pagedown\n"
+                              "scroll 2490 down\nscroll 2490 up\ncancel\ncancel\ncancel");
+}
+
+// A sub-dialog opens with the focus on its first field as the user reads it, top left first,
+// whatever order the page table gives its controls.
+TEST_F(SheetTest, SubDialogsOpenWithTheFocusOnTheirFirstField) {
+    RunCancelledDocumentSheet("page 1003\nclick 2091\nassert 2310 focused\ncancel\n"
+                              "page 1010\nclick 2157\nassert 2212 focused\ncancel\ncancel");
+}
+
+// The font substitution table lists more fonts than its box shows: it scrolls.
+TEST_F(SheetTest, TheFontSubstitutionTableScrolls) {
+    RunCancelledDocumentSheet("page 1006\ncheck 2133 on\nkey 2134 down\nclick 2136\npage 1029\n"
+                              "click 2821\nscroll 2385 pagedown\nscroll 2385 up\ncancel\ncancel\n"
+                              "cancel");
+}

@@ -171,6 +171,31 @@ INT_PTR InitDialog(HWND window, SettingsContext* ctx) {
             return 0;
         }
     }
+    // A dialog opens with the focus on its first field as the user reads it: the topmost, then
+    // leftmost, that can take it (the controls' order follows the page table, not the layout).
+    bool focusInside = false;
+    for (HWND w = GetFocus(); w && !focusInside; w = GetParent(w))
+        focusInside = GetParent(w) == window;
+    if (!(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) && !focusInside) {
+        HWND first = nullptr;
+        RECT best{};
+        for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
+            RECT r{};
+            // The dialog itself is still hidden and greyed: the controls' own styles tell.
+            if (!(style & WS_TABSTOP) || !(style & WS_VISIBLE) || (style & WS_DISABLED) ||
+                !GetWindowRect(c, &r))
+                continue;
+            if (!first || r.top < best.top || (r.top == best.top && r.left < best.left)) {
+                first = c;
+                best = r;
+            }
+        }
+        if (first) {
+            SetFocus(first);
+            return 0;
+        }
+    }
     return 1;
 }
 
@@ -376,6 +401,23 @@ INT_PTR Command(HWND window, SettingsContext* ctx, OptionGroup* group, WPARAM wP
     return 0;
 }
 
+// The field that keeps the focus while its page is left or the sheet applies (Enter in the
+// field, Apply, a page switched by key) is committed as leaving it would commit it: its value
+// and its rules, before any page reads them.
+void CommitFocusedField(HWND window, SettingsContext* ctx, OptionGroup* group) {
+    GroupMember* m = MemberOfWindow(group, GetFocus());
+    if (!m)
+        return;
+    if (m->kind == 63) {
+        if (PageDispatchMessage(ctx, group, m, WM_KILLFOCUS, 0, 0) != 1)
+            PageControlMessage(ctx, group, m, WM_KILLFOCUS, 0, 0);
+        PageRefresh(ctx, group, 0);
+    } else if (m->kind == 61 || m->kind == 62) {
+        Command(window, ctx, group, MAKELONG(static_cast<WORD>(m->controlId), EN_KILLFOCUS),
+                reinterpret_cast<LPARAM>(m->window));
+    }
+}
+
 INT_PTR Pointer(HWND window, SettingsContext* ctx, OptionGroup* group, UINT message, WPARAM wParam,
                 LPARAM lParam) {
     if (message == WM_LBUTTONDBLCLK)
@@ -485,6 +527,9 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         if (!hdr)
             return 0;
         switch (hdr->code) {
+        case PSN_KILLACTIVE:
+            CommitFocusedField(window, ctx, group);
+            break;
         case PSN_SETACTIVE:
             ctx->currentPage = group->groupId;
             PageRefresh(ctx, group, 1);

@@ -62,6 +62,7 @@ static_assert(sizeof(OPENFILENAMEW) == 152);
 #define cmb1 0x0470
 #define cmb2 0x0471
 #define stc1 0x0440
+#define psh14 0x040D // the Network... button
 
 extern "C" {
 BOOL WINAPI GetOpenFileNameW(OPENFILENAMEW* ofn);
