@@ -35,7 +35,8 @@
 // words kept in second definitions; the stamp keys' lines, as the settings interface lists a
 // stamp; the layout page naming a saved size as the paper and the print size; a text stamp's
 // colour setting its red, green and blue; the memory sizes' texts; the custom paper size's
-// ranges those of the model's custom-size limits).
+// ranges those of the model's custom-size limits; the pages between
+// separator sheets and the binding pictures greyed while their switches are off).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -74,11 +75,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 147204, 0x4716aca5881df071ull},
-    {"QK7600ZP.QDF", 1, 130916, 0x02293133d19c0c3eull},
-    {"QK7700ZP.QDF", 7, 557820, 0xc4bbd7af2d4e09ecull},
-    {"QK7600ZP.QDF", 7, 494636, 0x466f2aa7cca5c858ull},
-    {"QK7700ZP.QDF", 100, 6922368, 0xbacb266fc064f3a5ull},
+    {"QK7700ZP.QDF", 1, 147700, 0xe3ac79d93623bfdfull},
+    {"QK7600ZP.QDF", 1, 131412, 0x9bf00f753e113f14ull},
+    {"QK7700ZP.QDF", 7, 560716, 0xbaaa9878a4cadb52ull},
+    {"QK7600ZP.QDF", 7, 497532, 0xe5cf3fd405c7ad5aull},
+    {"QK7700ZP.QDF", 100, 6962464, 0x6aefce51dfb8a8cfull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};
