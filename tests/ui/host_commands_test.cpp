@@ -258,6 +258,18 @@ TEST_F(UiHostTest, AChoiceMadeAfterTheSheetAskedTheDeviceIsStored) {
         << out;
 }
 
+// docevents sends each event under the code the print system gives it, and names it so.
+TEST_F(UiHostTest, DocumentEventsGoUnderTheirOwnCodes) {
+    std::string out;
+    ASSERT_EQ(Host("docevents " + Printer(), &out), 0) << out;
+    for (const char* line :
+         {"CREATEDCPRE    1 -> success\n", "CREATEDCPOST   2 -> success\n",
+          "STARTDOC       5 -> success\n", "STARTDOCPOST  13 -> success\n",
+          "STARTPAGE      6 -> success\n", "ENDPAGE        7 -> unsupported\n",
+          "ENDDOC         8 -> unsupported\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
 TEST_F(UiHostTest, ConvertWritesEachLayout) {
     const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
     std::string out;
