@@ -262,11 +262,10 @@ TEST_F(UiHostTest, AChoiceMadeAfterTheSheetAskedTheDeviceIsStored) {
 TEST_F(UiHostTest, DocumentEventsGoUnderTheirOwnCodes) {
     std::string out;
     ASSERT_EQ(Host("docevents " + Printer(), &out), 0) << out;
-    for (const char* line :
-         {"CREATEDCPRE    1 -> success\n", "CREATEDCPOST   2 -> success\n",
-          "STARTDOC       5 -> success\n", "STARTDOCPOST  13 -> success\n",
-          "STARTPAGE      6 -> success\n", "ENDPAGE        7 -> unsupported\n",
-          "ENDDOC         8 -> unsupported\n"})
+    for (const char* line : {"CREATEDCPRE    1 -> success\n", "CREATEDCPOST   2 -> success\n",
+                             "STARTDOC       5 -> success\n", "STARTDOCPOST  13 -> success\n",
+                             "STARTPAGE      6 -> success\n", "ENDPAGE        7 -> unsupported\n",
+                             "ENDDOC         8 -> unsupported\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 
