@@ -274,7 +274,8 @@ TEST_F(UiHostTest, DocumentEventsGoUnderTheirOwnCodes) {
 // rendering left out of the shared settings INI).
 TEST_F(UiHostTest, PrintingRunsTheReadinessStepOfTheDocumentEvents) {
     std::string out;
-    ASSERT_EQ(Host("--admin convert " + Printer() + " --mode default '" + root + "/default.dm'", &out), 0)
+    ASSERT_EQ(
+        Host("--admin convert " + Printer() + " --mode default '" + root + "/default.dm'", &out), 0)
         << out;
     const std::u16string ini = u"C:\\_qorv\\qorvdrv.ini";
     ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|Left", u"Key", u"1", ini.c_str()));
