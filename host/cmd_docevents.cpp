@@ -52,9 +52,13 @@ int run(HostContext& ctx) {
     std::string error;
     qorv::EngineDevice* device = qorv::EngineOpen(name, {}, &error);
     HDC dc = device ? qorv::EngineDc(device) : nullptr;
-    const std::pair<int, const char*> events[] = {
-        {1, "CREATEDCPRE"}, {2, "CREATEDCPOST"}, {5, "STARTDOC"}, {13, "STARTDOCPOST"},
-        {6, "STARTPAGE"},   {7, "ENDPAGE"},      {11, "ENDDOC"}};
+    const std::pair<int, const char*> events[] = {{DOCUMENTEVENT_CREATEDCPRE, "CREATEDCPRE"},
+                                                  {DOCUMENTEVENT_CREATEDCPOST, "CREATEDCPOST"},
+                                                  {DOCUMENTEVENT_STARTDOC, "STARTDOC"},
+                                                  {DOCUMENTEVENT_STARTDOCPOST, "STARTDOCPOST"},
+                                                  {DOCUMENTEVENT_STARTPAGE, "STARTPAGE"},
+                                                  {DOCUMENTEVENT_ENDPAGE, "ENDPAGE"},
+                                                  {DOCUMENTEVENT_ENDDOC, "ENDDOC"}};
     for (const auto& [code, label] : events) {
         const INT answer = event(printer, dc, code, 0, nullptr, 0, nullptr);
         std::printf("%-13s %2d -> %s\n", label, code, answer == 1 ? "success" : "unsupported");

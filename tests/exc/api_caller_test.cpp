@@ -4,12 +4,16 @@
 #include "interfaces/qorvexc.h"
 
 #include "qorv/environment.h"
+#include "qorv/machine.h"
+#include "tests/support/host_run.h"
 #include "tests/support/test_world.h"
 #include "win/winmod.h"
 #include "win/winreg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -499,6 +503,39 @@ TEST_P(ApiCaller, OutputTraysListedAreTaken) {
         EXPECT_EQ(Set(h, 4, Value(tray)), 0);
         EXPECT_EQ(Get(h, 4).value, tray);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A printer whose description gives the image shift no margins starts each session with the
+// shift direction and its margin at their defaults, whatever was stored: another program (here
+// qorvhost api, a process of its own that reads the description afresh) reads no shift.
+TEST_P(ApiCaller, ASessionWithoutShiftMarginsStartsWithoutAShift) {
+    const std::string host = "--root '" + root + "' ";
+    std::string out;
+    ASSERT_EQ(RunHost(host + "--admin set '" + printer +
+                          "' rdmFuncSelectMargin=1 rdmShiftDir=RDMSHIFT_RIGHT rdmShiftMarginX=118",
+                      &out),
+              0)
+        << out;
+    const unsigned h = Open();
+    ASSERT_EQ(Get(h, 18).value, 2u) << "shifted to the right";
+
+    const std::string folder = qorv::MachineHostPath(qorv::MachineDriverFolder()) + "/";
+    const std::string file = folder + (std::string(GetParam()) + "ZP.QDF");
+    std::string text = FileBytes(file);
+    const size_t from = text.find("*OpenUI *KMD_rdmShiftMarginX:");
+    const size_t to = text.find("*CloseUI: *KMD_rdmShiftMarginX", from);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    text.erase(from, to - from + std::strlen("*CloseUI: *KMD_rdmShiftMarginX"));
+    std::ofstream(file, std::ios::binary) << text;
+    std::remove((folder + std::string(GetParam()) + "ZP.BCS").c_str());
+    out.clear();
+    ASSERT_EQ(RunHost(host + "api '" + printer + "' get 18", &out), 0) << out;
+    EXPECT_NE(out.find("version 1, value 0, value2 0, value3 0,"), std::string::npos) << out;
 }
 
 } // namespace

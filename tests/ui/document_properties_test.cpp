@@ -117,6 +117,55 @@ TEST_F(DocumentPropertiesTest, ARenamedPrinterKeepsWhatItsUserSaves) {
     EXPECT_EQ(read(user, u"UserCode"), u"1");
 }
 
+// What the user saved before his printer was renamed (a favourite of his own, his user code)
+// is found under the new name, once, after the set-up under that name.
+TEST_F(DocumentPropertiesTest, ARenamedPrinterKeepsWhatItsUserSavedBefore) {
+    InstallDriverDefault();
+    SetUpPrinterData();
+    const std::u16string settings = u"C:\\_qorv\\qorvdrv.ini", user = u"C:\\_qorv\\qorvuser.ini";
+    auto read = [&](const std::u16string& ini, const std::u16string& key) {
+        WCHAR text[300] = {};
+        GetPrivateProfileStringW(printerName.c_str(), key.c_str(), u"<none>", text, 300,
+                                 ini.c_str());
+        return std::u16string(text);
+    };
+    auto write = [&](const std::u16string& ini, const std::u16string& key,
+                     const std::u16string& value) {
+        WritePrivateProfileStringW(printerName.c_str(), key.c_str(), value.c_str(), ini.c_str());
+    };
+    std::vector<BYTE> out(1236);
+    auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+    ASSERT_EQ(Props(dm, nullptr, DM_COPY), 1);
+    const std::u16string count = read(settings, u"Count");
+    ASSERT_NE(count, u"<none>");
+    ASSERT_LT(count[0], u'9');
+    const std::u16string key = u"PresetList" + count;
+    write(settings, key, u"C:\\mine.rst");
+    write(settings, key + u"Name", u"Mine");
+    write(settings, key + u"Comment", u"For letters");
+    const std::u16string more(1, static_cast<char16_t>(count[0] + 1));
+    write(settings, u"Count", more);
+    write(user, u"QorvInstDone", u"1");
+    write(user, u"UserCode", u"1");
+    write(user, u"UserCodeString", u"4321");
+
+    HANDLE admin = OpenPrinterAsAdministrator(printerName);
+    std::vector<BYTE> info = PrinterInfo(admin, 2);
+    std::u16string renamed = u"Office Printer";
+    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPrinterName = renamed.data();
+    ASSERT_TRUE(SetPrinterW(admin, 2, info.data(), 0));
+    ClosePrinter(admin);
+    printerName = renamed;
+    for (int call = 0; call < 2; ++call)
+        ASSERT_EQ(Props(dm, nullptr, DM_COPY), 1);
+    EXPECT_EQ(read(settings, u"Count"), more);
+    EXPECT_EQ(read(settings, key), u"C:\\mine.rst");
+    EXPECT_EQ(read(settings, key + u"Name"), u"Mine");
+    EXPECT_EQ(read(settings, key + u"Comment"), u"For letters");
+    EXPECT_EQ(read(user, u"UserCode"), u"1");
+    EXPECT_EQ(read(user, u"UserCodeString"), u"4321");
+}
+
 // Without a user at the machine, a sheet that is shown ends as cancelled.
 TEST_F(DocumentPropertiesTest, SheetsWithoutAUserEndCancelled) {
     HANDLE printer = OpenTestPrinter();

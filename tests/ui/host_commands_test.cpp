@@ -258,6 +258,35 @@ TEST_F(UiHostTest, AChoiceMadeAfterTheSheetAskedTheDeviceIsStored) {
         << out;
 }
 
+// docevents sends each event under the code the print system gives it, and names it so.
+TEST_F(UiHostTest, DocumentEventsGoUnderTheirOwnCodes) {
+    std::string out;
+    ASSERT_EQ(Host("docevents " + Printer(), &out), 0) << out;
+    for (const char* line : {"CREATEDCPRE    1 -> success\n", "CREATEDCPOST   2 -> success\n",
+                             "STARTDOC       5 -> success\n", "STARTDOCPOST  13 -> success\n",
+                             "STARTPAGE      6 -> success\n", "ENDPAGE        7 -> unsupported\n",
+                             "ENDDOC         8 -> unsupported\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
+// Printing sends the interface library its document events, as the print system does: at the
+// start of the document its readiness step runs (here it takes the sections a client-side
+// rendering left out of the shared settings INI).
+TEST_F(UiHostTest, PrintingRunsTheReadinessStepOfTheDocumentEvents) {
+    std::string out;
+    ASSERT_EQ(
+        Host("--admin convert " + Printer() + " --mode default '" + root + "/default.dm'", &out), 0)
+        << out;
+    const std::u16string ini = u"C:\\_qorv\\qorvdrv.ini";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|Left", u"Key", u"1", ini.c_str()));
+    WritePrivateProfileStringW(u"COMMON", u"CSRIniCorrectDone", nullptr, ini.c_str());
+    WCHAR section[64] = {};
+    ASSERT_GT(GetPrivateProfileSectionW(u"\\\\CSR|Left", section, 64, ini.c_str()), 0u);
+    ASSERT_EQ(Host("print " + Printer() + " --blank 1 -o '" + root + "/blank.prn'", &out), 0)
+        << out;
+    EXPECT_EQ(GetPrivateProfileSectionW(u"\\\\CSR|Left", section, 64, ini.c_str()), 0u);
+}
+
 TEST_F(UiHostTest, ConvertWritesEachLayout) {
     const std::string def = root + "/default.dm", old = root + "/old.dm", back = root + "/back.dm";
     std::string out;

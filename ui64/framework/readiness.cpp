@@ -43,7 +43,9 @@
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/user_lists.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -266,6 +268,70 @@ void CopyBidiSection(SettingsContext* ctx, const WCHAR* from, const WCHAR* to) {
     const DWORD length = GetPrivateProfileSectionW(from, body.data(), kBidiSectionChars, path);
     if (length > 0 && length < kBidiSectionChars - 2)
         WritePrivateProfileSectionW(to, body.data(), path);
+}
+
+// What the user saved under the printer's old name follows it to the new one (the set-up under
+// the new name installs only the default favourites and the default user entry).
+constexpr int kFavouritesMax = 16;
+constexpr WCHAR kDefaultFavouriteExt[] = W(".rsr");
+
+bool IsDefaultFavourite(const WCHAR* file) {
+    const int length = static_cast<int>(WideLength(file));
+    const int ext = static_cast<int>(WideLength(kDefaultFavouriteExt));
+    return length >= ext && lstrcmpiW(file + length - ext, kDefaultFavouriteExt) == 0;
+}
+
+// The user's own favourites of the old list section (the default ones were installed again)
+// are added to the new section's list, each file once, up to the list's size.
+void CarryFavourites(const WCHAR* ini, const WCHAR* from, const WCHAR* to) {
+    if (!ini || !ini[0] || !from[0] || !to[0] || lstrcmpiW(from, to) == 0)
+        return;
+    const int old = std::min(SetFileReadInt(from, W("Count"), 0, ini), kFavouritesMax);
+    int count = std::min(SetFileReadInt(to, W("Count"), 0, ini), kFavouritesMax);
+    const int before = count;
+    WCHAR key[40] = {}, file[kPathChars] = {}, listed[kPathChars] = {}, text[kPathChars] = {};
+    for (int i = 0; i < old && count < kFavouritesMax; ++i) {
+        ListFormatPresetKey(key, i, 0);
+        SetFileReadString(from, key, W(""), file, kPathChars, ini);
+        if (!file[0] || IsDefaultFavourite(file))
+            continue;
+        bool known = false;
+        for (int j = 0; j < count && !known; ++j) {
+            ListFormatPresetKey(key, j, 0);
+            SetFileReadString(to, key, W(""), listed, kPathChars, ini);
+            known = lstrcmpiW(listed, file) == 0;
+        }
+        if (known)
+            continue;
+        for (int part = 0; part <= 2; ++part) {
+            ListFormatPresetKey(key, i, part);
+            SetFileReadString(from, key, W(""), text, kPathChars, ini);
+            ListFormatPresetKey(key, count, part);
+            SetFileWriteString(to, key, text, ini);
+        }
+        ++count;
+    }
+    if (count != before) {
+        wsprintfW(text, W("%d"), count);
+        SetFileWriteString(to, W("Count"), text, ini);
+    }
+}
+
+// The user's entry of qorvuser.ini under the old name (user code, display language, paper and
+// unit) replaces the defaults just recorded under the new name.
+void CarryUserEntry(SettingsContext* ctx, const WCHAR* oldName, const WCHAR* section) {
+    if (!oldName[0] || lstrcmpiW(oldName, section) == 0)
+        return;
+    WCHAR path[kPathChars] = {};
+    PathMakeDataFile(path, kPathChars, W("qorvuser.ini"), ctx);
+    if (!path[0] || SetFileReadInt(oldName, W("QorvInstDone"), -1, path) != 1)
+        return;
+    static const WCHAR* const kKept[] = {W("UserCode"), W("UserCodeFIX"), W("UserCodeString"),
+                                         W("DispLang"), W("DefPaper"),    W("DefUnit")};
+    WCHAR value[kPathChars] = {};
+    for (const WCHAR* key : kKept)
+        if (SetFileReadString(oldName, key, W(""), value, kPathChars, path) > 0)
+            SetFileWriteString(section, key, value, path);
 }
 
 } // namespace
@@ -674,7 +740,11 @@ int SetupHandleClientNameChange(SettingsContext* ctx, const PRINTER_INFO_2W* inf
     SetupInstallDefaultBundle(16, -1, ctx);
     SetupRepairSizeAndStampSections(ctx);
     SetupRecordUserDefaults(section, ctx);
+    CarryFavourites(PathGetSettingsIni(ctx), oldName, newName);
     work->clientKind = clientKind;
+    // A user with settings of his own keeps his own favourites too.
+    CarryFavourites(PathGetSettingsIni(ctx), oldName, newName);
+    CarryUserEntry(ctx, oldName, section);
     if (!SetupWriteInstallRecord(printer, kInstallInitialise, 2, info, driverInfo))
         return 0;
     // The set-up above empties the favourites and resets the user's defaults: it runs once a
