@@ -47,10 +47,10 @@ int Export(UiSession& s, const std::string& folder) {
             qorv::MachineUtf8(bundlePath.substr(0, bundlePath.find_last_of(u'\\')));
         if (bundleFolder.empty() || !HostRefuseLinkOut("bundle", bundleFolder))
             std::fprintf(stderr,
-                         "qorvhost bundle: the bundle folder%s%s cannot be made (error %u); "
+                         "qorvhost bundle: the bundle folder%s%s cannot be made: %s; "
                          "nothing changed\n",
                          bundleFolder.empty() ? "" : " ", bundleFolder.c_str(),
-                         static_cast<unsigned>(error));
+                         HostErrorText(error).c_str());
         if (bundle[0])
             SetupRemoveBundleFolder(bundle, s.ctx);
         if (made)
@@ -64,9 +64,9 @@ int Export(UiSession& s, const std::string& folder) {
         if (made)
             RemoveDirectoryW(qorv::MachineUtf16(folder).c_str());
         std::fprintf(stderr,
-                     "qorvhost bundle: the settings and their bundle cannot be written into %s "
-                     "(error %u); nothing changed\n",
-                     folder.c_str(), static_cast<unsigned>(error));
+                     "qorvhost bundle: the settings and their bundle cannot be written into %s: "
+                     "%s; nothing changed\n",
+                     folder.c_str(), HostErrorText(error).c_str());
         return 1;
     }
     if (!PresetSaveSettingsFile(s.printer, saved.c_str(), 0, s.ctx)) {

@@ -469,7 +469,34 @@ std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c) {
 
 // What a value shown as stored does not do: a secret that is not kept, a user code that no job
 // prints while "Print with a user code" is off (the sheet takes one then, for a later tick).
-const char* Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues) {
+// A setting whose value has effect only while its function's switch is on (the sheet greys its
+// control while the switch is off).
+struct Switched {
+    unsigned key;
+    unsigned onlyWhile;
+    const char* switchName;
+};
+constexpr Switched kSwitched[] = {
+    {Key::rdmNUPType, Key::rdmFuncSelectNup, "rdmFuncSelectNup"},
+    {Key::rdmDuplexType, Key::rdmFuncSelectDuplex, "rdmFuncSelectDuplex"},
+    {Key::rdmStapleType, Key::rdmFuncSelectStaple, "rdmFuncSelectStaple"},
+    {Key::rdmPunchType, Key::rdmFuncSelectPunch, "rdmFuncSelectPunch"},
+};
+
+} // namespace
+
+std::string HostSwitchNote(SettingsContext* ctx, const SettingItem* item) {
+    for (const Switched& s : kSwitched)
+        if (static_cast<unsigned>(item->id) == s.key &&
+            ItemGetValue(ctx, s.onlyWhile, nullptr) == 0)
+            return std::string(" (kept, but no job uses it while ") + s.switchName +
+                   " is off: " + s.switchName + "=True turns it on)";
+    return "";
+}
+
+namespace {
+
+std::string Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues) {
     const auto id = static_cast<unsigned>(item->id);
     if (HostIsSecret(ctx, item) && !IsKept(item) && !(jobValues & PluginJcValueMaskOfKey(id)))
         return " (a secret: not kept in the stored settings, give it with each job)";
@@ -477,7 +504,7 @@ const char* Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues)
         if (const std::string code = BytesOf(ctx, item); !code.empty() && code[0] != '\0')
             return " (kept, but no job prints it while \"Print with a user code\" is off: "
                    "rdmLogCodeUse=1 turns it on)";
-    return "";
+    return HostSwitchNote(ctx, item);
 }
 
 // What a change of the settings holds from opening the printer to storing the change: the
@@ -541,8 +568,8 @@ int run(HostContext& host) {
     HostCheckStoredDevmodes(printer, "set", host.args[0], true);
     SettingsContext* ctx = session.Read();
     if (!ctx) {
-        std::fprintf(stderr, "qorvhost set: cannot read the settings of %s (error %u)\n",
-                     host.args[0].c_str(), static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost set: cannot read the settings of %s: %s\n",
+                     host.args[0].c_str(), HostErrorText(GetLastError()).c_str());
         return 1;
     }
     std::vector<Change> changes;
@@ -582,7 +609,7 @@ int run(HostContext& host) {
     jobValues &= PluginJcDocumentValueMask(ctx);
     for (const Change& c : changes)
         std::printf("%s = %s%s\n", KeyName(c.item).c_str(), ShowValue(ctx, c.item).c_str(),
-                    Note(ctx, c.item, jobValues));
+                    Note(ctx, c.item, jobValues).c_str());
     // Whether a key is among the changes.
     auto given = [&](unsigned key) {
         return std::any_of(changes.begin(), changes.end(), [key](const Change& c) {
@@ -599,8 +626,8 @@ int run(HostContext& host) {
     UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
     if (!HostStoreSettings(printer, ctx) ||
         (userCode && !UserCodeSavePrinterCode(printer, ctx))) {
-        std::fprintf(stderr, "qorvhost set: the settings could not be stored (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost set: the settings could not be stored: %s\n",
+                     HostErrorText(GetLastError()).c_str());
         return 1;
     }
     if (jobValues)

@@ -3,6 +3,7 @@
 #include "common/base/printer_data.h"
 #include "host/core/settings_store.h"
 #include "host/host_core.h"
+#include "host/host_machine.h"
 
 #include "common/catalogue/item_def.h"
 #include "common/context/context.h"
@@ -96,8 +97,8 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
             kept = copy.Keep(printer, ctx, item);
     }
     if (ok && !(kept && copy.Write())) {
-        std::fprintf(stderr, "qorvhost print: the settings cannot be kept for the job (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost print: the settings cannot be kept for the job: %s\n",
+                     HostErrorText(GetLastError()).c_str());
         ok = false;
     }
     copy.writes.reset();

@@ -49,3 +49,6 @@ bool HostPickValue(SettingsContext* ctx, SettingItem* item, const std::string& k
                    const std::string& value, const char* command);
 // A password or other secret, whose value is never shown.
 bool HostIsSecret(SettingsContext* ctx, const SettingItem* item);
+// Why a value set has no effect now: " (kept, but no job uses it while SWITCH is off: ...)" for a
+// setting whose function switch is off; empty otherwise.
+std::string HostSwitchNote(SettingsContext* ctx, const SettingItem* item);

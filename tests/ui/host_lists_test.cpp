@@ -127,8 +127,8 @@ TEST_F(HostListsTest, BundleExportAndImport) {
          "qorvhost bundle: cannot read settings file 'C:\\..\\x.rst': No such file or "
          "directory; nothing changed\n"},
         {"bundle " + Printer() + " export 'C:\\none\\exp'",
-         "qorvhost bundle: the settings and their bundle cannot be written into C:\\none\\exp "
-         "(error 3); nothing changed\n"},
+         "qorvhost bundle: the settings and their bundle cannot be written into C:\\none\\exp: "
+         "The system cannot find the path specified (error 3); nothing changed\n"},
     };
     for (const auto& f : failures) {
         std::string said;
