@@ -81,7 +81,7 @@ const Help kHelp[] = {
                 "  load N        load favourite N into the settings\n"
                 "  delete N      delete favourite N\n"},
     {"print", "  PRINTER             the printer printed on\n"
-              "  INPUT               a PDF, an image or a PostScript file\n"
+              "  INPUT               a PDF, an image, a PostScript or a UTF-8 text file\n"
               "  -o OUT              write the job there (INPUT.qorv without -o); a file that\n"
               "                      is the input, or that holds something other than a job,\n"
               "                      is refused\n"
