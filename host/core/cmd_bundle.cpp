@@ -3,14 +3,17 @@
 // stamps beside it), or a settings file loaded as the interface library loads one.
 #include "host/host_files.h"
 #include "host/host_machine.h"
+#include "host/core/settings_store.h"
 #include "host/core/ui_session.h"
 
 #include "ui64/framework/bundle.h"
+#include "ui64/framework/job_values.h"
 #include "ui64/framework/ini_seeding.h"
 #include "ui64/framework/settings_load.h"
 
 #include "common/base/wide_path.h"
 #include "common/catalogue/settings_context.h"
+#include "common/device/job_control.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
@@ -95,10 +98,21 @@ int Import(UiSession& s, const std::string& file) {
         std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
         return 1;
     }
+    // The job values the document settings hand the job-control plug-in (user ID, passwords,
+    // owner and document names), as the document sheet holds them when it loads a file: a
+    // settings file carries no password, and the load hands the values back to the plug-in, so
+    // a context without them would take the printer's password away.
+    PluginJcPullValuesIfEnabled(s.ctx, PluginJcDocumentValueMask(s.ctx));
     if (!PresetLoadRstFile(s.printer, path.c_str(), 0, s.ctx) ||
         ItemGetLoadResult(s.ctx) != kLoadOk) {
         std::fprintf(stderr, "qorvhost bundle: %s %s; nothing changed\n", file.c_str(),
                      SettingsFileLoadError(ItemGetLoadResult(s.ctx)));
+        return 1;
+    }
+    // The loaded settings pass what the sheet's OK asks, as those `set` stores do.
+    if (const std::string refused = HostSheetOkRefusal(s.ctx); !refused.empty()) {
+        std::fprintf(stderr, "qorvhost bundle: %s: %s; nothing changed\n", file.c_str(),
+                     refused.c_str());
         return 1;
     }
     if (!UiSessionStore(&s))

@@ -62,6 +62,11 @@ int run(HostContext& host) {
             std::fprintf(stderr, "qorvhost import: %s %s; nothing changed\n", file.c_str(),
                          SettingsFileLoadError(result));
             status = 1;
+        } else if (const std::string refused = HostSheetOkRefusal(s.ctx); !refused.empty()) {
+            // The loaded settings pass what the sheet's OK asks, as those `set` stores do.
+            std::fprintf(stderr, "qorvhost import: %s: %s; nothing changed\n", file.c_str(),
+                         refused.c_str());
+            status = 1;
         } else if (!HostStoreSettings(s.printer, s.ctx)) {
             std::fprintf(stderr, "qorvhost import: the settings could not be stored: %s\n",
                          HostErrorText(GetLastError()).c_str());

@@ -11,13 +11,16 @@
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/context/context.h"
 #include "common/description/desc_parse.h"
+#include "common/device/job_control.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
+#include "common/rules/model_lookups.h"
 #include "common/rules/devmode_validate.h"
 #include "common/rules/value_fit.h"
 #include "common/settings/devmode.h"
@@ -496,6 +499,32 @@ std::string HostSwitchNote(SettingsContext* ctx, const SettingItem* item) {
 
 namespace {
 
+// The page whose OK asks, as the sheet's OK does, what the print type needs (the document
+// sheet's basic page, row 1 of the page table).
+constexpr unsigned kBasicPageSymbol = kGroupSymbolBase + 1;
+
+} // namespace
+
+std::string HostSheetOkRefusal(SettingsContext* ctx) {
+    const DescItemNode* page = ItemFindNode(ctx, kBasicPageSymbol);
+    if (!page || !page->constraint)
+        return "";
+    const uint16_t message = CondFindAlertInList(page->constraint->alerts, ctx);
+    if (!message)
+        return "";
+    const MessageSymbol* m = ItemFindMessage(ctx, message);
+    const unsigned id = m ? m->stringId : message;
+    WCHAR text[1024] = {};
+    std::string shown = ResLoadString(ctx, id, text, 1024, 1) > 0 ? qorv::MachineUtf8(text) : "";
+    while (!shown.empty() && (shown.back() == '.' || shown.back() == ' '))
+        shown.pop_back();
+    if (shown.empty())
+        shown = m && m->name ? m->name : "the print type lacks what it needs";
+    return shown + " (the sheet's OK refuses these settings)";
+}
+
+namespace {
+
 std::string Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues) {
     const auto id = static_cast<unsigned>(item->id);
     if (HostIsSecret(ctx, item) && !IsKept(item) && !(jobValues & PluginJcValueMaskOfKey(id)))
@@ -531,7 +560,12 @@ class Session {
     // The printer's settings as its property sheets read them; null when they cannot be read.
     SettingsContext* Read() {
         ctx_ = CtxCreateEx(printer_, printer_, nullptr, 0, kClientUi, 0, nullptr);
-        return ctx_ && ctx_->devmode ? ctx_ : nullptr;
+        if (!ctx_ || !ctx_->devmode)
+            return nullptr;
+        // The job values the job-control plug-in keeps for the printer (user ID, passwords), as
+        // the document sheet holds them: what its OK checks sees them.
+        PluginJcPullValuesIfEnabled(ctx_, PluginJcDocumentValueMask(ctx_));
+        return ctx_;
     }
 
   private:
@@ -596,6 +630,12 @@ int run(HostContext& host) {
             std::fprintf(stderr, "qorvhost set: %s\n", refused.c_str());
             return 2;
         }
+    }
+    // The settings as a whole pass what the sheet's OK asks (a locked print's user ID and
+    // password, a stored print's owner): one check, whichever order the values came in.
+    if (const std::string refused = HostSheetOkRefusal(ctx); !refused.empty()) {
+        std::fprintf(stderr, "qorvhost set: %s; nothing changed\n", refused.c_str());
+        return 2;
     }
     // The settings no longer are the favourite chosen, as on the document sheet.
     if (before.DropFavourite())

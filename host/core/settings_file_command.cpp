@@ -1,5 +1,8 @@
 #include "host/core/settings_file_command.h"
 
+#include "common/device/job_control.h"
+#include "ui64/framework/job_values.h"
+
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
@@ -91,6 +94,9 @@ bool SettingsFileContext(SettingsFileSession* s, const std::string& printerName)
                      printerName.c_str(), HostErrorText(GetLastError()).c_str());
         return false;
     }
+    // The job values the job-control plug-in keeps for the printer (user ID, passwords), as the
+    // document sheet holds them: a settings file carries no password.
+    PluginJcPullValuesIfEnabled(s->ctx, PluginJcDocumentValueMask(s->ctx));
     return true;
 }
 
