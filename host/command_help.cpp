@@ -26,11 +26,12 @@ const Help kHelp[] = {
             "  set ID KEY=VALUE...    change a status command (keys version, value, value2,\n"
             "                         value3, value4, on)\n"},
     {"bundle", "  PRINTER         the printer whose settings are saved or loaded\n"
-               "  export FOLDER   save the settings into FOLDER\\settings.rst with their bundle\n"
-               "                  (favourites, quality sets, custom sizes, stamps); FOLDER is a\n"
-               "                  machine path (C:\\...)\n"
-               "  import FILE     load a settings file (a machine path, or a file of this\n"
-               "                  computer) as the interface library loads one\n"},
+               "  export FOLDER   save the settings into FOLDER's settings.rst, with their list\n"
+               "                  settings.lst and their bundle (favourites, quality sets, custom\n"
+               "                  sizes, stamps) in the shared settings folder\n"
+               "  import FILE     load a settings file as the interface library loads one\n"
+               "  FOLDER and FILE are machine paths (C:\\...) or paths of this computer, as for\n"
+               "  export and import\n"},
     {"caps", "  PRINTER          the printer asked\n"
              "  INDEX            one capability, 1 to 33, decoded\n"
              "  --all            every capability\n"
