@@ -25,6 +25,30 @@
 
 namespace {
 
+// The interface's last error in words, its number beside it: "refused, error 7".
+std::string ApiError(int code) {
+    static const struct {
+        int code;
+        const char* text;
+    } kTexts[] = {
+        {QORVDRV_ERROR_NONE, "no error"},
+        {QORVDRV_ERROR_NO_OPERATION, "no such operation"},
+        {QORVDRV_ERROR_UNSUPPORTED, "not supported"},
+        {QORVDRV_ERROR_NO_VALUE_LIST, "no value list"},
+        {QORVDRV_ERROR_NULL_POINTER, "a null pointer"},
+        {QORVDRV_ERROR_RECORD_VERSION, "a record version not taken"},
+        {QORVDRV_ERROR_REFUSED, "refused"},
+        {QORVDRV_ERROR_CONFLICT, "in conflict with other settings"},
+        {QORVDRV_ERROR_FAILED, "failed"},
+        {QORVDRV_ERROR_USER_QUALITY, "the user's quality set is on"},
+        {QORVDRV_ERROR_TERMINAL_SESSION, "not in a terminal-server session"},
+    };
+    for (const auto& t : kTexts)
+        if (t.code == code)
+            return std::string(t.text) + ", error " + std::to_string(code);
+    return "error " + std::to_string(code);
+}
+
 int usage() {
     std::fprintf(stderr, "usage: qorvhost api PRINTER STEP...\n"
                          "  steps: caps [ID] | devmode [FLAGS] | get ID [VERSION] | "
@@ -97,12 +121,12 @@ bool PrintCap(const Exports& e, unsigned h, unsigned id) {
     int result = e.getCaps(h, id, isList ? nullptr : data.data());
     std::printf("cap %u: %d", id, result);
     if (result == -1)
-        std::printf(" (error %d)", e.lastError(h));
+        std::printf(" (%s)", ApiError(e.lastError(h)).c_str());
     if (isList && result > 0) {
         data.assign(static_cast<size_t>(result) * static_cast<size_t>(f.width), 0);
         const int filled = e.getCaps(h, id, data.data());
         if (filled != result) {
-            std::printf(" (fill %d, error %d)\n", filled, e.lastError(h));
+            std::printf(" (fill %d: %s)\n", filled, ApiError(e.lastError(h)).c_str());
             return false;
         }
         for (int i = 0; i < result; ++i) {
@@ -149,22 +173,24 @@ bool Caps(const Exports& e, unsigned h, const unsigned* id) {
 bool Devmode(const Exports& e, unsigned h, unsigned flags) {
     const int size = e.getDevmode(h, flags, nullptr);
     if (size <= 0) {
-        std::printf("devmode 0x%x: %d (error %d)\n", flags, size, e.lastError(h));
+        std::printf("devmode 0x%x: %d (%s)\n", flags, size, ApiError(e.lastError(h)).c_str());
         return false;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     const int result = e.getDevmode(h, flags, bytes.data());
     std::printf("devmode 0x%x: %d", flags, result);
     if (result != size) {
-        std::printf(" (error %d)\n", e.lastError(h));
+        std::printf(" (%s)\n", ApiError(e.lastError(h)).c_str());
         return false;
     }
     DEVMODEW dm;
     std::memcpy(&dm, bytes.data(), sizeof dm);
     std::printf(" bytes\n  dmSize %u, dmDriverExtra %u, dmFields 0x%08x\n"
-                "  orientation %d, paper %d, copies %d, source %d, colour %d, duplex %d\n",
-                dm.dmSize, dm.dmDriverExtra, static_cast<unsigned>(dm.dmFields), dm.dmOrientation,
-                dm.dmPaperSize, dm.dmCopies, dm.dmDefaultSource, dm.dmColor, dm.dmDuplex);
+                "  orientation %s, paper %d, copies %d, source %d, colour %s, duplex %s\n",
+                dm.dmSize, dm.dmDriverExtra, static_cast<unsigned>(dm.dmFields),
+                HostDevmodeValue("orientation", dm.dmOrientation).c_str(), dm.dmPaperSize,
+                dm.dmCopies, dm.dmDefaultSource, HostDevmodeValue("colour", dm.dmColor).c_str(),
+                HostDevmodeValue("duplex", dm.dmDuplex).c_str());
     const std::u16string form(dm.dmFormName,
                               std::find(std::begin(dm.dmFormName), std::end(dm.dmFormName), 0));
     std::printf("  form \"%s\"%s, width %d, length %d\n", qorv::MachineUtf8(form).c_str(),
@@ -215,14 +241,14 @@ void PrintTail(const std::vector<uint8_t>& bytes) {
 bool Get(const Exports& e, unsigned h, unsigned id, unsigned version) {
     const int size = e.getStatus(h, id, nullptr, static_cast<int>(version));
     if (size < static_cast<int>(sizeof(QORVDrvStatusValue))) {
-        std::printf("get %u: %d (error %d)\n", id, size, e.lastError(h));
+        std::printf("get %u: %d (%s)\n", id, size, ApiError(e.lastError(h)).c_str());
         return false;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
     const int result = e.getStatus(h, id, bytes.data(), static_cast<int>(version));
     std::printf("get %u: %d\n", id, result);
     if (result == -1) {
-        std::printf("  (error %d)\n", e.lastError(h));
+        std::printf("  (%s)\n", ApiError(e.lastError(h)).c_str());
         return false;
     }
     QORVDrvStatusValue record;
@@ -242,7 +268,7 @@ bool Set(const Exports& e, unsigned h, unsigned id, const QORVDrvStatusValue& re
     const int result = e.setStatus(h, id, bytes, mask, 0);
     std::printf("set %u: %d", id, result);
     if (result == -1)
-        std::printf(" (error %d)", e.lastError(h));
+        std::printf(" (%s)", ApiError(e.lastError(h)).c_str());
     std::printf("\n  changed:");
     for (unsigned c = 1; c <= QORVDRV_MASK_BYTES * 8; ++c)
         if (mask[(c - 1) >> 3] & (0x80 >> ((c - 1) & 7)))

@@ -162,8 +162,12 @@ void PrintIndex(const Asker& ask, WORD index) {
     }
 }
 
-void PrintSummary(const Asker& ask) {
+// The summary; false (nothing printed) when the printer answers no papers at all, which every
+// working driver offers.
+bool PrintSummary(const Asker& ask) {
     const std::vector<WORD> papers = List<WORD>(ask, DC_PAPERS);
+    if (papers.empty())
+        return false;
     const std::vector<WCHAR> names = List<WCHAR>(ask, DC_PAPERNAMES, kPaperNameChars);
     const std::vector<POINT> sizes = List<POINT>(ask, DC_PAPERSIZE);
     std::printf("papers (DC_PAPERS, DC_PAPERNAMES, DC_PAPERSIZE): %zu\n", papers.size());
@@ -181,6 +185,7 @@ void PrintSummary(const Asker& ask) {
                         Utf8(&binNames[i * kBinNameChars], kBinNameChars).c_str());
     for (WORD index : {DC_ENUMRESOLUTIONS, DC_MINEXTENT, DC_MAXEXTENT, DC_ORIENTATION})
         PrintIndex(ask, index);
+    return true;
 }
 
 int usage() {
@@ -228,14 +233,22 @@ int run(HostContext& host) {
         return 1;
     }
     ClosePrinter(printer);
+    if (!HostCheckDriverFiles("caps", host.args[0]))
+        return 1;
     // The interface library stays loaded for every question, as an application's spooler
     // client keeps it.
     const qorv::MachineDriverHold driver(ask.printer);
-    if (index == 0)
-        PrintSummary(ask);
-    else if (index > 0)
+    if (index == 0 && !PrintSummary(ask)) {
+        std::fprintf(stderr,
+                     "qorvhost caps: printer '%s' answers no papers: its interface library "
+                     "cannot be loaded or does not answer (install the driver again with "
+                     "qorvhost --admin install)\n",
+                     host.args[0].c_str());
+        return 1;
+    }
+    if (index > 0)
         PrintIndex(ask, static_cast<WORD>(index));
-    else
+    else if (index < 0)
         for (WORD i = 1; i <= 33; ++i)
             PrintIndex(ask, i);
     return 0;

@@ -45,6 +45,7 @@ int connect(HostContext& ctx) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return 1;
     }
+    driver.copyModules = true; // the root outlives this build
     std::u16string name = qorv::MachineUtf16(ctx.args[0]);
     // A name the spooler refuses is refused before the server shares a printer under it.
     if (!qorv::MachineCheckPrinterName(name, &error)) {
@@ -71,8 +72,8 @@ int connect(HostContext& ctx) {
         return 1;
     }
     if (!AddPrinterConnectionW(name.data())) {
-        std::fprintf(stderr, "qorvhost: cannot connect to %s (error %u)\n", ctx.args[0].c_str(),
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost: cannot connect to %s: %s\n", ctx.args[0].c_str(),
+                     HostErrorText(GetLastError()).c_str());
         return 1;
     }
     std::printf("connected to %s (driver '%s')\n", ctx.args[0].c_str(),
@@ -89,8 +90,8 @@ int disconnect(HostContext& ctx) {
         return 1;
     std::u16string name = qorv::MachineUtf16(ctx.args[0]);
     if (!DeletePrinterConnectionW(name.data())) {
-        std::fprintf(stderr, "qorvhost: no connection %s of this user (error %u)\n",
-                     ctx.args[0].c_str(), static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost: no connection %s of this user: %s\n", ctx.args[0].c_str(),
+                     HostErrorText(GetLastError()).c_str());
         return 1;
     }
     std::printf("disconnected from %s\n", ctx.args[0].c_str());

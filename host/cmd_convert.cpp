@@ -90,7 +90,8 @@ int run(HostContext& host) {
         return 1;
     }
     if (!ok) {
-        std::fprintf(stderr, "qorvhost: the conversion failed (error %u, size %d)\n", error, size);
+        std::fprintf(stderr, "qorvhost: the conversion failed: %s (the driver answered size %d)\n",
+                     HostErrorText(error).c_str(), size);
         return 1;
     }
     std::string writeError;

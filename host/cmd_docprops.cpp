@@ -10,7 +10,9 @@
 #include "win/windows.h"
 #include "win/windrvui.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,10 +74,16 @@ int run(HostContext& host) {
                    !HostWriteFileWhole(outFile, out.data(), std::min(bytes, out.size()), &error)) {
             std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         } else {
-            std::printf("%zu bytes: orientation %d, paper %d, copies %d, colour %d, duplex %d, "
-                        "resolution %dx%d, fields 0x%08X\n",
-                        std::min(bytes, out.size()), dm->dmOrientation, dm->dmPaperSize,
-                        dm->dmCopies, dm->dmColor, dm->dmDuplex, dm->dmPrintQuality,
+            const std::u16string form(
+                dm->dmFormName, std::find(std::begin(dm->dmFormName), std::end(dm->dmFormName), 0));
+            std::printf("%zu bytes: orientation %s, paper %d%s%s%s, copies %d, colour %s, "
+                        "duplex %s, resolution %dx%d, fields 0x%08X\n",
+                        std::min(bytes, out.size()),
+                        HostDevmodeValue("orientation", dm->dmOrientation).c_str(), dm->dmPaperSize,
+                        form.empty() ? "" : " (", qorv::MachineUtf8(form).c_str(),
+                        form.empty() ? "" : ")", dm->dmCopies,
+                        HostDevmodeValue("colour", dm->dmColor).c_str(),
+                        HostDevmodeValue("duplex", dm->dmDuplex).c_str(), dm->dmPrintQuality,
                         dm->dmYResolution, static_cast<unsigned>(dm->dmFields));
             result = 0;
         }

@@ -91,7 +91,8 @@ const char* ResultName(int result) {
     case 1:
         return "1 (the rules changed lines of the base)";
     case -2:
-        return "-2 (the base lacks a required command: APLPAGESIZE, APLPAGELAYOUT, PAPER, TRAY)";
+        return "-2 (a required command, APLPAGESIZE, APLPAGELAYOUT, PAPER or TRAY, is missing or "
+               "has a value the printer does not take)";
     default:
         return "-1 (refused)";
     }
@@ -182,6 +183,48 @@ bool Offers(const Exports& e, ExcHandle* h, const std::string& name, const std::
            std::stol(values[0]) <= std::stol(value) && std::stol(value) <= std::stol(values[1]);
 }
 
+// Why the interface refused a command base, line by line: a line that does not end with CR LF,
+// a line that is no "@PJL SET NAME = VALUE", a command the printer does not have, or a value it
+// does not offer. Prints each and answers whether any was found.
+bool ExplainBase(const Exports& e, ExcHandle* h, const std::string& path,
+                 const std::string& bytes) {
+    bool found = false;
+    auto say = [&](size_t number, const std::string& why) {
+        std::fprintf(stderr, "qorvhost: %s, line %zu: %s\n", path.c_str(), number, why.c_str());
+        found = true;
+    };
+    const std::string set = "@PJL SET ";
+    size_t number = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        std::string line = bytes.substr(at, end == std::string::npos ? end : end - at);
+        at = end == std::string::npos ? bytes.size() : end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        else if (end != std::string::npos)
+            say(number, "it ends with LF alone; each line of a command base ends with CR LF");
+        else if (!line.empty())
+            say(number, "it has no line end; each line of a command base ends with CR LF");
+        if (line.empty() || line.compare(0, set.size(), set) != 0)
+            continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            say(number, "it is no \"@PJL SET NAME = VALUE\" line");
+            continue;
+        }
+        const std::string name = Trim(line.substr(set.size(), eq - set.size()));
+        const std::string value = Trim(line.substr(eq + 1));
+        if (!IsCommand(e, h, name))
+            say(number, HostAnsiToUtf8(name) + " is no command the printer has");
+        else if (!Offers(e, h, name, value))
+            say(number, HostAnsiToUtf8(value) + " is not a value the printer offers for " +
+                            HostAnsiToUtf8(name) + " (values " + HostAnsiToUtf8(name) +
+                            " lists them)");
+    }
+    return found;
+}
+
 int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& args) {
     // A step naming what is no command of the base ends the run: a typo is no success.
     auto unknown = [&](const std::string& name) {
@@ -210,7 +253,10 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
             }
             int size = 0;
             std::printf("base %s\n", args[i].c_str());
-            ok = ShowChangesAndBase(e, h, e.setBase(h, bytes.c_str(), &size)) && ok;
+            const int result = e.setBase(h, bytes.c_str(), &size);
+            ok = ShowChangesAndBase(e, h, result) && ok;
+            if (result < 0)
+                ExplainBase(e, h, args[i], bytes);
         } else if (step == "update" && hasArg) {
             const std::string& change = args[++i];
             const size_t eq = change.find('=');

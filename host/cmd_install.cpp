@@ -56,6 +56,9 @@ int run(HostContext& ctx) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return 1;
     }
+    // The driver's modules are copied into the root, as an installer copies them: the root
+    // works with any build of the host, and after this build's folder is gone.
+    driver.copyModules = true;
     std::u16string printer = ctx.args.size() > 1 ? qorv::MachineUtf16(ctx.args[1]) : driver.name;
     std::string name = qorv::MachineUtf8(printer);
     // Installing again refreshes the driver's files and keeps the printer and its settings.
@@ -88,8 +91,8 @@ int run(HostContext& ctx) {
     info.pPortName = const_cast<LPWSTR>(u"FILE:");
     HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     if (!added) {
-        std::fprintf(stderr, "qorvhost: the print server refused printer '%s' (error %u)\n",
-                     name.c_str(), static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost: the print server refused printer '%s': %s\n", name.c_str(),
+                     HostErrorText(GetLastError()).c_str());
         return 1;
     }
     ClosePrinter(added);

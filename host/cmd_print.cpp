@@ -173,6 +173,10 @@ void SendEscape(qorv::EngineDevice* device, int escape, const std::string& text)
                       reinterpret_cast<const char*>(in.data()), static_cast<int>(out.size()),
                       out.data());
     std::printf("escape %d: %d", escape, r);
+    if (r == 0)
+        std::printf(" (not supported by the device for this job: nothing was sent)");
+    else if (r < 0)
+        std::printf(" (failed: the device refused its data)");
     auto u16 = [&](size_t at) {
         return static_cast<unsigned>(static_cast<uint8_t>(out[at]) |
                                      static_cast<uint8_t>(out[at + 1]) << 8);
@@ -219,7 +223,12 @@ int run(HostContext& ctx) {
                      kMaxBlankPages);
         return 2;
     }
-    if (!HostUseRoot(ctx, true))
+    std::string refused;
+    if (!HostJobOutputAllowed(o.output, o.input, &refused)) {
+        std::fprintf(stderr, "qorvhost print: %s; nothing was printed\n", refused.c_str());
+        return 1;
+    }
+    if (!HostUseRoot(ctx, true) || !HostCheckDriverFiles("print", o.printer))
         return 1;
     std::vector<uint8_t> devmode;
     JobIni jobIni;

@@ -24,8 +24,8 @@ int run(HostContext& ctx) {
     const DWORD error = GetLastError();
     ClosePrinter(printer);
     if (!deleted) {
-        std::fprintf(stderr, "qorvhost: cannot delete printer '%s' (error %u)\n",
-                     ctx.args[0].c_str(), static_cast<unsigned>(error));
+        std::fprintf(stderr, "qorvhost: cannot delete printer '%s': %s\n", ctx.args[0].c_str(),
+                     HostErrorText(error).c_str());
         return 1;
     }
     std::printf("removed printer '%s'\n", ctx.args[0].c_str());

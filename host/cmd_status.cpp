@@ -42,7 +42,7 @@ HMODULE LoadStatusLibrary(PatExports* e, std::string* error) {
     }
     HMODULE module = LoadLibraryW(kLibraryPath);
     if (!module) {
-        *error = "cannot load the status library (error " + std::to_string(GetLastError()) + ")";
+        *error = "cannot load the status library: " + HostErrorText(GetLastError());
         return nullptr;
     }
     if (const char* missing = PatBindExports(module, e)) {

@@ -21,3 +21,6 @@ struct HostCommand {
 struct HostCommandRegistrar {
     explicit HostCommandRegistrar(const HostCommand& command);
 };
+
+// The command's options, one a line with what each takes; null for a name that is no command.
+const char* HostCommandHelp(const char* name);

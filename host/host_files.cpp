@@ -175,6 +175,44 @@ bool HostFileWithin(const std::string& path, size_t maxBytes, std::string* error
     return true;
 }
 
+bool HostJobOutputAllowed(const std::string& output, const std::string& input, std::string* error) {
+    struct stat out {};
+    if (::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode))
+        return true; // a new name, a device or a pipe; a folder the writer refuses itself
+    struct stat in {};
+    if (!input.empty() && ::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino) {
+        if (error)
+            *error = "'" + output + "' is the document being printed: the job would replace it " +
+                     "(name another output with -o)";
+        return false;
+    }
+    if (out.st_size == 0)
+        return true;
+    // A job starts with the printer language's escape (the PJL universal exit), on its own or
+    // in the stream's first block (a block header of 8 bytes: its type, 240 to 247, and zeros).
+    static const char kUel[] = "\x1b%-12345X";
+    char start[8 + sizeof kUel - 1] = {};
+    const int fd = ::open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    ssize_t got = -1;
+    if (fd >= 0) {
+        got = ::read(fd, start, sizeof start);
+        ::close(fd);
+    }
+    const size_t uel = sizeof kUel - 1;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(start);
+    const bool bare = got >= static_cast<ssize_t>(uel) && std::memcmp(start, kUel, uel) == 0;
+    const bool inBlock = got == static_cast<ssize_t>(sizeof start) && bytes[0] >= 240 &&
+                         bytes[0] <= 247 && !bytes[1] && !bytes[2] && !bytes[3] &&
+                         std::memcmp(start + 8, kUel, uel) == 0;
+    if (bare || inBlock)
+        return true;
+    if (error)
+        *error = "'" + output + "' exists and is not a print job: it is left as it is (remove " +
+                 "it first, or name another output with -o)";
+    return false;
+}
+
 bool HostWriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error) {
     return writeInPlace(path, O_TRUNC | O_NOFOLLOW, data, size, error);
 }

@@ -80,6 +80,12 @@ class HostFileWriter {
     int fd_ = -1;
 };
 
+// Whether a print job may be written to `output`: not when it is the input itself (the same
+// file, also through a link or another path), nor when it is a file of another kind that holds
+// something (a typo in -o must not replace a user's file). A job file, an empty file, a device
+// or pipe and a name not yet taken may. False with a readable message otherwise.
+bool HostJobOutputAllowed(const std::string& output, const std::string& input, std::string* error);
+
 // Writes the bytes into a file this run made for itself and no other process writes (a scratch
 // file): in place, without a temporary file and a rename. False with a readable message.
 bool HostWriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error);

@@ -17,6 +17,40 @@ bool HostIsMachinePath(const std::string& path) {
     return WideIsFullDrivePath(qorv::MachineUtf16(path).c_str());
 }
 
+std::string HostErrorText(DWORD code) {
+    WCHAR text[512] = {};
+    std::string shown;
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       text, 512, nullptr))
+        shown = qorv::MachineUtf8(text);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == '.'))
+        shown.pop_back();
+    const std::string number = "error " + std::to_string(code);
+    return shown.empty() ? number : shown + " (" + number + ")";
+}
+
+std::string HostDevmodeValue(const char* field, int value) {
+    struct Named {
+        const char* field;
+        int value;
+        const char* name;
+    };
+    static const Named kNames[] = {
+        {"orientation", 1, "portrait"},
+        {"orientation", 2, "landscape"},
+        {"colour", 1, "monochrome"},
+        {"colour", 2, "colour"},
+        {"duplex", 1, "one-sided"},
+        {"duplex", 2, "two-sided, long edge"},
+        {"duplex", 3, "two-sided, short edge"},
+    };
+    std::string shown = std::to_string(value);
+    for (const Named& n : kNames)
+        if (std::strcmp(n.field, field) == 0 && n.value == value)
+            shown += std::string(" (") + n.name + ")";
+    return shown;
+}
+
 bool HostUseRoot(const HostContext& ctx, bool mustExist) {
     // One look at the root answers whether it exists and is a folder.
     struct stat st {};
@@ -77,8 +111,8 @@ HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerNa
         HostRefusePlainUser(
             command, what.empty() ? "change printer " + printerName + " for every user" : what);
     else
-        std::fprintf(stderr, "qorvhost %s: cannot open printer %s (error %u)\n", command,
-                     printerName.c_str(), static_cast<unsigned>(error));
+        std::fprintf(stderr, "qorvhost %s: cannot open printer %s: %s\n", command,
+                     printerName.c_str(), HostErrorText(error).c_str());
     return nullptr;
 }
 
@@ -101,6 +135,62 @@ std::string HostModuleDir() {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string(".") : self.parent_path().string();
+}
+
+bool HostCheckDriverFiles(const char* command, const std::string& printerName) {
+    HANDLE printer = nullptr;
+    if (!PrinterOpen(qorv::MachineUtf16(printerName).c_str(), &printer, nullptr))
+        return true; // the command says itself that there is no such printer
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> bytes(needed);
+    const bool got =
+        needed && GetPrinterDriverW(printer, nullptr, 3, bytes.data(), needed, &needed);
+    ClosePrinter(printer);
+    if (!got)
+        return true;
+    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(bytes.data());
+    std::vector<const WCHAR*> files = {info->pDriverPath, info->pDataFile, info->pConfigFile};
+    for (const WCHAR* f = info->pDependentFiles; f && *f;
+         f += std::char_traits<char16_t>::length(f) + 1)
+        files.push_back(f);
+    const std::u16string folder = qorv::MachineDriverFolder() + u"\\";
+    for (size_t n = 0; n < files.size(); ++n) {
+        const WCHAR* file = files[n];
+        if (!file || !*file)
+            continue;
+        // A dependent file is recorded by its name alone: it lies in the driver folder.
+        std::u16string path = file;
+        if (path.find(u'\\') == std::u16string::npos)
+            path = folder + path;
+        const std::string host = qorv::MachineHostPath(path);
+        struct stat st {};
+        if (host.empty() || ::stat(host.c_str(), &st) == 0)
+            continue;
+        const std::string why = std::strerror(errno);
+        // A dependent module that was not built is not installed: only a link to one that is
+        // gone is broken.
+        if (n >= 3 && ::lstat(host.c_str(), &st) != 0)
+            continue;
+        // The model whose driver this is, for the command that repairs it.
+        std::string model = "MODEL";
+        const std::string modelsDir = HostModelsDir();
+        for (const std::string& m : qorv::MachineModelNames(modelsDir)) {
+            qorv::DriverSpec spec;
+            std::string ignored;
+            if (qorv::MachineModelDriver(modelsDir, m, HostModuleDir(), &spec, &ignored) &&
+                info->pName && spec.name == info->pName)
+                model = m;
+        }
+        std::fprintf(stderr,
+                     "qorvhost %s: the driver file %s of printer '%s' is missing or leads to a "
+                     "file that is gone (%s); install the driver again: qorvhost --admin "
+                     "install %s '%s'\n",
+                     command, qorv::MachineUtf8(path).c_str(), printerName.c_str(), why.c_str(),
+                     model.c_str(), printerName.c_str());
+        return false;
+    }
+    return true;
 }
 
 HMODULE HostLoadConfigModule(HANDLE printer) {

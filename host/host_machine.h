@@ -8,6 +8,12 @@
 
 #include <string>
 
+// A system error in words, its number beside it: "Access is denied (error 5)"; "error N" alone
+// for a number the system has no text for.
+std::string HostErrorText(DWORD code);
+// A device mode's orientation, colour and duplex values with their names beside them:
+// "1 (portrait)"; the number alone for a value without a name.
+std::string HostDevmodeValue(const char* field, int value);
 // Uses ctx.root as the machine root; with mustExist, a root that is not there yet is an error.
 // Prints the error and answers false when the root cannot be used.
 bool HostUseRoot(const HostContext& ctx, bool mustExist);
@@ -33,6 +39,10 @@ bool HostIsMachinePath(const std::string& path);
 std::string HostModelsDir();
 // The folder of the built modules: the folder of this program.
 std::string HostModuleDir();
+// Whether every file of the printer's driver is in the machine root's driver folder (a module
+// copied or linked there may be gone, or a link may lead to a build that was removed). When one
+// is not, prints which file and how to repair it (install the driver again) and answers false.
+bool HostCheckDriverFiles(const char* command, const std::string& printerName);
 // The printer's configuration module (its interface library), loaded by the name its driver
 // gives; null when it cannot be had. Free it with FreeLibrary.
 HMODULE HostLoadConfigModule(HANDLE printer);

@@ -46,11 +46,32 @@ const HostCommand* findCommand(const char* name) {
     return nullptr;
 }
 
+// One command's help: its usage line, what it does and what each argument takes.
+void commandUsage(const HostCommand& c, FILE* out) {
+    std::fprintf(out, "usage: qorvhost [--root DIR] [--admin] %s %s\n\n%s\n\n", c.name, c.usage,
+                 c.summary);
+    const char* help = HostCommandHelp(c.name);
+    if (help)
+        std::fprintf(out, "arguments and options:\n%s", help);
+    // --help lined up with the other arguments' texts: the column the first one starts at.
+    size_t column = 13;
+    if (help) {
+        const std::string first(help, std::strcspn(help, "\n"));
+        const size_t gap = first.find("  ", 2);
+        const size_t text = gap == std::string::npos ? gap : first.find_first_not_of(' ', gap);
+        if (text != std::string::npos && text > 8)
+            column = text;
+    }
+    std::fprintf(out, "  --help%*s this help\n", static_cast<int>(column - 9), "");
+}
+
 void usage(FILE* out) {
     std::fprintf(out, "usage: qorvhost [--root DIR] [--admin] COMMAND [ARGS...]\n\ncommands:\n");
     for (const HostCommand& c : allCommands())
         std::fprintf(out, "  %-10s %-32s %s\n", c.name, c.usage, c.summary);
-    std::fprintf(out, "\nThe machine root defaults to $QORV_MACHINE_ROOT, else ~/.qorv/machine.\n");
+    std::fprintf(out, "\nThe machine root defaults to $QORV_MACHINE_ROOT, else ~/.qorv/machine.\n"
+                      "qorvhost COMMAND --help (or qorvhost help COMMAND) shows a command's "
+                      "arguments.\n");
 }
 } // namespace
 
@@ -97,7 +118,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* name = argv[i++];
+    if (std::strcmp(name, "help") == 0) {
+        if (i >= argc) {
+            usage(stdout);
+            return 0;
+        }
+        if (const HostCommand* c = findCommand(argv[i])) {
+            commandUsage(*c, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "qorvhost: unknown command '%s'\n", argv[i]);
+        usage(stderr);
+        return 2;
+    }
     if (const HostCommand* c = findCommand(name)) {
+        // --help anywhere among the command's arguments (or -h first) asks for its help.
+        for (int a = i; a < argc; ++a)
+            if (std::strcmp(argv[a], "--help") == 0 ||
+                (a == i && std::strcmp(argv[a], "-h") == 0)) {
+                commandUsage(*c, stdout);
+                return 0;
+            }
         ctx.args.assign(argv + i, argv + argc);
         return c->run(ctx);
     }

@@ -16,7 +16,8 @@ step --admin install QK7700
 step printers
 step compile models/QK7700ZP.QDF
 step options "$printer"
-step --admin set "$printer" dmOrientation=DMORIENT_LANDSCAPE rdmNUPType=RDMNUP_4UP_RD_LAND
+step --admin set "$printer" dmOrientation=DMORIENT_LANDSCAPE rdmFuncSelectNup=True \
+    rdmNUPType=RDMNUP_4UP_RD_LAND
 step devmode "$printer"
 step export "$printer" "$export_file"
 step --admin import "$printer" "$export_file"
@@ -27,7 +28,7 @@ step status examples/status-reply.txt
 # jobs are portrait and one page a sheet, whatever the settings changed above say.
 demo=build/demo
 mkdir -p "$demo"
-page=(--set dmOrientation=DMORIENT_PORTRAIT --set rdmNUPType=RDMNUP_OFF)
+page=(--set dmOrientation=DMORIENT_PORTRAIT --set rdmFuncSelectNup=False --set rdmNUPType=RDMNUP_OFF)
 step print "$printer" examples/test-page.pdf -o "$demo/test-page.qorv" "${page[@]}"
 step print "$printer" examples/test-page.pdf -o "$demo/test-page-mono.qorv" "${page[@]}" \
     --set rdmImagePrint=1 --set dmColor=DMCOLOR_MONOCHROME --set rdmColorProcess=1

@@ -114,8 +114,8 @@ bool ReadInfo2(HANDLE printer, std::vector<BYTE>* block) {
 bool SetBidi(HANDLE printer, bool on, bool* was) {
     std::vector<BYTE> block;
     if (!ReadInfo2(printer, &block)) {
-        std::fprintf(stderr, "qorvhost acquire: cannot read the printer (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost acquire: cannot read the printer: %s\n",
+                     HostErrorText(GetLastError()).c_str());
         return false;
     }
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
@@ -126,9 +126,8 @@ bool SetBidi(HANDLE printer, bool on, bool* was) {
         return true;
     info->Attributes ^= PRINTER_ATTRIBUTE_ENABLE_BIDI;
     if (!SetPrinterW(printer, 2, block.data(), 0)) {
-        std::fprintf(stderr,
-                     "qorvhost acquire: cannot switch %s bidirectional support (error %u)\n",
-                     on ? "on" : "off", static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost acquire: cannot switch %s bidirectional support: %s\n",
+                     on ? "on" : "off", HostErrorText(GetLastError()).c_str());
         return false;
     }
     return true;
@@ -254,8 +253,8 @@ int run(HostContext& host) {
         HostReportInterruptedChange(printer, "acquire", host.args[0]);
         ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
         if (!ctx || !ctx->devmode)
-            std::fprintf(stderr, "qorvhost acquire: cannot read the settings of %s (error %u)\n",
-                         host.args[0].c_str(), static_cast<unsigned>(GetLastError()));
+            std::fprintf(stderr, "qorvhost acquire: cannot read the settings of %s: %s\n",
+                         host.args[0].c_str(), HostErrorText(GetLastError()).c_str());
         else if (Acquire(ctx, host.args[0]))
             status = 0;
     }

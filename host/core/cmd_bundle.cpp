@@ -3,14 +3,17 @@
 // stamps beside it), or a settings file loaded as the interface library loads one.
 #include "host/host_files.h"
 #include "host/host_machine.h"
+#include "host/core/settings_store.h"
 #include "host/core/ui_session.h"
 
 #include "ui64/framework/bundle.h"
+#include "ui64/framework/job_values.h"
 #include "ui64/framework/ini_seeding.h"
 #include "ui64/framework/settings_load.h"
 
 #include "common/base/wide_path.h"
 #include "common/catalogue/settings_context.h"
+#include "common/device/job_control.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
@@ -19,10 +22,25 @@
 #include "qorv/machine.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-int Export(UiSession& s, const std::string& folder) {
+// A scratch name of this run in the machine's temporary folder ("" when there is none).
+std::u16string Scratch(const char16_t* tail) {
+    WCHAR temp[MAX_PATH] = {};
+    if (!GetTempPathW(MAX_PATH, temp))
+        return u"";
+    CreateDirectoryW(temp, nullptr);
+    return std::u16string(temp) + u"qorvhost-bundle-" +
+           qorv::MachineUtf16(std::to_string(::getpid())) + tail;
+}
+
+// hostFolder: the folder of this computer the settings file and its list go to, by way of the
+// machine folder `folder` (a scratch folder, removed again); null for a machine folder.
+int Export(UiSession& s, const std::string& folder, const std::string* hostFolder = nullptr) {
     const std::u16string saved = qorv::MachineUtf16(folder) + u"\\settings.rst";
     if (HostRefuseLinkOut("bundle", folder))
         return 1;
@@ -47,10 +65,10 @@ int Export(UiSession& s, const std::string& folder) {
             qorv::MachineUtf8(bundlePath.substr(0, bundlePath.find_last_of(u'\\')));
         if (bundleFolder.empty() || !HostRefuseLinkOut("bundle", bundleFolder))
             std::fprintf(stderr,
-                         "qorvhost bundle: the bundle folder%s%s cannot be made (error %u); "
+                         "qorvhost bundle: the bundle folder%s%s cannot be made: %s; "
                          "nothing changed\n",
                          bundleFolder.empty() ? "" : " ", bundleFolder.c_str(),
-                         static_cast<unsigned>(error));
+                         HostErrorText(error).c_str());
         if (bundle[0])
             SetupRemoveBundleFolder(bundle, s.ctx);
         if (made)
@@ -64,9 +82,9 @@ int Export(UiSession& s, const std::string& folder) {
         if (made)
             RemoveDirectoryW(qorv::MachineUtf16(folder).c_str());
         std::fprintf(stderr,
-                     "qorvhost bundle: the settings and their bundle cannot be written into %s "
-                     "(error %u); nothing changed\n",
-                     folder.c_str(), static_cast<unsigned>(error));
+                     "qorvhost bundle: the settings and their bundle cannot be written into %s: "
+                     "%s; nothing changed\n",
+                     folder.c_str(), HostErrorText(error).c_str());
         return 1;
     }
     if (!PresetSaveSettingsFile(s.printer, saved.c_str(), 0, s.ctx)) {
@@ -74,12 +92,42 @@ int Export(UiSession& s, const std::string& folder) {
                      qorv::MachineUtf8(saved).c_str());
         return 1;
     }
-    std::printf("settings: %s\nbundle: %s\nlist: %s\n", qorv::MachineUtf8(saved).c_str(),
-                qorv::MachineUtf8(bundleFile).c_str(), qorv::MachineUtf8(bundle).c_str());
+    if (!hostFolder) {
+        std::printf("settings: %s\nbundle: %s\nlist: %s\n", qorv::MachineUtf8(saved).c_str(),
+                    qorv::MachineUtf8(bundleFile).c_str(), qorv::MachineUtf8(bundle).c_str());
+        return 0;
+    }
+    // The settings file and its list go to the host folder, each replaced only once whole.
+    const std::u16string list = bundle;
+    std::string error;
+    std::error_code ec;
+    std::filesystem::create_directories(*hostFolder, ec);
+    bool copied = !ec;
+    if (ec)
+        error = "cannot make '" + *hostFolder + "': " + ec.message();
+    for (const std::u16string& from : {saved, list}) {
+        const std::u16string name = from.substr(from.find_last_of(u'\\') + 1);
+        std::string bytes;
+        copied = copied &&
+                 HostReadFile(qorv::MachineHostPath(from), kHostMaxSettingsFile, &bytes, &error) &&
+                 HostWriteFileWhole(*hostFolder + "/" + qorv::MachineUtf8(name), bytes.data(),
+                                    bytes.size(), &error);
+        DeleteFileW(from.c_str());
+    }
+    RemoveDirectoryW(qorv::MachineUtf16(folder).c_str());
+    if (!copied) {
+        SetupRemoveBundleFolder(bundleFile.c_str(), s.ctx);
+        std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
+        return 1;
+    }
+    std::printf("settings: %s/settings.rst\nbundle: %s\nlist: %s/%s\n", hostFolder->c_str(),
+                qorv::MachineUtf8(bundleFile).c_str(), hostFolder->c_str(),
+                qorv::MachineUtf8(list.substr(list.find_last_of(u'\\') + 1)).c_str());
     return 0;
 }
 
-int Import(UiSession& s, const std::string& file) {
+// shown: the file as the user named it (a file of this computer copied to `file`).
+int Import(UiSession& s, const std::string& file, const std::string& shown) {
     const std::u16string path = qorv::MachineUtf16(file);
     if (HostRefuseLinkOut("bundle", file))
         return 1;
@@ -91,33 +139,75 @@ int Import(UiSession& s, const std::string& file) {
         // Named as it was given, a drive path of the machine (also when it maps to no host path).
         const std::string quoted = "'" + hostPath + "'";
         if (const size_t at = error.find(quoted); at != std::string::npos)
-            error.replace(at, quoted.size(), "'" + file + "'");
+            error.replace(at, quoted.size(), "'" + shown + "'");
         std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
         return 1;
     }
+    // The job values the document settings hand the job-control plug-in (user ID, passwords,
+    // owner and document names), as the document sheet holds them when it loads a file: a
+    // settings file carries no password, and the load hands the values back to the plug-in, so
+    // a context without them would take the printer's password away.
+    PluginJcPullValuesIfEnabled(s.ctx, PluginJcDocumentValueMask(s.ctx));
     if (!PresetLoadRstFile(s.printer, path.c_str(), 0, s.ctx) ||
         ItemGetLoadResult(s.ctx) != kLoadOk) {
-        std::fprintf(stderr, "qorvhost bundle: %s %s; nothing changed\n", file.c_str(),
+        std::fprintf(stderr, "qorvhost bundle: %s %s; nothing changed\n", shown.c_str(),
                      SettingsFileLoadError(ItemGetLoadResult(s.ctx)));
+        return 1;
+    }
+    // The loaded settings pass what the sheet's OK asks, as those `set` stores do.
+    if (const std::string refused = HostSheetOkRefusal(s.ctx); !refused.empty()) {
+        std::fprintf(stderr, "qorvhost bundle: %s: %s; nothing changed\n", shown.c_str(),
+                     refused.c_str());
         return 1;
     }
     if (!UiSessionStore(&s))
         return 1;
-    std::printf("settings loaded from %s\n", file.c_str());
+    std::printf("settings loaded from %s\n", shown.c_str());
     return 0;
 }
 
 int run(HostContext& host) {
     const auto& a = host.args;
-    if (a.size() != 3 || (a[1] != "export" && a[1] != "import") || !HostIsMachinePath(a[2])) {
-        std::fprintf(stderr, "usage: qorvhost bundle PRINTER export FOLDER | import FILE "
-                             "(drive paths of the machine root)\n");
+    if (a.size() != 3 || (a[1] != "export" && a[1] != "import")) {
+        std::fprintf(stderr, "usage: qorvhost bundle PRINTER export FOLDER | import FILE\n");
         return 2;
+    }
+    // FOLDER and FILE are drive paths of the machine root or paths of this computer, as for
+    // export and import: those of this computer go through scratch names of the root.
+    const bool machine = HostIsMachinePath(a[2]);
+    // A path of Windows' form that names no full drive path ("C:x", "\\\\server\\x") is no path of
+    // this computer either.
+    if (!machine && a[2].find_first_of(":\\") != std::string::npos) {
+        std::fprintf(stderr,
+                     "qorvhost bundle: '%s' is no full drive path of the machine root (C:\\...) "
+                     "and no path of this computer\n",
+                     a[2].c_str());
+        return 2;
+    }
+    std::string bytes, error;
+    if (!machine && a[1] == "import" &&
+        !HostReadFile(a[2], kHostMaxSettingsFile, &bytes, &error, "settings file")) {
+        std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
+        return 1;
     }
     UiSession s;
     int status = 1;
-    if (UiSessionOpen(host, "bundle", &s, a[1] == "import"))
-        status = a[1] == "export" ? Export(s, a[2]) : Import(s, a[2]);
+    if (UiSessionOpen(host, "bundle", &s, a[1] == "import")) {
+        const std::u16string scratch = machine ? u"" : Scratch(a[1] == "import" ? u".rst" : u"");
+        if (machine) {
+            status = a[1] == "export" ? Export(s, a[2]) : Import(s, a[2], a[2]);
+        } else if (scratch.empty()) {
+            std::fprintf(stderr, "qorvhost bundle: no temporary folder in the machine root\n");
+        } else if (a[1] == "export") {
+            status = Export(s, qorv::MachineUtf8(scratch), &a[2]);
+        } else if (!HostWriteFileWhole(qorv::MachineHostPath(scratch), bytes.data(), bytes.size(),
+                                       &error)) {
+            std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
+        } else {
+            status = Import(s, qorv::MachineUtf8(scratch), a[2]);
+            DeleteFileW(scratch.c_str());
+        }
+    }
     SettingsFileClose(&s);
     return status;
 }

@@ -38,8 +38,8 @@ int run(HostContext& host) {
         if (s.hostFile.empty() && !qorv::MachineMayWrite(s.file))
             HostRefusePlainUser("export", "write " + host.args[1]);
         else
-            std::fprintf(stderr, "qorvhost export: %s cannot be written (error %u)\n",
-                         host.args[1].c_str(), static_cast<unsigned>(GetLastError()));
+            std::fprintf(stderr, "qorvhost export: %s cannot be written: %s\n",
+                         host.args[1].c_str(), HostErrorText(GetLastError()).c_str());
         status = 1;
     } else if (!s.hostFile.empty() && !copyOut(s.file, s.hostFile, &error)) {
         std::fprintf(stderr, "qorvhost export: %s\n", error.c_str());

@@ -2,6 +2,7 @@
 // them; a file of another model, language or version, or one that differs from a setting
 // under the administrator's lock, changes nothing.
 #include "host/host_files.h"
+#include "host/host_machine.h"
 #include "host/core/settings_file_command.h"
 #include "host/core/settings_store.h"
 
@@ -61,9 +62,14 @@ int run(HostContext& host) {
             std::fprintf(stderr, "qorvhost import: %s %s; nothing changed\n", file.c_str(),
                          SettingsFileLoadError(result));
             status = 1;
+        } else if (const std::string refused = HostSheetOkRefusal(s.ctx); !refused.empty()) {
+            // The loaded settings pass what the sheet's OK asks, as those `set` stores do.
+            std::fprintf(stderr, "qorvhost import: %s: %s; nothing changed\n", file.c_str(),
+                         refused.c_str());
+            status = 1;
         } else if (!HostStoreSettings(s.printer, s.ctx)) {
-            std::fprintf(stderr, "qorvhost import: the settings could not be stored (error %u)\n",
-                         static_cast<unsigned>(GetLastError()));
+            std::fprintf(stderr, "qorvhost import: the settings could not be stored: %s\n",
+                         HostErrorText(GetLastError()).c_str());
             status = 1;
         } else {
             std::printf("settings of %s loaded from %s\n", host.args[0].c_str(), file.c_str());

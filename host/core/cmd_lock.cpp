@@ -144,8 +144,8 @@ int run(HostContext& host) {
     int status = 0;
     SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
     if (!ctx || !ctx->devmode) {
-        std::fprintf(stderr, "qorvhost lock: cannot read the settings of %s (error %u)\n",
-                     host.args[0].c_str(), static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost lock: cannot read the settings of %s: %s\n",
+                     host.args[0].c_str(), HostErrorText(GetLastError()).c_str());
         status = 1;
     } else if (clear) {
         for (unsigned bit : kLockBits)
@@ -154,8 +154,8 @@ int run(HostContext& host) {
         status = Lock(printer, ctx, pairs);
     }
     if (!status && !HostStoreSettings(printer, ctx)) {
-        std::fprintf(stderr, "qorvhost lock: the settings could not be stored (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost lock: the settings could not be stored: %s\n",
+                     HostErrorText(GetLastError()).c_str());
         status = 1;
     }
     if (!status) {

@@ -116,13 +116,19 @@ void PrintSetting(SettingsContext* ctx, const DescItemNode* node) {
     }
     if (type & DESC_UI_OPTION_LIST) {
         uint64_t current = ItemGetOptionById(ctx, node->keyId, nullptr) & 0xFFFFFFFFu;
+        // A control that mirrors a setting (Identity) lists that setting's values: named as
+        // that setting names them.
+        unsigned names = node->keyId;
+        if (node->uiType & DESC_UI_IDENTITY)
+            if (const DescItemNode* mirrored = DescFindItemBySymbol(node->variant, ctx))
+                names = mirrored->keyId;
         for (auto* option = static_cast<const DescOptionNode*>(node->valueData); option;
              option = option->next) {
             auto value = static_cast<unsigned>(option->value);
             line += " ";
             if (value == current)
                 line += "*";
-            line += OptionName(node->keyId, value) + RuleState(node, value, ctx);
+            line += OptionName(names, value) + RuleState(node, value, ctx);
         }
     } else {
         line += " " + PlainValue(ctx, item, type);

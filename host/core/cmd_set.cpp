@@ -11,13 +11,16 @@
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
+#include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/context/context.h"
 #include "common/description/desc_parse.h"
+#include "common/device/job_control.h"
 #include "common/rules/cond_eval.h"
 #include "common/rules/desc_query.h"
+#include "common/rules/model_lookups.h"
 #include "common/rules/devmode_validate.h"
 #include "common/rules/value_fit.h"
 #include "common/settings/devmode.h"
@@ -469,7 +472,60 @@ std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c) {
 
 // What a value shown as stored does not do: a secret that is not kept, a user code that no job
 // prints while "Print with a user code" is off (the sheet takes one then, for a later tick).
-const char* Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues) {
+// A setting whose value has effect only while its function's switch is on (the sheet greys its
+// control while the switch is off).
+struct Switched {
+    unsigned key;
+    unsigned onlyWhile;
+    const char* switchName;
+};
+constexpr Switched kSwitched[] = {
+    {Key::rdmNUPType, Key::rdmFuncSelectNup, "rdmFuncSelectNup"},
+    {Key::rdmDuplexType, Key::rdmFuncSelectDuplex, "rdmFuncSelectDuplex"},
+    {Key::rdmStapleType, Key::rdmFuncSelectStaple, "rdmFuncSelectStaple"},
+    {Key::rdmPunchType, Key::rdmFuncSelectPunch, "rdmFuncSelectPunch"},
+};
+
+} // namespace
+
+std::string HostSwitchNote(SettingsContext* ctx, const SettingItem* item) {
+    for (const Switched& s : kSwitched)
+        if (static_cast<unsigned>(item->id) == s.key &&
+            ItemGetValue(ctx, s.onlyWhile, nullptr) == 0)
+            return std::string(" (kept, but no job uses it while ") + s.switchName +
+                   " is off: " + s.switchName + "=True turns it on)";
+    return "";
+}
+
+namespace {
+
+// The page whose OK asks, as the sheet's OK does, what the print type needs (the document
+// sheet's basic page, row 1 of the page table).
+constexpr unsigned kBasicPageSymbol = kGroupSymbolBase + 1;
+
+} // namespace
+
+std::string HostSheetOkRefusal(SettingsContext* ctx) {
+    const DescItemNode* page = ItemFindNode(ctx, kBasicPageSymbol);
+    if (!page || !page->constraint)
+        return "";
+    const uint16_t message = CondFindAlertInList(page->constraint->alerts, ctx);
+    if (!message)
+        return "";
+    const MessageSymbol* m = ItemFindMessage(ctx, message);
+    const unsigned id = m ? m->stringId : message;
+    WCHAR text[1024] = {};
+    std::string shown = ResLoadString(ctx, id, text, 1024, 1) > 0 ? qorv::MachineUtf8(text) : "";
+    while (!shown.empty() && (shown.back() == '.' || shown.back() == ' '))
+        shown.pop_back();
+    if (shown.empty())
+        shown = m && m->name ? m->name : "the print type lacks what it needs";
+    return shown + " (the sheet's OK refuses these settings)";
+}
+
+namespace {
+
+std::string Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues) {
     const auto id = static_cast<unsigned>(item->id);
     if (HostIsSecret(ctx, item) && !IsKept(item) && !(jobValues & PluginJcValueMaskOfKey(id)))
         return " (a secret: not kept in the stored settings, give it with each job)";
@@ -477,7 +533,7 @@ const char* Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues)
         if (const std::string code = BytesOf(ctx, item); !code.empty() && code[0] != '\0')
             return " (kept, but no job prints it while \"Print with a user code\" is off: "
                    "rdmLogCodeUse=1 turns it on)";
-    return "";
+    return HostSwitchNote(ctx, item);
 }
 
 // What a change of the settings holds from opening the printer to storing the change: the
@@ -504,7 +560,12 @@ class Session {
     // The printer's settings as its property sheets read them; null when they cannot be read.
     SettingsContext* Read() {
         ctx_ = CtxCreateEx(printer_, printer_, nullptr, 0, kClientUi, 0, nullptr);
-        return ctx_ && ctx_->devmode ? ctx_ : nullptr;
+        if (!ctx_ || !ctx_->devmode)
+            return nullptr;
+        // The job values the job-control plug-in keeps for the printer (user ID, passwords), as
+        // the document sheet holds them: what its OK checks sees them.
+        PluginJcPullValuesIfEnabled(ctx_, PluginJcDocumentValueMask(ctx_));
+        return ctx_;
     }
 
   private:
@@ -541,8 +602,8 @@ int run(HostContext& host) {
     HostCheckStoredDevmodes(printer, "set", host.args[0], true);
     SettingsContext* ctx = session.Read();
     if (!ctx) {
-        std::fprintf(stderr, "qorvhost set: cannot read the settings of %s (error %u)\n",
-                     host.args[0].c_str(), static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost set: cannot read the settings of %s: %s\n",
+                     host.args[0].c_str(), HostErrorText(GetLastError()).c_str());
         return 1;
     }
     std::vector<Change> changes;
@@ -570,6 +631,12 @@ int run(HostContext& host) {
             return 2;
         }
     }
+    // The settings as a whole pass what the sheet's OK asks (a locked print's user ID and
+    // password, a stored print's owner): one check, whichever order the values came in.
+    if (const std::string refused = HostSheetOkRefusal(ctx); !refused.empty()) {
+        std::fprintf(stderr, "qorvhost set: %s; nothing changed\n", refused.c_str());
+        return 2;
+    }
     // The settings no longer are the favourite chosen, as on the document sheet.
     if (before.DropFavourite())
         std::printf("resolved: rdmPresetNo = %s (no favourite)\n",
@@ -582,7 +649,7 @@ int run(HostContext& host) {
     jobValues &= PluginJcDocumentValueMask(ctx);
     for (const Change& c : changes)
         std::printf("%s = %s%s\n", KeyName(c.item).c_str(), ShowValue(ctx, c.item).c_str(),
-                    Note(ctx, c.item, jobValues));
+                    Note(ctx, c.item, jobValues).c_str());
     // Whether a key is among the changes.
     auto given = [&](unsigned key) {
         return std::any_of(changes.begin(), changes.end(), [key](const Change& c) {
@@ -599,8 +666,8 @@ int run(HostContext& host) {
     UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
     if (!HostStoreSettings(printer, ctx) ||
         (userCode && !UserCodeSavePrinterCode(printer, ctx))) {
-        std::fprintf(stderr, "qorvhost set: the settings could not be stored (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost set: the settings could not be stored: %s\n",
+                     HostErrorText(GetLastError()).c_str());
         return 1;
     }
     if (jobValues)

@@ -27,8 +27,7 @@ std::string FailureReason(UiSession& s) {
     BYTE kind = 0;
     if (!SetupQueryServerType(s.printer, EnvGetPrinterName(s.ctx), &kind))
         return "the remote-configuration service does not reach the print server";
-    return "the print server (kind " + std::to_string(kind) +
-           ") did not hand over the settings it keeps for this printer";
+    return "the print server did not hand over the settings it keeps for this printer";
 }
 
 int run(HostContext& host) {

@@ -3,9 +3,11 @@
 #include "common/base/printer_data.h"
 #include "host/core/settings_store.h"
 #include "host/host_core.h"
+#include "host/host_machine.h"
 
 #include "common/catalogue/item_def.h"
 #include "common/context/context.h"
+#include "common/device/job_control.h"
 #include "common/rules/desc_cache.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
@@ -16,6 +18,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "qorv/machine.h"
+#include "ui64/framework/job_values.h"
 
 #include <cstdio>
 #include <memory>
@@ -70,6 +73,10 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
         std::fprintf(stderr, "qorvhost print: cannot read the settings of %s\n", printerName);
         ok = false;
     }
+    // The job values the job-control plug-in keeps for the printer (user ID, passwords), which
+    // the job takes: what the sheet's OK checks sees them.
+    if (ok)
+        PluginJcPullValuesIfEnabled(ctx, PluginJcDocumentValueMask(ctx));
     for (const auto& [key, value] : *settings) {
         if (!ok)
             break;
@@ -87,6 +94,12 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
             ok = HostPickValue(ctx, item, key, value, "print");
         }
     }
+    if (ok) {
+        if (const std::string refused = HostSheetOkRefusal(ctx); !refused.empty()) {
+            std::fprintf(stderr, "qorvhost print: %s; nothing was printed\n", refused.c_str());
+            ok = false;
+        }
+    }
     // Every setting kept in the settings INI goes into the job's copy, those the rules changed
     // as well as those given.
     bool kept = true;
@@ -96,8 +109,8 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
             kept = copy.Keep(printer, ctx, item);
     }
     if (ok && !(kept && copy.Write())) {
-        std::fprintf(stderr, "qorvhost print: the settings cannot be kept for the job (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost print: the settings cannot be kept for the job: %s\n",
+                     HostErrorText(GetLastError()).c_str());
         ok = false;
     }
     copy.writes.reset();

@@ -1,5 +1,8 @@
 #include "host/core/settings_file_command.h"
 
+#include "common/device/job_control.h"
+#include "ui64/framework/job_values.h"
+
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
@@ -56,8 +59,8 @@ bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFile
         }
         CreateDirectoryW(temp, nullptr);
         if (!reserveScratch(temp, command, &s->file)) {
-            std::fprintf(stderr, "qorvhost %s: no scratch file in the machine root (error %u)\n",
-                         command, static_cast<unsigned>(GetLastError()));
+            std::fprintf(stderr, "qorvhost %s: no scratch file in the machine root: %s\n", command,
+                         HostErrorText(GetLastError()).c_str());
             return false;
         }
         s->hostFile = file;
@@ -87,10 +90,13 @@ bool SettingsFileContext(SettingsFileSession* s, const std::string& printerName)
                             std::strcmp(s->command, "import") == 0);
     s->ctx = CtxCreateEx(s->printer, s->printer, nullptr, 0, kClientUi, 0, nullptr);
     if (!s->ctx || !s->ctx->devmode) {
-        std::fprintf(stderr, "qorvhost %s: cannot read the settings of %s (error %u)\n", s->command,
-                     printerName.c_str(), static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost %s: cannot read the settings of %s: %s\n", s->command,
+                     printerName.c_str(), HostErrorText(GetLastError()).c_str());
         return false;
     }
+    // The job values the job-control plug-in keeps for the printer (user ID, passwords), as the
+    // document sheet holds them: a settings file carries no password.
+    PluginJcPullValuesIfEnabled(s->ctx, PluginJcDocumentValueMask(s->ctx));
     return true;
 }
 

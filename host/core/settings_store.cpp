@@ -40,9 +40,9 @@ bool HostLockSettings(const char* command) {
     if (EnvLockSessionMutex(nullptr))
         return true;
     std::fprintf(stderr,
-                 "qorvhost %s: the printers' settings are held by another program (error %u); "
+                 "qorvhost %s: the printers' settings are held by another program: %s; "
                  "nothing changed\n",
-                 command, static_cast<unsigned>(GetLastError()));
+                 command, HostErrorText(GetLastError()).c_str());
     return false;
 }
 

@@ -49,3 +49,10 @@ bool HostPickValue(SettingsContext* ctx, SettingItem* item, const std::string& k
                    const std::string& value, const char* command);
 // A password or other secret, whose value is never shown.
 bool HostIsSecret(SettingsContext* ctx, const SettingItem* item);
+// Why a value set has no effect now: " (kept, but no job uses it while SWITCH is off: ...)" for a
+// setting whose function switch is off; empty otherwise.
+std::string HostSwitchNote(SettingsContext* ctx, const SettingItem* item);
+// What the document sheet's OK refuses in the settings as a whole (its alerts: a locked print
+// without its user ID or a password of four digits or more, a stored print without its owner),
+// in words; empty when its OK would take them.
+std::string HostSheetOkRefusal(SettingsContext* ctx);

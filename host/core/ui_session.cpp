@@ -29,8 +29,8 @@ bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s, b
     HostCheckStoredDevmodes(s->printer, command, printerName, false);
     s->ctx = CtxCreateEx(s->printer, s->printer, nullptr, 0, kClientUi, 0, nullptr);
     if (!s->ctx || !s->ctx->devmode) {
-        std::fprintf(stderr, "qorvhost %s: cannot read the settings of %s (error %u)\n", command,
-                     printerName.c_str(), static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "qorvhost %s: cannot read the settings of %s: %s\n", command,
+                     printerName.c_str(), HostErrorText(GetLastError()).c_str());
         return false;
     }
     return true;
@@ -39,7 +39,7 @@ bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s, b
 bool UiSessionStore(UiSession* s) {
     if (HostStoreSettings(s->printer, s->ctx))
         return true;
-    std::fprintf(stderr, "qorvhost %s: the settings could not be stored (error %u)\n", s->command,
-                 static_cast<unsigned>(GetLastError()));
+    std::fprintf(stderr, "qorvhost %s: the settings could not be stored: %s\n", s->command,
+                 HostErrorText(GetLastError()).c_str());
     return false;
 }

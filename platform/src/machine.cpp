@@ -58,9 +58,9 @@ bool isModule(const std::u16string& name) {
     return name.size() > 4 && PlatEqualNoCase(name.substr(name.size() - 4), u".dll");
 }
 
-// Links the built module for a Windows module name into a folder of the root.
+// Links (or copies) the built module for a Windows module name into a folder of the root.
 bool linkModule(const std::string& moduleDir, const std::u16string& name,
-                const std::string& targetDir, bool required, std::string* error) {
+                const std::string& targetDir, bool required, bool copy, std::string* error) {
     std::string base = narrow(name.substr(0, name.size() - 4));
     std::string built = findInFolder(moduleDir, base + ".so");
     if (built.empty())
@@ -68,6 +68,21 @@ bool linkModule(const std::string& moduleDir, const std::u16string& name,
                                           ") is not in " + moduleDir)
                         : true;
     std::string target = PlatMatchEntry(targetDir, name);
+    if (copy) {
+        // A copy beside the file, renamed over it once whole: a process that has the old module
+        // loaded keeps it, and a failed copy leaves the old one.
+        const std::string temp = target + ".new";
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        std::filesystem::copy_file(built, temp, ec);
+        if (!ec)
+            std::filesystem::rename(temp, target, ec);
+        if (ec) {
+            std::filesystem::remove(temp, ec);
+            return fail(error, "cannot copy " + built + " into " + targetDir + ": " + ec.message());
+        }
+        return true;
+    }
     ::unlink(target.c_str());
     std::string absolute = std::filesystem::absolute(built).string();
     if (::symlink(absolute.c_str(), target.c_str()) != 0)
@@ -205,7 +220,7 @@ bool MachineInstallDriver(const DriverSpec& driver, std::string* error) {
 
     auto install = [&](const std::u16string& name, bool required, const std::string& dir) {
         return isModule(name)
-                   ? linkModule(driver.moduleDir, name, dir, required, error)
+                   ? linkModule(driver.moduleDir, name, dir, required, driver.copyModules, error)
                    : copyData(driver.sourceDir, driver.moduleDir, name, dir, required, error);
     };
     if (!install(driver.dataFile, true, driverDir) ||

@@ -31,6 +31,21 @@ constexpr SystemMessage kMessages[] = {
     {1223, u"The operation was canceled by the user."},
     {1797, u"The printer driver is unknown."},
     {1801, u"The printer name is invalid."},
+    {1802, u"The printer already exists."},
+    {1803, u"The printer command is invalid."},
+    {1805, u"The environment specified is invalid."},
+    {1906, u"The printer state is invalid."},
+    {1460, u"This operation returned because the timeout period expired."},
+    {1114, u"A dynamic link library (DLL) initialization routine failed."},
+    {13, u"The data is invalid."},
+    {18, u"There are no more files."},
+    {50, u"The request is not supported."},
+    {120, u"This function is not supported on this system."},
+    {123, u"The filename, directory name, or volume label syntax is incorrect."},
+    {124, u"The system call level is not correct."},
+    {126, u"The specified module could not be found."},
+    {127, u"The specified procedure could not be found."},
+    {161, u"The specified path is invalid."},
 };
 
 } // namespace

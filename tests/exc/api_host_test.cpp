@@ -41,7 +41,7 @@ TEST_F(ApiHost, SetsAndGetsStatusCommands) {
     EXPECT_NE(out.find("get 15: 32\n  version 1, value 1, value2 50, value3 70, value4 0, on 1\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("set 6: -1 (error 7)\n  changed:\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("set 6: -1 (refused, error 7)\n  changed:\n"), std::string::npos) << out;
     EXPECT_NE(out.find("get 6: 32\n  version 1, value 1,"), std::string::npos) << out;
     // A command of a longer record is set from the first 32 bytes, the rest zero.
     EXPECT_NE(out.find("set 26: 0\n"), std::string::npos) << out;
@@ -54,12 +54,15 @@ TEST_F(ApiHost, ThePaperCommandNamesTheForm) {
         const char* set;
         const char* shown;
     } cases[] = {
-        {"set 7 value=1", "  orientation 1, paper 1, copies 1, source 7, colour 2, duplex 1\n"
+        {"set 7 value=1", "  orientation 1 (portrait), paper 1, copies 1, source 7, colour 2 "
+                          "(colour), duplex 1 (one-sided)\n"
                           "  form \"Letter\", width 2159, length 2794\n"},
         {"set 7 value=256 value2=1778 value3=2540",
-         "  orientation 1, paper 256, copies 1, source 7, colour 2, duplex 1\n"
+         "  orientation 1 (portrait), paper 256, copies 1, source 7, colour 2 (colour), duplex 1 "
+         "(one-sided)\n"
          "  form \"Custom size\", width 1778, length 2540\n"},
-        {"set 7 value=385", "  orientation 1, paper 385, copies 1, source 7, colour 2, duplex 1\n"
+        {"set 7 value=385", "  orientation 1 (portrait), paper 385, copies 1, source 7, colour 2 "
+                            "(colour), duplex 1 (one-sided)\n"
                             "  form \"Custom size 2\", width 2100, length 2970\n"},
     };
     for (const auto& c : cases) {
@@ -149,7 +152,7 @@ TEST_F(ApiHost, RefusesBadStepsAndFailedCalls) {
     }
     out.clear();
     EXPECT_EQ(Host("api 'ZOPRA QK7700 QORV' devmode 0x10", &out), 1);
-    EXPECT_NE(out.find("devmode 0x10: -1 (error 1)"), std::string::npos) << out;
+    EXPECT_NE(out.find("devmode 0x10: -1 (no such operation, error 1)"), std::string::npos) << out;
     out.clear();
     EXPECT_EQ(Host("api 'No such printer' caps", &out), 1);
     EXPECT_NE(out.find("qorvhost api: no printer No such printer"), std::string::npos) << out;

@@ -87,6 +87,31 @@ TEST_F(ExcHost, ListsEveryWatermark) {
     EXPECT_EQ(out.find("image watermark 2:"), std::string::npos) << out;
 }
 
+// A base the interface refuses is explained line by line: a line end that is LF alone, a value
+// the printer does not offer (which the interface answers as a required command missing).
+TEST_F(ExcHost, ARefusedBaseSaysWhichLineAndWhy) {
+    const std::string base = root + "/base.txt";
+    const struct {
+        const char* bytes;
+        const char* said;
+    } cases[] = {
+        {"@PJL SET APLPAGESIZE = A4 \n@PJL SET APLPAGELAYOUT = PORTRAIT \n@PJL SET PAPER = A4 \n"
+         "@PJL SET TRAY = TRAY1 \n",
+         "base.txt, line 1: it ends with LF alone; each line of a command base ends with CR LF\n"},
+        {"@PJL SET APLPAGESIZE = A4 \r\n@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"
+         "@PJL SET PAPER = B99 \r\n@PJL SET TRAY = TRAY1 \r\n",
+         "base.txt, line 3: B99 is not a value the printer offers for PAPER (values PAPER lists "
+         "them)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::ofstream(base, std::ios::binary) << c.bytes;
+        std::string out;
+        EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' base '" + base + "'", &out), 1) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+}
+
 TEST_F(ExcHost, RefusesBadStepsAndUpdatesWithoutABase) {
     std::string out;
     EXPECT_EQ(Host("exc 'ZOPRA QK7700 QORV' update TRAY=TRAY2", &out), 1);

@@ -48,15 +48,18 @@ TEST_F(PrintMethod, EachMethodGivenForAJobReachesItsHeader) {
     struct Case {
         const char* method;
         const char* jobType;
+        const char* needs; // what the print type dialog asks of the method
     } const cases[] = {
-        {"IDS_PRINTTYPE_NORMAL", "NORMAL"}, {"IDS_PRINTTYPE_SECURITY", "LOCKED"},
-        {"IDS_PRINTTYPE_PROOF", "SAMPLE"},  {"IDS_PRINTTYPE_HOLD", "HOLD"},
-        {"IDS_PRINTTYPE_STORED", "STORED"},
+        {"IDS_PRINTTYPE_NORMAL", "NORMAL", ""},
+        {"IDS_PRINTTYPE_SECURITY", "LOCKED", " --set rdmUserID=bob --set rdmJOBPassword=1234"},
+        {"IDS_PRINTTYPE_PROOF", "SAMPLE", ""},
+        {"IDS_PRINTTYPE_HOLD", "HOLD", ""},
+        {"IDS_PRINTTYPE_STORED", "STORED", " --set rdmOwnerName=ann"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         std::string records;
-        Print(std::string("rdmPrnMethod=") + c.method, &records);
+        Print(std::string("rdmPrnMethod=") + c.method + c.needs, &records);
         EXPECT_TRUE(HasJobType(records, c.jobType)) << records;
     }
     // The job's method was the job's only, and its copy of the settings went with it: the
@@ -134,13 +137,22 @@ TEST_F(PrintMethod, APasswordSetForThePrinterReachesEachJob) {
 }
 
 TEST_F(PrintMethod, ALockedJobWithoutAUserSaysWhatIsMissing) {
-    std::string records;
-    const std::string out = Print("rdmPrnMethod=IDS_PRINTTYPE_SECURITY", &records);
+    // Refused as the sheet's OK refuses it: a locked job without its user reaches no printer.
+    std::string out;
+    EXPECT_EQ(Host("print " + printer + " --blank 1 -o '" + job +
+                       "' --set rdmPrnMethod=IDS_PRINTTYPE_SECURITY",
+                   &out),
+              2)
+        << out;
     EXPECT_NE(out.find("alert: Enter a user ID for the locked print. "
                        "(KMD_SecurityUserIDNullMessage, string id 10004)"),
               std::string::npos)
         << out;
-    EXPECT_TRUE(HasJobType(records, "LOCKED")) << records;
+    EXPECT_NE(out.find("qorvhost print: Enter a user ID for the locked print (the sheet's OK "
+                       "refuses these settings); nothing was printed\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists(job));
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(SettingsRefusal, SetAndTheSettingsInterfaceRefuseABadValueForOneReason) {
                        &out),
                   fits ? 0 : 1)
             << out;
-        EXPECT_EQ(Line(out, call), call + (fits ? "0" : "-1 (error 7)")) << out;
+        EXPECT_EQ(Line(out, call), call + (fits ? "0" : "-1 (refused, error 7)")) << out;
         if (!fits) {
             EXPECT_TRUE(Stored() == before) << "a refused value changed the stored settings";
         }
@@ -125,7 +125,7 @@ TEST_F(SettingsRefusal, SetRefusesAChoiceTheRulesGrey) {
     EXPECT_TRUE(Stored() == before) << "a refused value changed the stored settings";
     out.clear();
     EXPECT_EQ(Host("--admin api " + Printer() + " set 2 value=3 on=1", &out), 1) << out;
-    EXPECT_EQ(Line(out, "set 2: "), "set 2: -1 (error 7)") << out;
+    EXPECT_EQ(Line(out, "set 2: "), "set 2: -1 (refused, error 7)") << out;
 }
 
 // Fitting the pages to A5 with Tray 1 (holding A4) chosen is refused with the message the sheet

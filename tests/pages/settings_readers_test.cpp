@@ -60,7 +60,8 @@ const Case kPaperCases[] = {
      {"dmPaperSize=1"},
      "get 7 devmode 4",
      {"get 7: 32\n  version 1, value 1, value2 2159, value3 2794, ",
-      "  orientation 1, paper 1, copies 1, source 7, colour 2, duplex 1\n"
+      "  orientation 1 (portrait), paper 1, copies 1, source 7, colour 2 (colour), duplex 1 "
+      "(one-sided)\n"
       "  form \"Letter\", width 2159, length 2794\n"},
      {"@PJL SET PAPER = LETTER "},
      {}},

@@ -316,7 +316,8 @@ TEST_F(UiHostTest, DocumentPropertiesAndTheCheck) {
         << text;
     ASSERT_EQ(Host("docprops " + Printer() + " --in '" + def + "' --out '" + out + "'", &text), 0)
         << text;
-    EXPECT_NE(text.find("1236 bytes: orientation 1, paper 9"), std::string::npos) << text;
+    EXPECT_NE(text.find("1236 bytes: orientation 1 (portrait), paper 9"), std::string::npos)
+        << text;
     EXPECT_EQ(ReadFile(out).substr(220, 4), "QORV");
     std::string checked;
     ASSERT_EQ(Host("check " + Printer() + " '" + out + "'", &checked), 0) << checked;
@@ -355,7 +356,9 @@ TEST_F(UiHostTest, DocumentPropertiesGiveAnOldDeviceModeBackInItsLayout) {
     std::string text;
     ASSERT_EQ(Host("docprops " + Printer() + " --in '" + in + "' --out '" + out + "'", &text), 0)
         << text;
-    EXPECT_NE(text.find("188 bytes: orientation 2, paper 1, copies 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("188 bytes: orientation 2 (landscape), paper 1"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(", copies 3, "), std::string::npos) << text;
     const std::string back = ReadFile(out);
     ASSERT_EQ(back.size(), 188u);
     EXPECT_EQ(back.substr(64, 8), std::string("\x20\x03\x50\x03\xBC\x00\x00\x00", 8));

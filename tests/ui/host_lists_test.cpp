@@ -127,16 +127,26 @@ TEST_F(HostListsTest, BundleExportAndImport) {
          "qorvhost bundle: cannot read settings file 'C:\\..\\x.rst': No such file or "
          "directory; nothing changed\n"},
         {"bundle " + Printer() + " export 'C:\\none\\exp'",
-         "qorvhost bundle: the settings and their bundle cannot be written into C:\\none\\exp "
-         "(error 3); nothing changed\n"},
+         "qorvhost bundle: the settings and their bundle cannot be written into C:\\none\\exp: "
+         "The system cannot find the path specified (error 3); nothing changed\n"},
     };
     for (const auto& f : failures) {
         std::string said;
         EXPECT_EQ(Host(f.args, &said), 1);
         EXPECT_EQ(said, f.said);
     }
-    EXPECT_EQ(Host("bundle " + Printer() + " export relative", &out), 2);
-    // Only a full drive path names a folder or file of the machine root.
+    // A path of this computer is taken as export and import take it: the settings file and its
+    // list go there, and load from there.
+    out.clear();
+    ASSERT_EQ(Host("bundle " + Printer() + " export '" + root + "/host-exp'", &out), 0) << out;
+    EXPECT_NE(out.find("settings: " + root + "/host-exp/settings.rst\n"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(root + "/host-exp/settings.lst"));
+    ASSERT_EQ(
+        Host("--admin bundle " + Printer() + " import '" + root + "/host-exp/settings.rst'", &out),
+        0)
+        << out;
+    // Only a full drive path names a folder or file of the machine root; another Windows form is
+    // no path of this computer either.
     for (const char* path : {"1:\\exp", "C:exp", "C:", ":\\exp", "\\\\srv\\exp"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Host("bundle " + Printer() + " export '" + path + "'", &out), 2) << out;

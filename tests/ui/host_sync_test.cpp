@@ -57,8 +57,8 @@ TEST_F(HostSyncTest, AFailureSaysWhatFailed) {
     Script(u"server.ini", "[Fail]\r\nPrintConfigConnectEx=5\r\n");
     std::string out;
     EXPECT_EQ(Host("--admin sync '" + qorv::MachineUtf8(printerName) + "'", &out), 1);
-    EXPECT_NE(out.find("could not be synchronised with: the print server (kind 18) did not hand "
-                       "over the settings it keeps for this printer"),
+    EXPECT_NE(out.find("could not be synchronised with: the print server did not hand over the "
+                       "settings it keeps for this printer"),
               std::string::npos)
         << out;
 }

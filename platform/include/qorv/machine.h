@@ -48,13 +48,17 @@ struct DriverSpec {
     std::u16string helpFile;
     std::vector<std::u16string> dependentFiles;
     std::vector<std::u16string> systemFiles; // modules for the system folder, when built
+    // Copies the built modules into the root, as an installer does, so that the root outlives
+    // the build; else they are linked (a test's root, which lives no longer than its build).
+    bool copyModules = false;
 };
 
 // Copies the driver's data files from sourceDir (a file it does not hold from moduleDir, where
 // the build puts the data files it makes) and links each module ("x.dll" from "x.so" of
-// moduleDir, matched without regard to case) into the driver folder under its Windows name,
-// and records the driver. A missing file is an error, except a dependent or system module that
-// was not built and a help file that is not there (its name is still recorded).
+// moduleDir, matched without regard to case) into the driver folder under its Windows name
+// (copies it, with copyModules: each copy replaces the old file whole), and records the driver. A
+// missing file is an error, except a dependent or system module that was not built and a help file
+// that is not there (its name is still recorded).
 bool MachineInstallDriver(const DriverSpec& driver, std::string* error);
 
 struct PrinterSpec {
