@@ -78,6 +78,26 @@ bool MarginUsable(const Call& c) {
     const DescItemNode* node = ApiGetEffectiveItemNode(key, c.context);
     return node != nullptr && CondIsOptionDisabled(node, 0, c.context) == 0;
 }
+// A switchable command: a request with its switch off turns the function off and holds;
+// otherwise `apply` checks and sets the function's values (false refuses) and the switch takes
+// the record's value. `settled` runs once the request holds, told whether it turned it on.
+template <typename Apply, typename Settled>
+int32_t Switchable(Call& c, Apply apply, Settled settled) {
+    unsigned switchKey = 0;
+    if (SwitchedOff(c, &switchKey)) {
+        settled(false);
+        return 1;
+    }
+    if (!apply(switchKey))
+        return kRefused;
+    Set(c, switchKey, In(c, 28));
+    settled(true);
+    return 1;
+}
+template <typename Apply> int32_t Switchable(Call& c, Apply apply) {
+    return Switchable(c, apply, [](bool) {});
+}
+
 // ---- SET.
 
 int32_t SetValue(Call& c) {
@@ -117,16 +137,14 @@ int32_t SetAction(Call& c) {
 
 // Staple, punch and fold: one kind key behind the switch.
 int32_t SetSwitched(Call& c) {
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const unsigned key = Member(c, 1);
-    const uint32_t value = In(c, 4);
-    if (!Valid(c, key, value) || !TrySwitchOn(c, switchKey, key, value))
-        return kRefused;
-    Set(c, key, value);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&c](unsigned switchKey) {
+        const unsigned key = Member(c, 1);
+        const uint32_t value = In(c, 4);
+        if (!Valid(c, key, value) || !TrySwitchOn(c, switchKey, key, value))
+            return false;
+        Set(c, key, value);
+        return true;
+    });
 }
 
 int32_t SetTonerSave(Call& c) {
@@ -137,18 +155,16 @@ int32_t SetTonerSave(Call& c) {
         Fail(c, QORVDRV_ERROR_USER_QUALITY);
         return kRefused;
     }
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const uint32_t value = In(c, 4);
-    const bool fixed = ApiGetCapsCore(&c.session, 275, nullptr) == 1;
-    if (fixed ? value != static_cast<uint32_t>(Get(c, Key::rdmTonerSave))
-              : !Valid(c, Key::rdmTonerSave, value))
-        return kRefused;
-    if (!fixed)
-        Set(c, Key::rdmTonerSave, value);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&c](unsigned) {
+        const uint32_t value = In(c, 4);
+        const bool fixed = ApiGetCapsCore(&c.session, 275, nullptr) == 1;
+        if (fixed ? value != static_cast<uint32_t>(Get(c, Key::rdmTonerSave))
+                  : !Valid(c, Key::rdmTonerSave, value))
+            return false;
+        if (!fixed)
+            Set(c, Key::rdmTonerSave, value);
+        return true;
+    });
 }
 
 int32_t SetDuplex(Call& c) {
@@ -163,26 +179,25 @@ int32_t SetDuplex(Call& c) {
         if (std::find(types.begin(), types.end(), type) == types.end())
             return kRefused;
     }
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey)) {
-        DmSetDuplexField(ctx->devmode, ctx);
-        return 1;
-    }
-    if (!Valid(c, Key::rdmDuplexType, type) || !TrySwitchOn(c, switchKey, Key::rdmDuplexType, type))
-        return kRefused;
     const bool margins = type >= 1 && type <= 3;
     const DWORD odd = UserToDots(In(c, 8)), even = UserToDots(In(c, 12));
-    if (margins && (!Valid(c, Key::rdmMarginOdd, odd) || !Valid(c, Key::rdmMarginEven, even)))
-        return kRefused;
-    Set(c, Key::rdmDuplexType, type);
-    Set(c, switchKey, In(c, 28));
-    DmSetDuplexField(ctx->devmode, ctx);
-    if (margins) {
-        Set(c, Key::rdmFuncSelectMargin, 1);
-        Set(c, Key::rdmMarginOdd, odd);
-        Set(c, Key::rdmMarginEven, even);
-    }
-    return 1;
+    const auto apply = [&](unsigned switchKey) {
+        if (!Valid(c, Key::rdmDuplexType, type) ||
+            !TrySwitchOn(c, switchKey, Key::rdmDuplexType, type))
+            return false;
+        if (margins && (!Valid(c, Key::rdmMarginOdd, odd) || !Valid(c, Key::rdmMarginEven, even)))
+            return false;
+        Set(c, Key::rdmDuplexType, type);
+        return true;
+    };
+    return Switchable(c, apply, [&](bool on) {
+        DmSetDuplexField(ctx->devmode, ctx);
+        if (on && margins) {
+            Set(c, Key::rdmFuncSelectMargin, 1);
+            Set(c, Key::rdmMarginOdd, odd);
+            Set(c, Key::rdmMarginEven, even);
+        }
+    });
 }
 
 int32_t SetNup(Call& c) {
@@ -192,33 +207,31 @@ int32_t SetNup(Call& c) {
     const uint32_t type = In(c, 4);
     if (ModelTestFeature(ctx, 2) && StoreIsNupKindLocked(ctx) && type == 0)
         return kRefused;
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    if (!Valid(c, Key::rdmNUPType, type))
-        return kRefused;
-    const uint64_t kind = Get(c, Key::rdmNUPPOSTKind);
-    const uint32_t newKind = ApiNupKindOfType(type);
-    if (newKind != 0) {
-        if ((newKind == 10 || newKind == 11) && c.session.version < 15)
-            return kRefused;
-        // A description without the post-kind (no item, no options) has nothing to refuse.
-        const int kindCheck = DmIsKeyValueValid(Key::rdmNUPPOSTKind, newKind, ctx);
-        if (kindCheck != 1 && kindCheck != 2 && kindCheck != 3)
-            return kRefused;
-        Set(c, Key::rdmNUPPOSTKind, newKind);
-    }
-    const bool withLine = c.version >= 2 && type < 32769;
-    if (!TrySwitchOn(c, switchKey, Key::rdmNUPType, type) ||
-        (withLine && !Valid(c, Key::rdmNUPLine, In(c, 8)))) {
-        Set(c, Key::rdmNUPPOSTKind, kind);
-        return kRefused;
-    }
-    Set(c, Key::rdmNUPType, type);
-    if (withLine)
-        Set(c, Key::rdmNUPLine, In(c, 8));
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&](unsigned switchKey) {
+        if (!Valid(c, Key::rdmNUPType, type))
+            return false;
+        const uint64_t kind = Get(c, Key::rdmNUPPOSTKind);
+        const uint32_t newKind = ApiNupKindOfType(type);
+        if (newKind != 0) {
+            if ((newKind == 10 || newKind == 11) && c.session.version < 15)
+                return false;
+            // A description without the post-kind (no item, no options) has nothing to refuse.
+            const int kindCheck = DmIsKeyValueValid(Key::rdmNUPPOSTKind, newKind, ctx);
+            if (kindCheck != 1 && kindCheck != 2 && kindCheck != 3)
+                return false;
+            Set(c, Key::rdmNUPPOSTKind, newKind);
+        }
+        const bool withLine = c.version >= 2 && type < 32769;
+        if (!TrySwitchOn(c, switchKey, Key::rdmNUPType, type) ||
+            (withLine && !Valid(c, Key::rdmNUPLine, In(c, 8)))) {
+            Set(c, Key::rdmNUPPOSTKind, kind);
+            return false;
+        }
+        Set(c, Key::rdmNUPType, type);
+        if (withLine)
+            Set(c, Key::rdmNUPLine, In(c, 8));
+        return true;
+    });
 }
 
 // A custom size within the bounds the capabilities give: 16-bit below version 16, where a
@@ -321,27 +334,28 @@ int32_t SetOutPaper(Call& c) {
 int32_t SetScale(Call& c) {
     if (!LayoutAllowed(c))
         return kRefused;
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
     const uint32_t type = In(c, 4);
-    const bool horizontal = type == 1 || type == 3;
-    const bool centering = horizontal && c.version >= 2;
-    if (!Valid(c, Key::rdmScaleType, type) || (horizontal && !Valid(c, Key::rdmScaleH, In(c, 8))) ||
-        (type == 3 && !Valid(c, Key::rdmScaleV, In(c, 12))) ||
-        (centering && !Valid(c, Key::rdmScaleCentering, In(c, 16))))
-        return kRefused;
-    Set(c, Key::rdmScaleType, type);
-    if (horizontal)
-        Set(c, Key::rdmScaleH, In(c, 8));
-    if (type == 3)
-        Set(c, Key::rdmScaleV, In(c, 12));
-    if (centering)
-        Set(c, Key::rdmScaleCentering, In(c, 16));
-    Set(c, switchKey, In(c, 28));
-    if (type == 2)
-        ApiDeriveSizeKeys(c.context);
-    return 1;
+    const auto apply = [&](unsigned) {
+        const bool horizontal = type == 1 || type == 3;
+        const bool centering = horizontal && c.version >= 2;
+        if (!Valid(c, Key::rdmScaleType, type) ||
+            (horizontal && !Valid(c, Key::rdmScaleH, In(c, 8))) ||
+            (type == 3 && !Valid(c, Key::rdmScaleV, In(c, 12))) ||
+            (centering && !Valid(c, Key::rdmScaleCentering, In(c, 16))))
+            return false;
+        Set(c, Key::rdmScaleType, type);
+        if (horizontal)
+            Set(c, Key::rdmScaleH, In(c, 8));
+        if (type == 3)
+            Set(c, Key::rdmScaleV, In(c, 12));
+        if (centering)
+            Set(c, Key::rdmScaleCentering, In(c, 16));
+        return true;
+    };
+    return Switchable(c, apply, [&](bool on) {
+        if (on && type == 2)
+            ApiDeriveSizeKeys(c.context);
+    });
 }
 
 // The option of a paper-type key whose value symbol is the code, offered and enabled now.
@@ -353,67 +367,61 @@ bool OptionOfCodeAvailable(Call& c, unsigned key, uint32_t code) {
 
 int32_t SetCover(Call& c) {
     SettingsContext* ctx = c.context;
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const uint32_t type = In(c, 4), tray = In(c, 8);
-    if (!Valid(c, Key::rdmCoverType, type) || !Valid(c, Key::rdmCoverInputTray, tray))
-        return kRefused;
-    // The checks below see the tray.
-    BYTE* snapshot = ApiSnapshotDevmode(ctx);
-    if (snapshot == nullptr) {
-        Fail(c, QORVDRV_ERROR_FAILED);
-        return kRefused;
-    }
-    Set(c, Key::rdmCoverInputTray, tray);
-    bool ok = !(type == 3 &&
-                DmCheckValue(ItemFind(ctx, Key::rdmCoverType), Key::rdmCoverType, type, ctx) == 5);
-    const uint64_t duplex = Get(c, Key::rdmDuplexType);
-    if (ok && Get(c, Key::rdmFuncSelectDuplex) != 0 && duplex >= 17 && duplex <= 19)
-        ok = OptionOfCodeAvailable(c, Key::rdmCoverType, type);
-    ApiRestoreDevmode(ctx, snapshot, 1);
-    if (!ok)
-        return kRefused;
-    Set(c, Key::rdmCoverType, type);
-    Set(c, Key::rdmCoverInputTray, tray);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&](unsigned) {
+        const uint32_t type = In(c, 4), tray = In(c, 8);
+        if (!Valid(c, Key::rdmCoverType, type) || !Valid(c, Key::rdmCoverInputTray, tray))
+            return false;
+        // The checks below see the tray.
+        BYTE* snapshot = ApiSnapshotDevmode(ctx);
+        if (snapshot == nullptr) {
+            Fail(c, QORVDRV_ERROR_FAILED);
+            return false;
+        }
+        Set(c, Key::rdmCoverInputTray, tray);
+        bool ok = !(type == 3 && DmCheckValue(ItemFind(ctx, Key::rdmCoverType), Key::rdmCoverType,
+                                              type, ctx) == 5);
+        const uint64_t duplex = Get(c, Key::rdmDuplexType);
+        if (ok && Get(c, Key::rdmFuncSelectDuplex) != 0 && duplex >= 17 && duplex <= 19)
+            ok = OptionOfCodeAvailable(c, Key::rdmCoverType, type);
+        ApiRestoreDevmode(ctx, snapshot, 1);
+        if (!ok)
+            return false;
+        Set(c, Key::rdmCoverType, type);
+        Set(c, Key::rdmCoverInputTray, tray);
+        return true;
+    });
 }
 
 int32_t SetMark(Call& c) {
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const uint32_t type = In(c, 4), tray = In(c, 8);
-    if (!Valid(c, Key::rdmMarkPaperType, type) || !Valid(c, Key::rdmMPInputTray, tray) ||
-        !OptionOfCodeAvailable(c, Key::rdmMarkPaperType, type))
-        return kRefused;
-    Set(c, Key::rdmMarkPaperType, type);
-    Set(c, Key::rdmMPInputTray, tray);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&c](unsigned) {
+        const uint32_t type = In(c, 4), tray = In(c, 8);
+        if (!Valid(c, Key::rdmMarkPaperType, type) || !Valid(c, Key::rdmMPInputTray, tray) ||
+            !OptionOfCodeAvailable(c, Key::rdmMarkPaperType, type))
+            return false;
+        Set(c, Key::rdmMarkPaperType, type);
+        Set(c, Key::rdmMPInputTray, tray);
+        return true;
+    });
 }
 
 int32_t SetWatermark(Call& c) {
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const uint32_t stamp = In(c, 4);
-    if (stamp == 256) {
-        if (!ApiHasStoredStamp(c.context))
-            return kRefused;
-    } else {
-        std::vector<uint32_t> stamps;
-        if (!CapList(c, 32, &stamps)) {
-            Fail(c, QORVDRV_ERROR_FAILED);
-            return kRefused;
+    return Switchable(c, [&c](unsigned) {
+        const uint32_t stamp = In(c, 4);
+        if (stamp == 256) {
+            if (!ApiHasStoredStamp(c.context))
+                return false;
+        } else {
+            std::vector<uint32_t> stamps;
+            if (!CapList(c, 32, &stamps)) {
+                Fail(c, QORVDRV_ERROR_FAILED);
+                return false;
+            }
+            if (std::find(stamps.begin(), stamps.end(), stamp) == stamps.end())
+                return false;
         }
-        if (std::find(stamps.begin(), stamps.end(), stamp) == stamps.end())
-            return kRefused;
-    }
-    Set(c, Key::rdmWmID, stamp == 256 ? 256 : stamp - 1);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+        Set(c, Key::rdmWmID, stamp == 256 ? 256 : stamp - 1);
+        return true;
+    });
 }
 
 int32_t SetShift(Call& c) {
@@ -431,23 +439,21 @@ int32_t SetShift(Call& c) {
 int32_t SetSort(Call& c) {
     if (!LayoutAllowed(c))
         return kRefused;
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const bool sheets = c.version >= 2 && CapOn(c, 76);
-    const uint32_t sheet = In(c, 8);
-    if (!Valid(c, Key::rdmSortType, In(c, 4)) ||
-        (sheets && !Valid(c, Key::rdmExtOutput2SeparationSheet, sheet)) ||
-        (sheets && sheet == 1 && !Valid(c, Key::rdmSeparationSheetCycle, In(c, 12))))
-        return kRefused;
-    Set(c, Key::rdmSortType, In(c, 4));
-    if (sheets) {
-        Set(c, Key::rdmExtOutput2SeparationSheet, sheet);
-        if (sheet == 1)
-            Set(c, Key::rdmSeparationSheetCycle, In(c, 12));
-    }
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&c](unsigned) {
+        const bool sheets = c.version >= 2 && CapOn(c, 76);
+        const uint32_t sheet = In(c, 8);
+        if (!Valid(c, Key::rdmSortType, In(c, 4)) ||
+            (sheets && !Valid(c, Key::rdmExtOutput2SeparationSheet, sheet)) ||
+            (sheets && sheet == 1 && !Valid(c, Key::rdmSeparationSheetCycle, In(c, 12))))
+            return false;
+        Set(c, Key::rdmSortType, In(c, 4));
+        if (sheets) {
+            Set(c, Key::rdmExtOutput2SeparationSheet, sheet);
+            if (sheet == 1)
+                Set(c, Key::rdmSeparationSheetCycle, In(c, 12));
+        }
+        return true;
+    });
 }
 
 bool LayoutOffered(Call& c, unsigned key) {
