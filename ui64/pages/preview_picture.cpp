@@ -7,12 +7,13 @@
 #include "common/rules/cond_eval.h"
 #include "common/rules/model_lookups.h"
 #include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr unsigned kEventProportion = 7, kEventDrawnInto = 29, kEventAdjust = 56;
+constexpr unsigned kEventProportion = 7, kEventDrawnInto = 29;
 constexpr int64_t kNoAnswer = 0xFFFF;
 
 // The paper pictures whose proportions the modules are told.
@@ -79,7 +80,7 @@ void CtlPaintPreviewPicture(SettingsContext* ctx, OptionGroup* group, GroupMembe
         if (single != 0 && value != single)
             continue;
         int64_t adjust[2] = {value, kNoAnswer};
-        CtlNotify(ctx, kEventAdjust, m, adjust, 2);
+        CtlNotify(ctx, kModEventTonerDensity, m, adjust, 2);
         if (adjust[1] != kNoAnswer) {
             std::fill(controls->colourValues, controls->colourValues + 6, 50);
             controls->colourValues[0] = static_cast<int32_t>(adjust[1]) + 50;
