@@ -74,10 +74,10 @@ int CtlScrollBarInit(SettingsContext* ctx, OptionGroup* group, GroupMember* m) {
     DWORD dl = 0, dh = 0;
     if ((m->flags & kFlagLength) && ItemGetNodeRangeInDisplayUnit(ctx, m, &dl, &dh))
         low = static_cast<int>(dl), high = static_cast<int>(dh);
-    int64_t range[3] = {high, low, 0};
-    CtlNotify(ctx, kModEventSizeLimits, m, range, 3);
-    if (range[2] == 1)
-        high = static_cast<int>(range[0]), low = static_cast<int>(range[1]);
+    ModLimitsEvent limits{m, static_cast<DWORD>(high), static_cast<DWORD>(low), 0};
+    CtxNotifyModules(ctx, kModEventSizeLimits, &limits);
+    if (limits.valid == 1)
+        high = static_cast<int>(limits.maximum), low = static_cast<int>(limits.minimum);
     SendMessageW(m->window, SBM_SETRANGE, static_cast<WPARAM>(low), high);
     PageUpdateControl(ctx, group, m);
     return 0;
