@@ -36,7 +36,11 @@
 namespace {
 
 constexpr int32_t kFailed = -1;
-constexpr uint32_t kSwitchFieldAt = 28;
+using api_status::kOnOff;
+using api_status::kValue;
+using api_status::kValue2;
+using api_status::kValue3;
+using api_status::kVersion;
 constexpr uint32_t kPresetNone = 255;
 
 struct SwitchRow {
@@ -262,7 +266,7 @@ bool CapOn(ApiSession& s, uint32_t id) {
 
 bool OwnCommandReports(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* request) {
     SettingsContext* c = s.context;
-    const uint32_t requested = U32(request, 4);
+    const uint32_t requested = U32(request, kValue);
     switch (row.id) {
     case 14:
         return InPairs(
@@ -273,7 +277,7 @@ bool OwnCommandReports(ApiSession& s, const ApiItemDescriptor& row, const uint8_
                        {{18, 17}, {17, 18}, {17, 19}, {21, 20}, {20, 21}, {20, 22}});
     case 19:
         return CapOn(s, 76) && Get(c, Key::rdmExtOutput2SeparationSheet) != 0 &&
-               Get(c, Key::rdmSeparationSheetCycle) != U32(request, 12);
+               Get(c, Key::rdmSeparationSheetCycle) != U32(request, kValue3);
     case 28:
         return s.version >= 14 && ChangedValue(c, Key::rdmRotationMode) &&
                (ChangedValue(c, Key::rdmNupLayout) || ChangedValue(c, Key::rdmBookLayout));
@@ -436,14 +440,14 @@ void ApplyAndDiff(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer,
     const bool userSize = Get(c, Key::dmPaperSize) == 256;
     DmStoreToPublicFields(c->devmode, c, 3);
     std::memcpy(&pub, c->devmode, sizeof pub);
-    if (row.id == 7 && U32(request, 4) == 256) {
-        pub.dmPaperWidth = static_cast<short>(U32(request, 8));
-        pub.dmPaperLength = static_cast<short>(U32(request, 12));
+    if (row.id == 7 && U32(request, kValue) == 256) {
+        pub.dmPaperWidth = static_cast<short>(U32(request, kValue2));
+        pub.dmPaperLength = static_cast<short>(U32(request, kValue3));
     } else if (userSize) {
         pub.dmPaperWidth = width;
         pub.dmPaperLength = length;
     }
-    if ((row.id == 7 && U32(request, 4) == 256) || userSize)
+    if ((row.id == 7 && U32(request, kValue) == 256) || userSize)
         pub.dmFields = (pub.dmFields | 0xC) & ~0x2u;
     std::memcpy(c->devmode, &pub, sizeof pub);
     if (row.id == 35 && s.version < 6)
@@ -490,7 +494,7 @@ int32_t Refusal(ApiSession& s, const ApiItemDescriptor& row, const uint8_t* requ
     if (!excluded) {
         if (id == 28)
             return 0;
-        if (id == 19 && U32(request, kSwitchFieldAt) != 0 &&
+        if (id == 19 && U32(request, kOnOff) != 0 &&
             ApiIsOptionAvailable(c, Key::rdmSortType, 0, kApiOffered | kApiEnabled))
             return 0;
         if (id == 15 && ModelTestFeature(c, 2) && StoreIsDuplexLocked(c))
@@ -585,7 +589,7 @@ bool RunCommits(ApiStatusCall& call) {
 int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uint8_t* request,
                 uint8_t* mask, int32_t mode) {
     SettingsContext* c = s.context;
-    const uint32_t version = U32(request, 0);
+    const uint32_t version = U32(request, kVersion);
     const bool newer = version > row.maxVersion;
     if (newer && mode == 2)
         return static_cast<int32_t>(row.maxVersion);

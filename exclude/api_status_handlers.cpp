@@ -78,10 +78,30 @@ bool MarginUsable(const Call& c) {
     const DescItemNode* node = ApiGetEffectiveItemNode(key, c.context);
     return node != nullptr && CondIsOptionDisabled(node, 0, c.context) == 0;
 }
+// A switchable command: a request with its switch off turns the function off and holds;
+// otherwise `apply` checks and sets the function's values (false refuses) and the switch takes
+// the record's value. `settled` runs once the request holds, told whether it turned it on.
+template <typename Apply, typename Settled>
+int32_t Switchable(Call& c, Apply apply, Settled settled) {
+    unsigned switchKey = 0;
+    if (SwitchedOff(c, &switchKey)) {
+        settled(false);
+        return 1;
+    }
+    if (!apply(switchKey))
+        return kRefused;
+    Set(c, switchKey, In(c, kOnOff));
+    settled(true);
+    return 1;
+}
+template <typename Apply> int32_t Switchable(Call& c, Apply apply) {
+    return Switchable(c, apply, [](bool) {});
+}
+
 // ---- SET.
 
 int32_t SetValue(Call& c) {
-    const uint64_t value = Stored(Main(c), In(c, 4));
+    const uint64_t value = Stored(Main(c), In(c, kValue));
     if (!Valid(c, Main(c), value))
         return kRefused;
     Set(c, Main(c), value);
@@ -117,16 +137,14 @@ int32_t SetAction(Call& c) {
 
 // Staple, punch and fold: one kind key behind the switch.
 int32_t SetSwitched(Call& c) {
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const unsigned key = Member(c, 1);
-    const uint32_t value = In(c, 4);
-    if (!Valid(c, key, value) || !TrySwitchOn(c, switchKey, key, value))
-        return kRefused;
-    Set(c, key, value);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&c](unsigned switchKey) {
+        const unsigned key = Member(c, 1);
+        const uint32_t value = In(c, kValue);
+        if (!Valid(c, key, value) || !TrySwitchOn(c, switchKey, key, value))
+            return false;
+        Set(c, key, value);
+        return true;
+    });
 }
 
 int32_t SetTonerSave(Call& c) {
@@ -137,23 +155,21 @@ int32_t SetTonerSave(Call& c) {
         Fail(c, QORVDRV_ERROR_USER_QUALITY);
         return kRefused;
     }
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const uint32_t value = In(c, 4);
-    const bool fixed = ApiGetCapsCore(&c.session, 275, nullptr) == 1;
-    if (fixed ? value != static_cast<uint32_t>(Get(c, Key::rdmTonerSave))
-              : !Valid(c, Key::rdmTonerSave, value))
-        return kRefused;
-    if (!fixed)
-        Set(c, Key::rdmTonerSave, value);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&c](unsigned) {
+        const uint32_t value = In(c, kValue);
+        const bool fixed = ApiGetCapsCore(&c.session, 275, nullptr) == 1;
+        if (fixed ? value != static_cast<uint32_t>(Get(c, Key::rdmTonerSave))
+                  : !Valid(c, Key::rdmTonerSave, value))
+            return false;
+        if (!fixed)
+            Set(c, Key::rdmTonerSave, value);
+        return true;
+    });
 }
 
 int32_t SetDuplex(Call& c) {
     SettingsContext* ctx = c.context;
-    const uint32_t type = In(c, 4);
+    const uint32_t type = In(c, kValue);
     if (ModelTestFeature(ctx, 2) && StoreIsDuplexLocked(ctx)) {
         std::vector<uint32_t> types;
         if (!CapList(c, 104, &types)) {
@@ -163,62 +179,59 @@ int32_t SetDuplex(Call& c) {
         if (std::find(types.begin(), types.end(), type) == types.end())
             return kRefused;
     }
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey)) {
-        DmSetDuplexField(ctx->devmode, ctx);
-        return 1;
-    }
-    if (!Valid(c, Key::rdmDuplexType, type) || !TrySwitchOn(c, switchKey, Key::rdmDuplexType, type))
-        return kRefused;
     const bool margins = type >= 1 && type <= 3;
-    const DWORD odd = UserToDots(In(c, 8)), even = UserToDots(In(c, 12));
-    if (margins && (!Valid(c, Key::rdmMarginOdd, odd) || !Valid(c, Key::rdmMarginEven, even)))
-        return kRefused;
-    Set(c, Key::rdmDuplexType, type);
-    Set(c, switchKey, In(c, 28));
-    DmSetDuplexField(ctx->devmode, ctx);
-    if (margins) {
-        Set(c, Key::rdmFuncSelectMargin, 1);
-        Set(c, Key::rdmMarginOdd, odd);
-        Set(c, Key::rdmMarginEven, even);
-    }
-    return 1;
+    const DWORD odd = UserToDots(In(c, kValue2)), even = UserToDots(In(c, kValue3));
+    const auto apply = [&](unsigned switchKey) {
+        if (!Valid(c, Key::rdmDuplexType, type) ||
+            !TrySwitchOn(c, switchKey, Key::rdmDuplexType, type))
+            return false;
+        if (margins && (!Valid(c, Key::rdmMarginOdd, odd) || !Valid(c, Key::rdmMarginEven, even)))
+            return false;
+        Set(c, Key::rdmDuplexType, type);
+        return true;
+    };
+    return Switchable(c, apply, [&](bool on) {
+        DmSetDuplexField(ctx->devmode, ctx);
+        if (on && margins) {
+            Set(c, Key::rdmFuncSelectMargin, 1);
+            Set(c, Key::rdmMarginOdd, odd);
+            Set(c, Key::rdmMarginEven, even);
+        }
+    });
 }
 
 int32_t SetNup(Call& c) {
     SettingsContext* ctx = c.context;
     if (!LayoutAllowed(c))
         return kRefused;
-    const uint32_t type = In(c, 4);
+    const uint32_t type = In(c, kValue);
     if (ModelTestFeature(ctx, 2) && StoreIsNupKindLocked(ctx) && type == 0)
         return kRefused;
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    if (!Valid(c, Key::rdmNUPType, type))
-        return kRefused;
-    const uint64_t kind = Get(c, Key::rdmNUPPOSTKind);
-    const uint32_t newKind = ApiNupKindOfType(type);
-    if (newKind != 0) {
-        if ((newKind == 10 || newKind == 11) && c.session.version < 15)
-            return kRefused;
-        // A description without the post-kind (no item, no options) has nothing to refuse.
-        const int kindCheck = DmIsKeyValueValid(Key::rdmNUPPOSTKind, newKind, ctx);
-        if (kindCheck != 1 && kindCheck != 2 && kindCheck != 3)
-            return kRefused;
-        Set(c, Key::rdmNUPPOSTKind, newKind);
-    }
-    const bool withLine = c.version >= 2 && type < 32769;
-    if (!TrySwitchOn(c, switchKey, Key::rdmNUPType, type) ||
-        (withLine && !Valid(c, Key::rdmNUPLine, In(c, 8)))) {
-        Set(c, Key::rdmNUPPOSTKind, kind);
-        return kRefused;
-    }
-    Set(c, Key::rdmNUPType, type);
-    if (withLine)
-        Set(c, Key::rdmNUPLine, In(c, 8));
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&](unsigned switchKey) {
+        if (!Valid(c, Key::rdmNUPType, type))
+            return false;
+        const uint64_t kind = Get(c, Key::rdmNUPPOSTKind);
+        const uint32_t newKind = ApiNupKindOfType(type);
+        if (newKind != 0) {
+            if ((newKind == 10 || newKind == 11) && c.session.version < 15)
+                return false;
+            // A description without the post-kind (no item, no options) has nothing to refuse.
+            const int kindCheck = DmIsKeyValueValid(Key::rdmNUPPOSTKind, newKind, ctx);
+            if (kindCheck != 1 && kindCheck != 2 && kindCheck != 3)
+                return false;
+            Set(c, Key::rdmNUPPOSTKind, newKind);
+        }
+        const bool withLine = c.version >= 2 && type < 32769;
+        if (!TrySwitchOn(c, switchKey, Key::rdmNUPType, type) ||
+            (withLine && !Valid(c, Key::rdmNUPLine, In(c, kValue2)))) {
+            Set(c, Key::rdmNUPPOSTKind, kind);
+            return false;
+        }
+        Set(c, Key::rdmNUPType, type);
+        if (withLine)
+            Set(c, Key::rdmNUPLine, In(c, kValue2));
+        return true;
+    });
 }
 
 // A custom size within the bounds the capabilities give: 16-bit below version 16, where a
@@ -243,7 +256,7 @@ bool UserSizeInRange(Call& c, uint32_t width, uint32_t length) {
 
 int32_t SetPaper(Call& c) {
     SettingsContext* ctx = c.context;
-    const uint32_t paper = In(c, 4);
+    const uint32_t paper = In(c, kValue);
     if (!LayoutAllowed(c) || !Valid(c, Key::dmPaperSize, paper))
         return kRefused;
     if (paper != kUserPaper) {
@@ -253,15 +266,15 @@ int32_t SetPaper(Call& c) {
         DmNameFormAfterPaper(ctx);
         return 1;
     }
-    uint32_t width = In(c, 8), length = In(c, 12);
+    uint32_t width = In(c, kValue2), length = In(c, kValue3);
     if (!UserSizeInRange(c, width, length))
         return kRefused;
-    if (c.version >= 2 && !Valid(c, Key::rdmPaperFreeSizeOrient, In(c, 16)))
+    if (c.version >= 2 && !Valid(c, Key::rdmPaperFreeSizeOrient, In(c, kValue4)))
         return kRefused;
     if (length < width) {
         std::swap(width, length);
-        Out(c, 8, width);
-        Out(c, 12, length);
+        Out(c, kValue2, width);
+        Out(c, kValue3, length);
     }
     Set(c, Key::dmPaperSize, paper);
     const DWORD w = FromDisplay(c, Key::rdmPaperFreeSizeWidth, width);
@@ -279,7 +292,7 @@ int32_t SetPaper(Call& c) {
     std::memcpy(ctx->devmode, &pub, sizeof pub);
     ApiSyncPaperAndResolution(ctx);
     if (c.version >= 2)
-        Set(c, Key::rdmPaperFreeSizeOrient, In(c, 16));
+        Set(c, Key::rdmPaperFreeSizeOrient, In(c, kValue4));
     ApiDeriveSizeKeys(ctx);
     DmNameFormAfterPaper(ctx);
     return 1;
@@ -287,15 +300,15 @@ int32_t SetPaper(Call& c) {
 
 int32_t SetOutPaper(Call& c) {
     SettingsContext* ctx = c.context;
-    const uint32_t paper = In(c, 4);
+    const uint32_t paper = In(c, kValue);
     if (!LayoutAllowed(c) || !Valid(c, Key::rdmOutPaperSize, paper))
         return kRefused;
     if (paper != kSameAsSource &&
         DmCheckValue(ItemFind(ctx, Key::rdmOutPaperSize), Key::rdmOutPaperSize, paper, ctx) != 1)
         return kRefused;
     const bool custom = paper == kCustomOutPaper;
-    const DWORD w = FromDisplay(c, Key::rdmPrintFreeSizeWidth, In(c, 8));
-    const DWORD l = FromDisplay(c, Key::rdmPrintFreeSizeLength, In(c, 12));
+    const DWORD w = FromDisplay(c, Key::rdmPrintFreeSizeWidth, In(c, kValue2));
+    const DWORD l = FromDisplay(c, Key::rdmPrintFreeSizeLength, In(c, kValue3));
     if (custom) {
         if (c.version < 2 ||
             DmCheckValue(ItemFind(ctx, Key::rdmPrintFreeSizeWidth), Key::rdmPrintFreeSizeWidth, w,
@@ -303,7 +316,7 @@ int32_t SetOutPaper(Call& c) {
             DmCheckValue(ItemFind(ctx, Key::rdmPrintFreeSizeLength), Key::rdmPrintFreeSizeLength, l,
                          ctx) != 1)
             return kRefused;
-        if (c.version >= 3 && !Valid(c, Key::rdmPrintFreeSizeOrient, In(c, 16)))
+        if (c.version >= 3 && !Valid(c, Key::rdmPrintFreeSizeOrient, In(c, kValue4)))
             return kRefused;
     }
     Set(c, Key::rdmOutPaperSize, paper);
@@ -312,7 +325,7 @@ int32_t SetOutPaper(Call& c) {
         Set(c, Key::rdmPrintFreeSizeLength, l);
         ApiSyncPaperAndResolution(ctx);
         if (c.version >= 3)
-            Set(c, Key::rdmPrintFreeSizeOrient, In(c, 16));
+            Set(c, Key::rdmPrintFreeSizeOrient, In(c, kValue4));
     }
     ApiDeriveSizeKeys(ctx);
     return 1;
@@ -321,27 +334,28 @@ int32_t SetOutPaper(Call& c) {
 int32_t SetScale(Call& c) {
     if (!LayoutAllowed(c))
         return kRefused;
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const uint32_t type = In(c, 4);
-    const bool horizontal = type == 1 || type == 3;
-    const bool centering = horizontal && c.version >= 2;
-    if (!Valid(c, Key::rdmScaleType, type) || (horizontal && !Valid(c, Key::rdmScaleH, In(c, 8))) ||
-        (type == 3 && !Valid(c, Key::rdmScaleV, In(c, 12))) ||
-        (centering && !Valid(c, Key::rdmScaleCentering, In(c, 16))))
-        return kRefused;
-    Set(c, Key::rdmScaleType, type);
-    if (horizontal)
-        Set(c, Key::rdmScaleH, In(c, 8));
-    if (type == 3)
-        Set(c, Key::rdmScaleV, In(c, 12));
-    if (centering)
-        Set(c, Key::rdmScaleCentering, In(c, 16));
-    Set(c, switchKey, In(c, 28));
-    if (type == 2)
-        ApiDeriveSizeKeys(c.context);
-    return 1;
+    const uint32_t type = In(c, kValue);
+    const auto apply = [&](unsigned) {
+        const bool horizontal = type == 1 || type == 3;
+        const bool centering = horizontal && c.version >= 2;
+        if (!Valid(c, Key::rdmScaleType, type) ||
+            (horizontal && !Valid(c, Key::rdmScaleH, In(c, kValue2))) ||
+            (type == 3 && !Valid(c, Key::rdmScaleV, In(c, kValue3))) ||
+            (centering && !Valid(c, Key::rdmScaleCentering, In(c, kValue4))))
+            return false;
+        Set(c, Key::rdmScaleType, type);
+        if (horizontal)
+            Set(c, Key::rdmScaleH, In(c, kValue2));
+        if (type == 3)
+            Set(c, Key::rdmScaleV, In(c, kValue3));
+        if (centering)
+            Set(c, Key::rdmScaleCentering, In(c, kValue4));
+        return true;
+    };
+    return Switchable(c, apply, [&](bool on) {
+        if (on && type == 2)
+            ApiDeriveSizeKeys(c.context);
+    });
 }
 
 // The option of a paper-type key whose value symbol is the code, offered and enabled now.
@@ -353,75 +367,69 @@ bool OptionOfCodeAvailable(Call& c, unsigned key, uint32_t code) {
 
 int32_t SetCover(Call& c) {
     SettingsContext* ctx = c.context;
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const uint32_t type = In(c, 4), tray = In(c, 8);
-    if (!Valid(c, Key::rdmCoverType, type) || !Valid(c, Key::rdmCoverInputTray, tray))
-        return kRefused;
-    // The checks below see the tray.
-    BYTE* snapshot = ApiSnapshotDevmode(ctx);
-    if (snapshot == nullptr) {
-        Fail(c, QORVDRV_ERROR_FAILED);
-        return kRefused;
-    }
-    Set(c, Key::rdmCoverInputTray, tray);
-    bool ok = !(type == 3 &&
-                DmCheckValue(ItemFind(ctx, Key::rdmCoverType), Key::rdmCoverType, type, ctx) == 5);
-    const uint64_t duplex = Get(c, Key::rdmDuplexType);
-    if (ok && Get(c, Key::rdmFuncSelectDuplex) != 0 && duplex >= 17 && duplex <= 19)
-        ok = OptionOfCodeAvailable(c, Key::rdmCoverType, type);
-    ApiRestoreDevmode(ctx, snapshot, 1);
-    if (!ok)
-        return kRefused;
-    Set(c, Key::rdmCoverType, type);
-    Set(c, Key::rdmCoverInputTray, tray);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&](unsigned) {
+        const uint32_t type = In(c, kValue), tray = In(c, kValue2);
+        if (!Valid(c, Key::rdmCoverType, type) || !Valid(c, Key::rdmCoverInputTray, tray))
+            return false;
+        // The checks below see the tray.
+        BYTE* snapshot = ApiSnapshotDevmode(ctx);
+        if (snapshot == nullptr) {
+            Fail(c, QORVDRV_ERROR_FAILED);
+            return false;
+        }
+        Set(c, Key::rdmCoverInputTray, tray);
+        bool ok = !(type == 3 && DmCheckValue(ItemFind(ctx, Key::rdmCoverType), Key::rdmCoverType,
+                                              type, ctx) == 5);
+        const uint64_t duplex = Get(c, Key::rdmDuplexType);
+        if (ok && Get(c, Key::rdmFuncSelectDuplex) != 0 && duplex >= 17 && duplex <= 19)
+            ok = OptionOfCodeAvailable(c, Key::rdmCoverType, type);
+        ApiRestoreDevmode(ctx, snapshot, 1);
+        if (!ok)
+            return false;
+        Set(c, Key::rdmCoverType, type);
+        Set(c, Key::rdmCoverInputTray, tray);
+        return true;
+    });
 }
 
 int32_t SetMark(Call& c) {
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const uint32_t type = In(c, 4), tray = In(c, 8);
-    if (!Valid(c, Key::rdmMarkPaperType, type) || !Valid(c, Key::rdmMPInputTray, tray) ||
-        !OptionOfCodeAvailable(c, Key::rdmMarkPaperType, type))
-        return kRefused;
-    Set(c, Key::rdmMarkPaperType, type);
-    Set(c, Key::rdmMPInputTray, tray);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&c](unsigned) {
+        const uint32_t type = In(c, kValue), tray = In(c, kValue2);
+        if (!Valid(c, Key::rdmMarkPaperType, type) || !Valid(c, Key::rdmMPInputTray, tray) ||
+            !OptionOfCodeAvailable(c, Key::rdmMarkPaperType, type))
+            return false;
+        Set(c, Key::rdmMarkPaperType, type);
+        Set(c, Key::rdmMPInputTray, tray);
+        return true;
+    });
 }
 
 int32_t SetWatermark(Call& c) {
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const uint32_t stamp = In(c, 4);
-    if (stamp == 256) {
-        if (!ApiHasStoredStamp(c.context))
-            return kRefused;
-    } else {
-        std::vector<uint32_t> stamps;
-        if (!CapList(c, 32, &stamps)) {
-            Fail(c, QORVDRV_ERROR_FAILED);
-            return kRefused;
+    return Switchable(c, [&c](unsigned) {
+        const uint32_t stamp = In(c, kValue);
+        if (stamp == 256) {
+            if (!ApiHasStoredStamp(c.context))
+                return false;
+        } else {
+            std::vector<uint32_t> stamps;
+            if (!CapList(c, 32, &stamps)) {
+                Fail(c, QORVDRV_ERROR_FAILED);
+                return false;
+            }
+            if (std::find(stamps.begin(), stamps.end(), stamp) == stamps.end())
+                return false;
         }
-        if (std::find(stamps.begin(), stamps.end(), stamp) == stamps.end())
-            return kRefused;
-    }
-    Set(c, Key::rdmWmID, stamp == 256 ? 256 : stamp - 1);
-    Set(c, switchKey, In(c, 28));
-    return 1;
+        Set(c, Key::rdmWmID, stamp == 256 ? 256 : stamp - 1);
+        return true;
+    });
 }
 
 int32_t SetShift(Call& c) {
-    const DWORD x = UserToDots(In(c, 8)), y = UserToDots(In(c, 12));
-    if (!Valid(c, Key::rdmShiftDir, In(c, 4)) || !Valid(c, Key::rdmShiftMarginX, x) ||
+    const DWORD x = UserToDots(In(c, kValue2)), y = UserToDots(In(c, kValue3));
+    if (!Valid(c, Key::rdmShiftDir, In(c, kValue)) || !Valid(c, Key::rdmShiftMarginX, x) ||
         !Valid(c, Key::rdmShiftMarginY, y))
         return kRefused;
-    Set(c, Key::rdmShiftDir, In(c, 4));
+    Set(c, Key::rdmShiftDir, In(c, kValue));
     Set(c, Key::rdmShiftMarginX, x);
     Set(c, Key::rdmShiftMarginY, y);
     Set(c, Key::rdmFuncSelectMargin, 1);
@@ -431,23 +439,21 @@ int32_t SetShift(Call& c) {
 int32_t SetSort(Call& c) {
     if (!LayoutAllowed(c))
         return kRefused;
-    unsigned switchKey = 0;
-    if (SwitchedOff(c, &switchKey))
-        return 1;
-    const bool sheets = c.version >= 2 && CapOn(c, 76);
-    const uint32_t sheet = In(c, 8);
-    if (!Valid(c, Key::rdmSortType, In(c, 4)) ||
-        (sheets && !Valid(c, Key::rdmExtOutput2SeparationSheet, sheet)) ||
-        (sheets && sheet == 1 && !Valid(c, Key::rdmSeparationSheetCycle, In(c, 12))))
-        return kRefused;
-    Set(c, Key::rdmSortType, In(c, 4));
-    if (sheets) {
-        Set(c, Key::rdmExtOutput2SeparationSheet, sheet);
-        if (sheet == 1)
-            Set(c, Key::rdmSeparationSheetCycle, In(c, 12));
-    }
-    Set(c, switchKey, In(c, 28));
-    return 1;
+    return Switchable(c, [&c](unsigned) {
+        const bool sheets = c.version >= 2 && CapOn(c, 76);
+        const uint32_t sheet = In(c, kValue2);
+        if (!Valid(c, Key::rdmSortType, In(c, kValue)) ||
+            (sheets && !Valid(c, Key::rdmExtOutput2SeparationSheet, sheet)) ||
+            (sheets && sheet == 1 && !Valid(c, Key::rdmSeparationSheetCycle, In(c, kValue3))))
+            return false;
+        Set(c, Key::rdmSortType, In(c, kValue));
+        if (sheets) {
+            Set(c, Key::rdmExtOutput2SeparationSheet, sheet);
+            if (sheet == 1)
+                Set(c, Key::rdmSeparationSheetCycle, In(c, kValue3));
+        }
+        return true;
+    });
 }
 
 bool LayoutOffered(Call& c, unsigned key) {
@@ -457,7 +463,7 @@ bool LayoutOffered(Call& c, unsigned key) {
 int32_t SetRotation(Call& c) {
     if (!LayoutAllowed(c))
         return kRefused;
-    const uint32_t rotation = In(c, 4), mode = In(c, 8);
+    const uint32_t rotation = In(c, kValue), mode = In(c, kValue2);
     if (c.version <= 1) {
         if (!Valid(c, Key::rdmExtOutputPaperRotation, rotation))
             return kRefused;
@@ -470,16 +476,16 @@ int32_t SetRotation(Call& c) {
     const bool layouts = c.version >= 3 && mode == 1;
     const bool nup = layouts && LayoutOffered(c, Key::rdmNupLayout);
     const bool book = layouts && LayoutOffered(c, Key::rdmBookLayout);
-    if ((nup && !Valid(c, Key::rdmNupLayout, In(c, 12))) ||
-        (book && !Valid(c, Key::rdmBookLayout, In(c, 16))))
+    if ((nup && !Valid(c, Key::rdmNupLayout, In(c, kValue3))) ||
+        (book && !Valid(c, Key::rdmBookLayout, In(c, kValue4))))
         return kRefused;
     if (mode == 2)
         Set(c, Key::rdmExtOutputPaperRotation, rotation);
     Set(c, Key::rdmRotationMode, mode);
     if (nup)
-        Set(c, Key::rdmNupLayout, In(c, 12));
+        Set(c, Key::rdmNupLayout, In(c, kValue3));
     if (book)
-        Set(c, Key::rdmBookLayout, In(c, 16));
+        Set(c, Key::rdmBookLayout, In(c, kValue4));
     return 1;
 }
 
@@ -494,15 +500,15 @@ int32_t SetResolution(Call& c) {
     SettingsContext* ctx = c.context;
     const int kind = ApiResolutionKind(ctx);
     if (kind == 1) {
-        if (!Valid(c, Key::rdmDstResolutionBoth, In(c, 4)))
+        if (!Valid(c, Key::rdmDstResolutionBoth, In(c, kValue)))
             return kRefused;
-        Set(c, Key::rdmDstResolutionBoth, In(c, 4));
+        Set(c, Key::rdmDstResolutionBoth, In(c, kValue));
         RunResolutionRules(c);
         DmSyncResolutionFromKey(ctx->devmode, ctx);
         return 1;
     }
     const ResolutionEntry* row =
-        kind == 0 ? DescFindResolution(static_cast<int16_t>(In(c, 4) & 0xFFFF)) : nullptr;
+        kind == 0 ? DescFindResolution(static_cast<int16_t>(In(c, kValue) & 0xFFFF)) : nullptr;
     if (row == nullptr) {
         Fail(c, QORVDRV_ERROR_FAILED);
         return kRefused;
@@ -520,14 +526,14 @@ constexpr unsigned kPlanes[] = {Key::rdmPlaneUseCMYKCyan, Key::rdmPlaneUseCMYKMa
 int32_t SetPlanes(Call& c) {
     bool any = false;
     for (int i = 0; i < 4; ++i) {
-        any = any || In(c, 4 + 4 * i) != 0;
-        if (!Valid(c, kPlanes[i], In(c, 4 + 4 * i)))
+        any = any || In(c, kValue + 4 * i) != 0;
+        if (!Valid(c, kPlanes[i], In(c, kValue + 4 * i)))
             return kRefused;
     }
     if (!any)
         return kRefused;
     for (int i = 0; i < 4; ++i)
-        Set(c, kPlanes[i], In(c, 4 + 4 * i));
+        Set(c, kPlanes[i], In(c, kValue + 4 * i));
     return 1;
 }
 
@@ -575,21 +581,21 @@ int32_t SetPreview(Call& c) {
 
 int32_t SetManualTray(Call& c) {
     const unsigned switchKey = ApiFindSwitchKey(58, nullptr);
-    if (switchKey != 0 && In(c, 4) == 0) {
+    if (switchKey != 0 && In(c, kValue) == 0) {
         Set(c, switchKey, 0);
         return 1;
     }
-    if (!Valid(c, Key::rdmExtOutput2OrientationManualTray, In(c, 4)) ||
-        !Valid(c, Key::rdmOrientationManualTray, In(c, 8)))
+    if (!Valid(c, Key::rdmExtOutput2OrientationManualTray, In(c, kValue)) ||
+        !Valid(c, Key::rdmOrientationManualTray, In(c, kValue2)))
         return kRefused;
-    Set(c, Key::rdmExtOutput2OrientationManualTray, In(c, 4));
-    Set(c, Key::rdmOrientationManualTray, In(c, 8));
+    Set(c, Key::rdmExtOutput2OrientationManualTray, In(c, kValue));
+    Set(c, Key::rdmOrientationManualTray, In(c, kValue2));
     return 1;
 }
 
 int32_t SetLoadShare(Call& c) {
     for (int i = 0; i < kApiLoadShareRows; ++i) {
-        if (kApiLoadShareTable[i].apiValue != In(c, 4) || c.session.loadShareOffered[i] == 0)
+        if (kApiLoadShareTable[i].apiValue != In(c, kValue) || c.session.loadShareOffered[i] == 0)
             continue;
         const uint64_t old = Get(c, Key::rdmLoadShare);
         Set(c, Key::rdmLoadShare, kApiLoadShareTable[i].loadShare);
@@ -614,7 +620,7 @@ uint32_t GetPair(const Call& c, unsigned first, unsigned second) {
     return Get(c, second) != 0 ? 2 : 1;
 }
 bool VerifyPair(const Call& c, unsigned first, unsigned second) {
-    const uint32_t v = In(c, 4);
+    const uint32_t v = In(c, kValue);
     const bool a = Get(c, first) != 0, b = Get(c, second) != 0;
     switch (v) {
     case 0:
@@ -633,13 +639,13 @@ bool VerifyPair(const Call& c, unsigned first, unsigned second) {
 constexpr uint64_t kTabStock = 272;
 
 int32_t SetIndexRotation(Call& c) {
-    if (In(c, 4) > 2)
+    if (In(c, kValue) > 2)
         return kRefused;
-    if (In(c, 4) != 0 && Shown(c, Key::rdmMediaType) != kTabStock) {
+    if (In(c, kValue) != 0 && Shown(c, Key::rdmMediaType) != kTabStock) {
         Fail(c, kConflict);
         return kRefused;
     }
-    SetPair(c, Key::rdmExtOutputIndexRotation, Key::rdmExtOutputShiftPrint, In(c, 4));
+    SetPair(c, Key::rdmExtOutputIndexRotation, Key::rdmExtOutputShiftPrint, In(c, kValue));
     return 1;
 }
 
@@ -662,7 +668,7 @@ const CoverKeys& CoverOf(const Call& c) {
 int32_t SetBackCover(Call& c) {
     SettingsContext* ctx = c.context;
     const CoverKeys& k = CoverOf(c);
-    const uint32_t value = In(c, 4);
+    const uint32_t value = In(c, kValue);
     if (value == 0) {
         Set(c, k.on, 0);
         return 1;
@@ -673,7 +679,7 @@ int32_t SetBackCover(Call& c) {
         Fail(c, kConflict);
         return kRefused;
     }
-    if (!Valid(c, k.tray, In(c, 8)))
+    if (!Valid(c, k.tray, In(c, kValue2)))
         return kRefused;
     BYTE* snapshot = ApiSnapshotDevmode(ctx);
     if (snapshot == nullptr) {
@@ -681,7 +687,7 @@ int32_t SetBackCover(Call& c) {
         return kRefused;
     }
     Set(c, k.on, 1);
-    Set(c, k.tray, In(c, 8));
+    Set(c, k.tray, In(c, kValue2));
     bool ok = true;
     if (c.row.id == 64 && value == 3 && DmCheckValue(ItemFind(ctx, k.type), k.type, 3, ctx) == 5) {
         Fail(c, kConflict);
@@ -690,21 +696,21 @@ int32_t SetBackCover(Call& c) {
     if (ok)
         Set(c, k.type, k.types[value]);
     const bool outside = OfferedEnabled(c, Key::rdmExtOutput2ReverseCoverOutside);
-    if (ok && outside && !Valid(c, Key::rdmExtOutput2ReverseCoverOutside, In(c, 12)))
+    if (ok && outside && !Valid(c, Key::rdmExtOutput2ReverseCoverOutside, In(c, kValue3)))
         ok = false;
     ApiRestoreDevmode(ctx, snapshot, 1);
     if (!ok)
         return kRefused;
     Set(c, k.on, 1);
     Set(c, k.type, k.types[value]);
-    Set(c, k.tray, In(c, 8));
+    Set(c, k.tray, In(c, kValue2));
     if (outside)
-        Set(c, Key::rdmExtOutput2ReverseCoverOutside, In(c, 12));
+        Set(c, Key::rdmExtOutput2ReverseCoverOutside, In(c, kValue3));
     return 1;
 }
 
 int32_t SetInsertMedia(Call& c) {
-    const uint64_t media = Stored(Key::rdmCoverMediaType, In(c, 4));
+    const uint64_t media = Stored(Key::rdmCoverMediaType, In(c, kValue));
     if (!Valid(c, Key::rdmCoverMediaType, media))
         return kRefused;
     for (int j = 0; j < 5; ++j)
@@ -715,41 +721,41 @@ int32_t SetInsertMedia(Call& c) {
 int32_t SetEdgeCorner(Call& c) {
     if (!MarginUsable(c))
         return kRefused;
-    const uint32_t on = In(c, 28);
+    const uint32_t on = In(c, kOnOff);
     if (on == 0) {
         Set(c, Key::rdmFunc2SelectEdgeCorner, 0);
         return 1;
     }
-    if (!Valid(c, Key::rdmCornerPosi, In(c, 4)))
+    if (!Valid(c, Key::rdmCornerPosi, In(c, kValue)))
         return kRefused;
     Set(c, Key::rdmFuncSelectMargin, 1);
     Set(c, Key::rdmFunc2SelectEdgeCorner, on);
-    Set(c, Key::rdmCornerPosi, In(c, 4));
+    Set(c, Key::rdmCornerPosi, In(c, kValue));
     return 1;
 }
 
 int32_t SetMarginOverlap(Call& c) {
-    if (!MarginUsable(c) || !Valid(c, Key::rdmFuncSelectMarginOverlap, In(c, 4)))
+    if (!MarginUsable(c) || !Valid(c, Key::rdmFuncSelectMarginOverlap, In(c, kValue)))
         return kRefused;
     Set(c, Key::rdmFuncSelectMargin, 1);
-    Set(c, Key::rdmFuncSelectMarginOverlap, In(c, 4));
+    Set(c, Key::rdmFuncSelectMarginOverlap, In(c, kValue));
     return 1;
 }
 
 int32_t SetCrops(Call& c) {
-    const bool first = In(c, 4) == 1;
-    if (!MarginUsable(c) || !Valid(c, Key::rdmFuncSelectCrops, In(c, 4)) ||
-        (first && !Valid(c, Key::rdmFuncSelectCropsFirst, In(c, 8))))
+    const bool first = In(c, kValue) == 1;
+    if (!MarginUsable(c) || !Valid(c, Key::rdmFuncSelectCrops, In(c, kValue)) ||
+        (first && !Valid(c, Key::rdmFuncSelectCropsFirst, In(c, kValue2))))
         return kRefused;
-    Set(c, Key::rdmFuncSelectCrops, In(c, 4));
+    Set(c, Key::rdmFuncSelectCrops, In(c, kValue));
     if (first)
-        Set(c, Key::rdmFuncSelectCropsFirst, In(c, 8));
+        Set(c, Key::rdmFuncSelectCropsFirst, In(c, kValue2));
     Set(c, Key::rdmFuncSelectMargin, 1);
     return 1;
 }
 
 int32_t SetCreep(Call& c) {
-    const DWORD inside = UserToDots(In(c, 4)), outside = UserToDots(In(c, 8));
+    const DWORD inside = UserToDots(In(c, kValue)), outside = UserToDots(In(c, kValue2));
     if (!MarginUsable(c) || !Valid(c, Key::rdmCreepMarginInside, inside) ||
         !Valid(c, Key::rdmCreepMarginOutside, outside))
         return kRefused;
@@ -760,9 +766,9 @@ int32_t SetCreep(Call& c) {
 }
 
 int32_t SetPageSeparation(Call& c) {
-    if (ApiFunc1Test(c.context, 512) == 0 || In(c, 4) > 1)
+    if (ApiFunc1Test(c.context, 512) == 0 || In(c, kValue) > 1)
         return kRefused;
-    Set(c, Key::rdmFunc2SelectPageSeparation, In(c, 4));
+    Set(c, Key::rdmFunc2SelectPageSeparation, In(c, kValue));
     return 1;
 }
 
@@ -781,7 +787,7 @@ unsigned FoldingSubKey(uint32_t type) {
 }
 
 int32_t SetFolding(Call& c) {
-    const uint32_t type = In(c, 4), bits = In(c, 12);
+    const uint32_t type = In(c, kValue), bits = In(c, kValue3);
     const unsigned switchKey = ApiFindSwitchKey(79, nullptr);
     if (type == 255 && switchKey != 0) {
         Set(c, switchKey, 0);
@@ -791,14 +797,14 @@ int32_t SetFolding(Call& c) {
     if (!Valid(c, Key::rdmFunc2SelectFolding, 1) ||
         !Valid(c, Key::rdmFunc2SelectFoldingPunch, bits & 1) ||
         !Valid(c, Key::rdmFunc2SelectFoldingCorner, (bits >> 1) & 1) ||
-        !Valid(c, Key::rdmFoldingType, type) || (sub != 0 && !Valid(c, sub, In(c, 8))))
+        !Valid(c, Key::rdmFoldingType, type) || (sub != 0 && !Valid(c, sub, In(c, kValue2))))
         return kRefused;
     Set(c, Key::rdmFunc2SelectFolding, type != 255 ? 1 : 0);
     Set(c, Key::rdmFunc2SelectFoldingPunch, bits & 1);
     Set(c, Key::rdmFunc2SelectFoldingCorner, (bits >> 1) & 1);
     Set(c, Key::rdmFoldingType, type);
     if (sub != 0)
-        Set(c, sub, In(c, 8));
+        Set(c, sub, In(c, kValue2));
     return 1;
 }
 
@@ -824,14 +830,14 @@ int32_t SetMacros(Call& c) {
     if (switchKey == 0)
         return kRefused;
     const bool print = CapOn(c, 266), balance = CapOn(c, 268);
-    const uint32_t on = In(c, 28);
+    const uint32_t on = In(c, kOnOff);
     if (on == 0) {
-        if ((print && !Valid(c, Key::rdmPrintMacro, In(c, 4))) ||
-            (balance && !Valid(c, Key::rdmBalanceMacro, In(c, 8))))
+        if ((print && !Valid(c, Key::rdmPrintMacro, In(c, kValue))) ||
+            (balance && !Valid(c, Key::rdmBalanceMacro, In(c, kValue2))))
             return kRefused;
         Set(c, Key::rdmUseUserMacro, 0);
         if (print)
-            Set(c, Key::rdmPrintMacro, In(c, 4));
+            Set(c, Key::rdmPrintMacro, In(c, kValue));
         if (balance) {
             Set(c, Key::wdmUIStart, 1);
             Set(c, Key::rdmUserPrintMacro, 32);
@@ -840,13 +846,13 @@ int32_t SetMacros(Call& c) {
                     if (n->keyId == Key::rdmMediaType)
                         CondRunItemTransact(n, ctx);
             Set(c, Key::wdmUIStart, 0);
-            Set(c, Key::rdmBalanceMacro, In(c, 8));
-            if (In(c, 8) == 32)
+            Set(c, Key::rdmBalanceMacro, In(c, kValue2));
+            if (In(c, kValue2) == 32)
                 ListLoadQuality(ctx, static_cast<int>(Get(c, Key::rdmUserPrintMacro)) - 32);
         }
         return 1;
     }
-    const uint32_t user = In(c, 12);
+    const uint32_t user = In(c, kValue3);
     if (!Valid(c, Key::rdmUserPrintMacro, user))
         return kRefused;
     if (user == 160) {
@@ -866,61 +872,63 @@ int32_t SetMacros(Call& c) {
 // ---- VERIFY.
 
 bool VerifyPaper(const Call& c) {
-    if (!Is(c, 4, Key::dmPaperSize))
+    if (!Is(c, kValue, Key::dmPaperSize))
         return false;
-    if (In(c, 4) != kUserPaper)
+    if (In(c, kValue) != kUserPaper)
         return true;
     if (Get(c, Key::rdmFuncSelectFreeShortOver) == 0 &&
-        !(Is(c, 8, Key::dmPaperWidth) && Is(c, 12, Key::dmPaperLength)))
+        !(Is(c, kValue2, Key::dmPaperWidth) && Is(c, kValue3, Key::dmPaperLength)))
         return false;
     SettingsContext* ctx = c.context;
-    if (ItemDisplayUnitToDots(ctx, Key::rdmPaperFreeSizeWidth, static_cast<LONG>(In(c, 8))) !=
+    if (ItemDisplayUnitToDots(ctx, Key::rdmPaperFreeSizeWidth, static_cast<LONG>(In(c, kValue2))) !=
             Get(c, Key::rdmPaperFreeSizeWidth) ||
-        ItemDisplayUnitToDots(ctx, Key::rdmPaperFreeSizeLength, static_cast<LONG>(In(c, 12))) !=
+        ItemDisplayUnitToDots(ctx, Key::rdmPaperFreeSizeLength,
+                              static_cast<LONG>(In(c, kValue3))) !=
             Get(c, Key::rdmPaperFreeSizeLength))
         return false;
-    return c.version < 2 || Is(c, 16, Key::rdmPaperFreeSizeOrient);
+    return c.version < 2 || Is(c, kValue4, Key::rdmPaperFreeSizeOrient);
 }
 
 bool VerifyOutPaper(const Call& c) {
-    if (!Is(c, 4, Key::rdmOutPaperSize))
+    if (!Is(c, kValue, Key::rdmOutPaperSize))
         return false;
-    if (In(c, 4) != kCustomOutPaper || c.version < 2)
+    if (In(c, kValue) != kCustomOutPaper || c.version < 2)
         return true;
-    if (In(c, 8) != ToDisplay(c, Key::rdmPrintFreeSizeWidth) ||
-        In(c, 12) != ToDisplay(c, Key::rdmPrintFreeSizeLength))
+    if (In(c, kValue2) != ToDisplay(c, Key::rdmPrintFreeSizeWidth) ||
+        In(c, kValue3) != ToDisplay(c, Key::rdmPrintFreeSizeLength))
         return false;
-    return c.version < 3 || Is(c, 16, Key::rdmPrintFreeSizeOrient);
+    return c.version < 3 || Is(c, kValue4, Key::rdmPrintFreeSizeOrient);
 }
 
 bool VerifyScale(const Call& c) {
     const int step = SwitchSteps(c);
     if (step >= 0)
         return step == 1;
-    const uint32_t type = In(c, 4);
-    if (!Is(c, 4, Key::rdmScaleType))
+    const uint32_t type = In(c, kValue);
+    if (!Is(c, kValue, Key::rdmScaleType))
         return false;
     if (type != 1 && type != 3)
         return true;
-    if (!Is(c, 8, Key::rdmScaleH) || (type == 3 && !Is(c, 12, Key::rdmScaleV)))
+    if (!Is(c, kValue2, Key::rdmScaleH) || (type == 3 && !Is(c, kValue3, Key::rdmScaleV)))
         return false;
-    return c.version < 2 || Is(c, 16, Key::rdmScaleCentering);
+    return c.version < 2 || Is(c, kValue4, Key::rdmScaleCentering);
 }
 
 bool VerifyRotation(const Call& c) {
     switch (c.version) {
     case 0:
     case 1:
-        return Is(c, 4, Key::rdmExtOutputPaperRotation);
+        return Is(c, kValue, Key::rdmExtOutputPaperRotation);
     case 2:
-        return (In(c, 8) != 2 || Is(c, 4, Key::rdmExtOutputPaperRotation)) &&
-               Is(c, 8, Key::rdmRotationMode);
+        return (In(c, kValue2) != 2 || Is(c, kValue, Key::rdmExtOutputPaperRotation)) &&
+               Is(c, kValue2, Key::rdmRotationMode);
     case 3:
-        if (In(c, 8) == 2)
-            return Is(c, 4, Key::rdmExtOutputPaperRotation) && Is(c, 8, Key::rdmRotationMode);
-        return Is(c, 8, Key::rdmRotationMode) &&
-               (!OfferedEnabled(c, Key::rdmNupLayout) || Is(c, 12, Key::rdmNupLayout)) &&
-               (!OfferedEnabled(c, Key::rdmBookLayout) || Is(c, 16, Key::rdmBookLayout));
+        if (In(c, kValue2) == 2)
+            return Is(c, kValue, Key::rdmExtOutputPaperRotation) &&
+                   Is(c, kValue2, Key::rdmRotationMode);
+        return Is(c, kValue2, Key::rdmRotationMode) &&
+               (!OfferedEnabled(c, Key::rdmNupLayout) || Is(c, kValue3, Key::rdmNupLayout)) &&
+               (!OfferedEnabled(c, Key::rdmBookLayout) || Is(c, kValue4, Key::rdmBookLayout));
     default:
         return true;
     }
@@ -928,39 +936,39 @@ bool VerifyRotation(const Call& c) {
 
 bool VerifyCover(const Call& c) {
     const CoverKeys& k = CoverOf(c);
-    const uint32_t value = In(c, 4);
+    const uint32_t value = In(c, kValue);
     if (value == 0)
         return Get(c, k.on) == 0;
     if (value <= 3 && k.types[value] != 0xFF && Get(c, k.type) != k.types[value])
         return false;
-    if (!Is(c, 8, k.tray))
+    if (!Is(c, kValue2, k.tray))
         return false;
     return !OfferedEnabled(c, Key::rdmExtOutput2ReverseCoverOutside) ||
-           Is(c, 12, Key::rdmExtOutput2ReverseCoverOutside);
+           Is(c, kValue3, Key::rdmExtOutput2ReverseCoverOutside);
 }
 
 // Two offered rows may share a value (0 and 1 each have two): the request holds when the
 // setting is the load share of one of them.
 bool VerifyLoadShare(const Call& c) {
     for (int i = 0; i < kApiLoadShareRows; ++i)
-        if (c.session.loadShareOffered[i] != 0 && kApiLoadShareTable[i].apiValue == In(c, 4) &&
+        if (c.session.loadShareOffered[i] != 0 && kApiLoadShareTable[i].apiValue == In(c, kValue) &&
             kApiLoadShareTable[i].loadShare == Get(c, Key::rdmLoadShare))
             return true;
     return false;
 }
 
 bool VerifyMacros(Call& c) {
-    if (In(c, 28) != 0)
-        return Is(c, 12, Key::rdmUserPrintMacro);
-    if (CapOn(c, 266) && !Is(c, 4, Key::rdmPrintMacro))
+    if (In(c, kOnOff) != 0)
+        return Is(c, kValue3, Key::rdmUserPrintMacro);
+    if (CapOn(c, 266) && !Is(c, kValue, Key::rdmPrintMacro))
         return false;
     if (CapOn(c, 268)) {
-        if (!Is(c, 8, Key::rdmBalanceMacro))
+        if (!Is(c, kValue2, Key::rdmBalanceMacro))
             return false;
-        if (In(c, 8) == 32)
+        if (In(c, kValue2) == 32)
             return true;
     }
-    return Is(c, 28, Key::rdmUseUserMacro);
+    return Is(c, kOnOff, Key::rdmUseUserMacro);
 }
 
 bool VerifyValue(Call& c) {
@@ -977,13 +985,15 @@ bool VerifyValue(Call& c) {
         const int step = SwitchSteps(c);
         if (step >= 0)
             return step == 1;
-        return id == 12 ? Is(c, 4, Key::rdmCoverType) && Is(c, 8, Key::rdmCoverInputTray)
-                        : Is(c, 4, Key::rdmMarkPaperType) && Is(c, 8, Key::rdmMPInputTray);
+        return id == 12
+                   ? Is(c, kValue, Key::rdmCoverType) && Is(c, kValue2, Key::rdmCoverInputTray)
+                   : Is(c, kValue, Key::rdmMarkPaperType) && Is(c, kValue2, Key::rdmMPInputTray);
     }
     case 14: {
         const int step = SwitchSteps(c);
-        return step >= 0 ? step == 1
-                         : (c.version < 2 || In(c, 4) > 0x8000 || Is(c, 8, Key::rdmNUPLine));
+        return step >= 0
+                   ? step == 1
+                   : (c.version < 2 || In(c, kValue) > 0x8000 || Is(c, kValue2, Key::rdmNUPLine));
     }
     case 15:
     case 18:
@@ -995,13 +1005,13 @@ bool VerifyValue(Call& c) {
         const int step = SwitchSteps(c);
         if (step >= 0)
             return step == 1;
-        return c.version < 2 || !CapOn(c, 76) || Is(c, 8, Key::rdmExtOutput2SeparationSheet);
+        return c.version < 2 || !CapOn(c, 76) || Is(c, kValue2, Key::rdmExtOutput2SeparationSheet);
     }
     case 28:
         return VerifyRotation(c);
     case 35:
         for (int i = 0; i < 4; ++i)
-            if (!Is(c, 4 + 4 * i, kPlanes[i]))
+            if (!Is(c, kValue + 4 * i, kPlanes[i]))
                 return false;
         return true;
     case 39:
@@ -1018,8 +1028,8 @@ bool VerifyValue(Call& c) {
                 return false;
         return true;
     case 58:
-        return Is(c, 4, Key::rdmExtOutput2OrientationManualTray) &&
-               (In(c, 4) == 0 || Is(c, 8, Key::rdmOrientationManualTray));
+        return Is(c, kValue, Key::rdmExtOutput2OrientationManualTray) &&
+               (In(c, kValue) == 0 || Is(c, kValue2, Key::rdmOrientationManualTray));
     case 61:
         return VerifyLoadShare(c);
     case 62:
@@ -1028,23 +1038,24 @@ bool VerifyValue(Call& c) {
     case 65:
         return VerifyCover(c);
     case 68:
-        return In(c, 28) == 0 ||
-               (Get(c, Key::rdmFunc2SelectEdgeCorner) != 0 && Is(c, 4, Key::rdmCornerPosi));
+        return In(c, kOnOff) == 0 ||
+               (Get(c, Key::rdmFunc2SelectEdgeCorner) != 0 && Is(c, kValue, Key::rdmCornerPosi));
     case 70:
-        return Is(c, 4, Key::rdmFuncSelectCrops) &&
-               (In(c, 4) != 1 || Is(c, 8, Key::rdmFuncSelectCropsFirst));
+        return Is(c, kValue, Key::rdmFuncSelectCrops) &&
+               (In(c, kValue) != 1 || Is(c, kValue2, Key::rdmFuncSelectCropsFirst));
     case 71:
-        return In(c, 4) == DotsToUser(Get(c, Key::rdmCreepMarginInside)) &&
-               In(c, 8) == DotsToUser(Get(c, Key::rdmCreepMarginOutside));
+        return In(c, kValue) == DotsToUser(Get(c, Key::rdmCreepMarginInside)) &&
+               In(c, kValue2) == DotsToUser(Get(c, Key::rdmCreepMarginOutside));
     case 79:
         return ApiFindSwitchKey(79, nullptr) != 0 &&
-               (In(c, 4) == 255 || Get(c, Key::rdmFunc2SelectFolding) != 0);
+               (In(c, kValue) == 255 || Get(c, Key::rdmFunc2SelectFolding) != 0);
     case 262:
         return VerifyMacros(c);
     case 264: {
         const int step = SwitchSteps(c);
-        return step >= 0 ? step == 1
-                         : Is(c, 28, Key::rdmFuncSelectTonerSave) && Is(c, 4, Key::rdmTonerSave);
+        return step >= 0
+                   ? step == 1
+                   : Is(c, kOnOff, Key::rdmFuncSelectTonerSave) && Is(c, kValue, Key::rdmTonerSave);
     }
     case 1:
     case 16:
@@ -1055,7 +1066,7 @@ bool VerifyValue(Call& c) {
     case 66:
         return true;
     default:
-        return Is(c, 4, Main(c));
+        return Is(c, kValue, Main(c));
     }
 }
 
@@ -1068,24 +1079,24 @@ int32_t GetPaper(Call& c) {
     if (c.record == nullptr)
         return size;
     const uint64_t paper = Get(c, Key::dmPaperSize);
-    Out(c, 4, paper);
-    Out(c, 8, Get(c, Key::dmPaperWidth));
-    Out(c, 12, Get(c, Key::dmPaperLength));
-    Out(c, 16, 0);
+    Out(c, kValue, paper);
+    Out(c, kValue2, Get(c, Key::dmPaperWidth));
+    Out(c, kValue3, Get(c, Key::dmPaperLength));
+    Out(c, kValue4, 0);
     const bool custom = paper >= 384 && paper <= 393;
     if (Get(c, Key::rdmFuncSelectFreeShortOver) != 0) {
         if (paper == kUserPaper) {
-            Out(c, 8, ToDisplay(c, Key::rdmPaperFreeSizeWidth));
-            Out(c, 12, ToDisplay(c, Key::rdmPaperFreeSizeLength));
+            Out(c, kValue2, ToDisplay(c, Key::rdmPaperFreeSizeWidth));
+            Out(c, kValue3, ToDisplay(c, Key::rdmPaperFreeSizeLength));
         } else if (custom) {
-            Out(c, 8, ToDisplay(c, Key::wdmFreeSizeWidth));
-            Out(c, 12, ToDisplay(c, Key::wdmFreeSizeLength));
+            Out(c, kValue2, ToDisplay(c, Key::wdmFreeSizeWidth));
+            Out(c, kValue3, ToDisplay(c, Key::wdmFreeSizeLength));
         }
     }
     if (c.version >= 2 && paper == kUserPaper)
-        Out(c, 16, Get(c, Key::rdmPaperFreeSizeOrient));
+        Out(c, kValue4, Get(c, Key::rdmPaperFreeSizeOrient));
     else if (c.version >= 2 && custom)
-        Out(c, 16, Get(c, Key::wdmSrcFreeSizeOrient));
+        Out(c, kValue4, Get(c, Key::wdmSrcFreeSizeOrient));
     return size;
 }
 
@@ -1100,36 +1111,36 @@ int32_t GetOutPaper(Call& c) {
         Fail(c, QORVDRV_ERROR_RECORD_VERSION);
         return kRefused;
     }
-    Out(c, 4, out);
-    Out(c, 16, 0);
+    Out(c, kValue, out);
+    Out(c, kValue4, 0);
     if (c.version < 2)
         return size;
     if (out == kSameAsSource) {
-        Out(c, 8, Get(c, Key::dmPaperWidth));
-        Out(c, 12, Get(c, Key::dmPaperLength));
+        Out(c, kValue2, Get(c, Key::dmPaperWidth));
+        Out(c, kValue3, Get(c, Key::dmPaperLength));
         const uint64_t paper = Get(c, Key::dmPaperSize);
         if (Get(c, Key::rdmFuncSelectFreeShortOver) != 0 && paper == kUserPaper) {
-            Out(c, 8, ToDisplay(c, Key::rdmPaperFreeSizeWidth));
-            Out(c, 12, ToDisplay(c, Key::rdmPaperFreeSizeLength));
+            Out(c, kValue2, ToDisplay(c, Key::rdmPaperFreeSizeWidth));
+            Out(c, kValue3, ToDisplay(c, Key::rdmPaperFreeSizeLength));
         } else if (Get(c, Key::rdmFuncSelectFreeShortOver) != 0 && paper >= 384 && paper <= 393) {
-            Out(c, 8, ToDisplay(c, Key::wdmFreeSizeWidth));
-            Out(c, 12, ToDisplay(c, Key::wdmFreeSizeLength));
+            Out(c, kValue2, ToDisplay(c, Key::wdmFreeSizeWidth));
+            Out(c, kValue3, ToDisplay(c, Key::wdmFreeSizeLength));
         }
     } else if (out == kCustomOutPaper) {
-        Out(c, 8, ToDisplay(c, Key::rdmPrintFreeSizeWidth));
-        Out(c, 12, ToDisplay(c, Key::rdmPrintFreeSizeLength));
+        Out(c, kValue2, ToDisplay(c, Key::rdmPrintFreeSizeWidth));
+        Out(c, kValue3, ToDisplay(c, Key::rdmPrintFreeSizeLength));
         if (c.version >= 3)
-            Out(c, 16, Get(c, Key::rdmPrintFreeSizeOrient));
+            Out(c, kValue4, Get(c, Key::rdmPrintFreeSizeOrient));
     } else if (DmIsCustomPaperId(static_cast<LONG>(out))) {
-        Out(c, 8, ToDisplay(c, Key::wdmFreeSizeWidth));
-        Out(c, 12, ToDisplay(c, Key::wdmFreeSizeLength));
+        Out(c, kValue2, ToDisplay(c, Key::wdmFreeSizeWidth));
+        Out(c, kValue3, ToDisplay(c, Key::wdmFreeSizeLength));
         if (c.version >= 3)
-            Out(c, 16, Get(c, Key::wdmFreeSizeOrient));
+            Out(c, kValue4, Get(c, Key::wdmFreeSizeOrient));
     } else {
         DescPaperDims dims{};
         DescGetPaperSize(c.context, &dims, Key::rdmOutPaperSize);
-        Out(c, 8, static_cast<uint32_t>(dims.width));
-        Out(c, 12, static_cast<uint32_t>(dims.height));
+        Out(c, kValue2, static_cast<uint32_t>(dims.width));
+        Out(c, kValue3, static_cast<uint32_t>(dims.height));
     }
     return size;
 }
@@ -1137,11 +1148,11 @@ int32_t GetOutPaper(Call& c) {
 int32_t GetDuplex(Call& c) {
     if (c.record == nullptr)
         return kValueRecord;
-    Out(c, 4, Get(c, Key::rdmDuplexType));
+    Out(c, kValue, Get(c, Key::rdmDuplexType));
     const bool margins = Get(c, Key::rdmFuncSelectMargin) != 0;
-    Out(c, 8, margins ? DotsToUser(Get(c, Key::rdmMarginOdd)) : 0);
-    Out(c, 12, margins ? DotsToUser(Get(c, Key::rdmMarginEven)) : 0);
-    Out(c, 28, Get(c, Key::rdmFuncSelectDuplex));
+    Out(c, kValue2, margins ? DotsToUser(Get(c, Key::rdmMarginOdd)) : 0);
+    Out(c, kValue3, margins ? DotsToUser(Get(c, Key::rdmMarginEven)) : 0);
+    Out(c, kOnOff, Get(c, Key::rdmFuncSelectDuplex));
     return kValueRecord;
 }
 
@@ -1205,12 +1216,12 @@ int32_t GetValue(Call& c) {
     case 11:
         if (Get(c, Key::rdmScaleType) == 2)
             ApiDeriveSizeKeys(c.context);
-        Out(c, 4, Get(c, Key::rdmScaleType));
-        Out(c, 8, Get(c, Key::rdmScaleH));
-        Out(c, 12, Get(c, Key::rdmScaleV));
+        Out(c, kValue, Get(c, Key::rdmScaleType));
+        Out(c, kValue2, Get(c, Key::rdmScaleH));
+        Out(c, kValue3, Get(c, Key::rdmScaleV));
         if (c.version >= 2)
-            Out(c, 16, Get(c, Key::rdmScaleCentering));
-        Out(c, 28, Get(c, Key::rdmFuncSelectScale));
+            Out(c, kValue4, Get(c, Key::rdmScaleCentering));
+        Out(c, kOnOff, Get(c, Key::rdmFuncSelectScale));
         break;
     case 12:
     case 13:
@@ -1219,140 +1230,140 @@ int32_t GetValue(Call& c) {
     case 51:
     case 68:
     case 264:
-        Out(c, 4, Get(c, Member(c, 1)));
+        Out(c, kValue, Get(c, Member(c, 1)));
         if (id == 12 || id == 13)
-            Out(c, 8, Get(c, Member(c, 2)));
-        Out(c, 28, Get(c, Member(c, 0)));
+            Out(c, kValue2, Get(c, Member(c, 2)));
+        Out(c, kOnOff, Get(c, Member(c, 0)));
         break;
     case 14:
-        Out(c, 4, Get(c, Key::rdmNUPType));
-        Out(c, 28, Get(c, Key::rdmFuncSelectNup));
+        Out(c, kValue, Get(c, Key::rdmNUPType));
+        Out(c, kOnOff, Get(c, Key::rdmFuncSelectNup));
         if (c.version >= 2)
-            Out(c, 8, Get(c, Key::rdmNUPLine));
+            Out(c, kValue2, Get(c, Key::rdmNUPLine));
         break;
     case 17: {
         const uint64_t stamp = Get(c, Key::rdmWmID);
-        Out(c, 4, stamp == 256 ? 256 : stamp + 1);
-        Out(c, 28, Get(c, Key::rdmFuncSelectWaterMark));
+        Out(c, kValue, stamp == 256 ? 256 : stamp + 1);
+        Out(c, kOnOff, Get(c, Key::rdmFuncSelectWaterMark));
         break;
     }
     case 18: {
         const bool on = Get(c, Key::rdmFuncSelectMargin) != 0;
-        Out(c, 4, Get(c, Key::rdmShiftDir));
-        Out(c, 8, on ? DotsToUser(Get(c, Key::rdmShiftMarginX)) : 0);
-        Out(c, 12, on ? DotsToUser(Get(c, Key::rdmShiftMarginY)) : 0);
+        Out(c, kValue, Get(c, Key::rdmShiftDir));
+        Out(c, kValue2, on ? DotsToUser(Get(c, Key::rdmShiftMarginX)) : 0);
+        Out(c, kValue3, on ? DotsToUser(Get(c, Key::rdmShiftMarginY)) : 0);
         break;
     }
     case 19: {
-        Out(c, 4, Get(c, Key::rdmSortType));
+        Out(c, kValue, Get(c, Key::rdmSortType));
         if (c.version >= 2) {
             const bool sheets = CapOn(c, 76);
-            Out(c, 8, sheets ? Get(c, Key::rdmExtOutput2SeparationSheet) : 0);
-            Out(c, 12, sheets ? Get(c, Key::rdmSeparationSheetCycle) : 0);
+            Out(c, kValue2, sheets ? Get(c, Key::rdmExtOutput2SeparationSheet) : 0);
+            Out(c, kValue3, sheets ? Get(c, Key::rdmSeparationSheetCycle) : 0);
         }
-        Out(c, 28, Get(c, Key::rdmFuncSelectSort));
+        Out(c, kOnOff, Get(c, Key::rdmFuncSelectSort));
         break;
     }
     case 28:
-        Out(c, 0, c.version);
-        Out(c, 4, Get(c, Key::rdmExtOutputPaperRotation));
+        Out(c, kVersion, c.version);
+        Out(c, kValue, Get(c, Key::rdmExtOutputPaperRotation));
         if (c.version >= 2)
-            Out(c, 8, Get(c, Key::rdmRotationMode));
+            Out(c, kValue2, Get(c, Key::rdmRotationMode));
         if (c.version >= 3) {
             if (ApiIsOptionAvailable(c.context, Key::rdmNupLayout, 0, kApiOffered))
-                Out(c, 12, Get(c, Key::rdmNupLayout));
+                Out(c, kValue3, Get(c, Key::rdmNupLayout));
             if (ApiIsOptionAvailable(c.context, Key::rdmBookLayout, 0, kApiOffered))
-                Out(c, 16, Get(c, Key::rdmBookLayout));
+                Out(c, kValue4, Get(c, Key::rdmBookLayout));
         }
         break;
     case 34:
         if (ApiResolutionKind(c.context) == 1) {
-            Out(c, 4, Get(c, Key::rdmDstResolutionBoth));
+            Out(c, kValue, Get(c, Key::rdmDstResolutionBoth));
         } else {
             const auto r = static_cast<unsigned>(Get(c, Key::rdmDstResolutionW));
             const int code = DescFindResolutionCode(r, r);
             if (code == 0)
                 return kRefused;
-            Out(c, 4, static_cast<uint32_t>(code));
+            Out(c, kValue, static_cast<uint32_t>(code));
         }
         break;
     case 35:
         for (int i = 0; i < 4; ++i)
-            Out(c, 4 + 4 * i, Get(c, kPlanes[i]));
+            Out(c, kValue + 4 * i, Get(c, kPlanes[i]));
         break;
     case 54:
     case 59:
     case 60:
-        Out(c, 4, AuthenticationMode(c));
+        Out(c, kValue, AuthenticationMode(c));
         break;
     case 57:
         if (SettingItem* item = ItemFind(c.context, Key::rdmPreviewPrint))
             StoreLoadIniItem(c.context, item, PathGetSettingsIni(c.context), nullptr, nullptr);
-        Out(c, 4, Get(c, Key::rdmPreviewPrint));
+        Out(c, kValue, Get(c, Key::rdmPreviewPrint));
         break;
     case 58:
-        Out(c, 4, Get(c, Key::rdmExtOutput2OrientationManualTray));
-        Out(c, 8, Get(c, Key::rdmOrientationManualTray));
+        Out(c, kValue, Get(c, Key::rdmExtOutput2OrientationManualTray));
+        Out(c, kValue2, Get(c, Key::rdmOrientationManualTray));
         break;
     case 61:
         for (int i = 0; i < kApiLoadShareRows; ++i)
             if (c.session.loadShareOffered[i] != 0 &&
                 kApiLoadShareTable[i].loadShare == Get(c, Key::rdmLoadShare))
-                Out(c, 4, kApiLoadShareTable[i].apiValue);
+                Out(c, kValue, kApiLoadShareTable[i].apiValue);
         break;
     case 62:
-        Out(c, 4, GetPair(c, Key::rdmExtOutputIndexRotation, Key::rdmExtOutputShiftPrint));
+        Out(c, kValue, GetPair(c, Key::rdmExtOutputIndexRotation, Key::rdmExtOutputShiftPrint));
         break;
     case 64:
     case 65: {
         const CoverKeys& k = CoverOf(c);
         if (Get(c, k.on) == 0) {
-            Out(c, 4, 0);
+            Out(c, kValue, 0);
         } else {
             for (uint32_t v = 1; v <= 3; ++v)
                 if (k.types[v] != 0xFF && Get(c, k.type) == k.types[v])
-                    Out(c, 4, v);
+                    Out(c, kValue, v);
         }
-        Out(c, 8, Get(c, k.tray));
-        Out(c, 12, Get(c, Key::rdmExtOutput2ReverseCoverOutside));
+        Out(c, kValue2, Get(c, k.tray));
+        Out(c, kValue3, Get(c, Key::rdmExtOutput2ReverseCoverOutside));
         break;
     }
     case 66:
-        Out(c, 4, Shown(c, Key::rdmMPInputMediaType));
+        Out(c, kValue, Shown(c, Key::rdmMPInputMediaType));
         break;
     case 70:
-        Out(c, 4, Get(c, Key::rdmFuncSelectCrops));
-        Out(c, 8, Get(c, Key::rdmFuncSelectCropsFirst));
+        Out(c, kValue, Get(c, Key::rdmFuncSelectCrops));
+        Out(c, kValue2, Get(c, Key::rdmFuncSelectCropsFirst));
         break;
     case 71: {
         const bool on = Get(c, Key::rdmFuncSelectMargin) != 0;
-        Out(c, 4, on ? DotsToUser(Get(c, Key::rdmCreepMarginInside)) : 0);
-        Out(c, 8, on ? DotsToUser(Get(c, Key::rdmCreepMarginOutside)) : 0);
+        Out(c, kValue, on ? DotsToUser(Get(c, Key::rdmCreepMarginInside)) : 0);
+        Out(c, kValue2, on ? DotsToUser(Get(c, Key::rdmCreepMarginOutside)) : 0);
         break;
     }
     case 79: {
         const bool on = Get(c, Key::rdmFunc2SelectFolding) != 0;
         const uint64_t type = on ? Get(c, Key::rdmFoldingType) : 255;
-        Out(c, 4, type);
+        Out(c, kValue, type);
         const unsigned sub = FoldingSubKey(static_cast<uint32_t>(type));
-        Out(c, 8, sub != 0 ? Get(c, sub) : 0);
-        Out(c, 12,
+        Out(c, kValue2, sub != 0 ? Get(c, sub) : 0);
+        Out(c, kValue3,
             (Get(c, Key::rdmFunc2SelectFoldingPunch) == 1 ? 1u : 0u) |
                 (Get(c, Key::rdmFunc2SelectFoldingCorner) == 1 ? 2u : 0u));
         break;
     }
     case 262: {
         const uint64_t user = Get(c, Key::rdmUserPrintMacro);
-        Out(c, 4, Get(c, Key::rdmPrintMacro));
-        Out(c, 8, Get(c, Key::rdmBalanceMacro));
-        Out(c, 12, user);
-        Out(c, 28, Get(c, Key::rdmUseUserMacro));
+        Out(c, kValue, Get(c, Key::rdmPrintMacro));
+        Out(c, kValue2, Get(c, Key::rdmBalanceMacro));
+        Out(c, kValue3, user);
+        Out(c, kOnOff, Get(c, Key::rdmUseUserMacro));
         if (!CapOn(c, 266) && CapOn(c, 268) && user != 160)
-            Out(c, 28, 0);
+            Out(c, kOnOff, 0);
         break;
     }
     default:
-        Out(c, 4, Shown(c, Main(c)));
+        Out(c, kValue, Shown(c, Main(c)));
         break;
     }
     return kValueRecord;

@@ -158,7 +158,7 @@ bool GetLayoutAllowed(Call& c) {
 
 bool SwitchedOff(Call& c, unsigned* switchKey) {
     *switchKey = ApiFindSwitchKey(c.row.id, nullptr);
-    if (*switchKey == 0 || In(c, 28) != 0)
+    if (*switchKey == 0 || In(c, kOnOff) != 0)
         return false;
     Set(c, *switchKey, 0);
     return true;
@@ -192,7 +192,7 @@ int SwitchSteps(const Call& c) {
     const unsigned switchKey = ApiFindSwitchKey(c.row.id, nullptr);
     if (switchKey == 0)
         return 0;
-    if (In(c, 28) == 0)
+    if (In(c, kOnOff) == 0)
         return 1;
     return Get(c, switchKey) == 0 ? 0 : -1;
 }

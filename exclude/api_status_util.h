@@ -5,6 +5,7 @@
 #include "exclude/api_items.h"
 #include "exclude/api_session.h"
 #include "exclude/api_status.h"
+#include "interfaces/qorvdrv.h"
 
 #include "common/catalogue/media_codes.h"
 #include "common/settings/item_values.h"
@@ -20,7 +21,15 @@ namespace api_status {
 
 using Call = ApiStatusCall;
 constexpr int32_t kRefused = -1;
-constexpr int32_t kValueRecord = 32;
+constexpr int32_t kValueRecord = sizeof(QORVDrvStatusValue);
+// The value record's fields.
+constexpr size_t kVersion = offsetof(QORVDrvStatusValue, version);
+constexpr size_t kValue = offsetof(QORVDrvStatusValue, value);
+constexpr size_t kValue2 = offsetof(QORVDrvStatusValue, value2);
+constexpr size_t kValue3 = offsetof(QORVDrvStatusValue, value3);
+constexpr size_t kValue4 = offsetof(QORVDrvStatusValue, value4);
+constexpr size_t kOnOff = offsetof(QORVDrvStatusValue, onOff);
+static_assert(kValueRecord == 32 && kValue4 == 16 && kOnOff == 28);
 
 // The 32-bit field at byte `at` of the call's record.
 inline uint32_t In(const Call& c, size_t at) {

@@ -11,19 +11,19 @@
 #include "common/modules/modules.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/library_builds.h"
+#include "common/settings/module_seam.h"
 #include "common/settings/status_block.h"
 #include "common/storage/persistence.h"
 
 namespace {
 
-constexpr unsigned kEventAcquireForDevmode = 17;
 constexpr int kInchPaperModule = 3;
 constexpr int kChapterModule = 4;
 constexpr int kMiscModule = 9;
 
 // Module 3: no re-validation after a size control changed.
 int inchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData) {
-    if (event == kModEventSizeChanged)
+    if (event == kModEventItemChanged)
         return 0;
     return ExtInchPaperNotify(ctx, event, data, privateData);
 }
@@ -37,7 +37,7 @@ int chapterNotify(SettingsContext* ctx, unsigned event, void* data, void* privat
 
 // Module 9: no answers about device acquisition.
 int miscNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData) {
-    if (event == kEventAcquireForDevmode || event == kModEventTrayAcquire)
+    if (event == kModEventQueryDevice || event == kModEventTrayAcquire)
         return 0;
     return ExtMiscNotify(ctx, event, data, privateData);
 }

@@ -94,7 +94,7 @@ void SkipChar(StatTokenizer* t) {
 }
 
 DWORD Fail(StatTokenizer* t) {
-    t->state = 1;
+    t->state = kTokStateSeekPjl;
     return kStatErrSyntax;
 }
 
@@ -110,7 +110,7 @@ DWORD StatNextToken(StatTokenizer* t, char* text, size_t size, DWORD* kind) {
     *kind = kTokEnd;
     const char* before = t->position;
     switch (t->state) {
-    case 1: {
+    case kTokStateSeekPjl: {
         const char* found = FindPjl(t);
         if (!found) {
             t->position += std::strlen(t->position);
@@ -120,132 +120,134 @@ DWORD StatNextToken(StatTokenizer* t, char* text, size_t size, DWORD* kind) {
         SkipBlanks(t);
         StatCopyField(text, size, "@PJL");
         *kind = kTokPjl;
-        t->state = 2;
+        t->state = kTokStateCommand;
         return 0;
     }
-    case 2:
-    case 3:
-    case 5: {
+    case kTokStateCommand:
+    case kTokStateCategory:
+    case kTokStateEqualsValue: {
         DWORD k = ReadWord(t, text, size, false);
         if (k == kTokLineEnd) {
             *kind = kTokLineEnd;
-            t->state = 1;
+            t->state = kTokStateSeekPjl;
             return 0;
         }
         if (k != 0)
             return Fail(t);
-        if (t->state == 2) {
+        if (t->state == kTokStateCommand) {
             *kind = kTokCommand;
-            t->state = 3;
-        } else if (t->state == 5) {
+            t->state = kTokStateCategory;
+        } else if (t->state == kTokStateEqualsValue) {
             *kind = kTokEqualsValue;
-            t->state = 6;
+            t->state = kTokStateCommandEnd;
         } else {
             *kind = kTokCategory;
             if (*t->position == ':') {
                 SkipChar(t);
                 *kind = kTokCategoryColon;
-                t->state = 4;
+                t->state = kTokStateColonValue;
             } else if (*t->position == '=') {
                 SkipChar(t);
-                t->state = 5;
+                t->state = kTokStateEqualsValue;
             } else {
-                t->state = 6;
+                t->state = kTokStateCommandEnd;
             }
         }
         return 0;
     }
-    case 4:
+    case kTokStateColonValue:
         if (ReadWord(t, text, size, false) != 0)
             return Fail(t);
         *kind = kTokColonValue;
-        t->state = 3;
+        t->state = kTokStateCategory;
         return 0;
-    case 6:
-    case 11: {
+    case kTokStateCommandEnd:
+    case kTokStateLineEnd: {
         if (ReadWord(t, text, size, false) != kTokLineEnd)
             return Fail(t);
         *kind = kTokLineEnd;
         char next = *t->position;
-        if (t->state == 6)
-            t->state = next == '@' || next == '\x1b' ? 1 : 7;
+        if (t->state == kTokStateCommandEnd)
+            t->state = next == '@' || next == '\x1b' ? kTokStateSeekPjl : kTokStateLineName;
         else
-            t->state = next == '\t' || next == '\f' ? 12 : next == '@' ? 1 : 7;
+            t->state = next == '\t' || next == '\f' ? kTokStateTabOrFeed
+                       : next == '@'                ? kTokStateSeekPjl
+                                                    : kTokStateLineName;
         return 0;
     }
-    case 7:
+    case kTokStateLineName:
         if (ReadWord(t, text, size, true) != 0)
             return Fail(t);
         *kind = kTokLineName;
         if (*t->position == '\n') {
-            t->state = 11;
+            t->state = kTokStateLineEnd;
         } else if (*t->position == '[') {
             SkipChar(t);
-            t->state = 9;
+            t->state = kTokStateFirstBracket;
         } else if (*t->position == '=') {
             SkipChar(t);
-            t->state = 8;
+            t->state = kTokStateLineValue;
         } else {
             return Fail(t);
         }
         return 0;
-    case 8:
+    case kTokStateLineValue:
         if (ReadWord(t, text, size, false) != 0)
             return Fail(t);
         *kind = kTokLineValue;
         if (*t->position == '[') {
             SkipChar(t);
-            t->state = 9;
+            t->state = kTokStateFirstBracket;
         } else {
-            t->state = 11;
+            t->state = kTokStateLineEnd;
         }
         return 0;
-    case 9:
+    case kTokStateFirstBracket:
         if (ReadWord(t, text, size, false) != 0)
             return Fail(t);
         *kind = kTokFirstBracketWord;
-        t->state = 10;
+        t->state = kTokStateBracket;
         return 0;
-    case 10:
+    case kTokStateBracket:
         if (ReadWord(t, text, size, false) != 0)
             return Fail(t);
         *kind = kTokBracketWord;
         if (*t->position == ']') {
             SkipChar(t);
-            t->state = 11;
+            t->state = kTokStateLineEnd;
         } else if (t->position == before) {
             return Fail(t); // a character no bracket word can take
         }
         return 0;
-    case 12: {
+    case kTokStateTabOrFeed: {
         DWORD k = ReadWord(t, text, size, false);
         if (k == kTokTab) {
             *kind = kTokTab;
-            t->state = 13;
+            t->state = kTokStateItemName;
         } else if (k == kTokFormFeed) {
             *kind = kTokFormFeed;
-            t->state = 1;
+            t->state = kTokStateSeekPjl;
         } else {
             return Fail(t);
         }
         return 0;
     }
-    case 13:
+    case kTokStateItemName:
         if (ReadWord(t, text, size, false) != 0)
             return Fail(t);
         *kind = kTokItemName;
         if (*t->position == '=') {
             SkipChar(t);
-            t->state = 14;
+            t->state = kTokStateItemValue;
         } else {
-            t->state = *t->position == '\n' ? 11 : 14;
+            t->state = *t->position == '\n' ? kTokStateLineEnd : kTokStateItemValue;
         }
         return 0;
-    case 14:
+    case kTokStateItemValue:
         if (ReadWord(t, text, size, false) != 0 || *t->position != '\n')
             return Fail(t);
         *kind = kTokItemValue;
-        t->state = 11;
+        t->state = kTokStateLineEnd;
         return 0;
     default:
         return Fail(t);

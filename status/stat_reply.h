@@ -21,15 +21,33 @@ constexpr DWORD kTokFormFeed = 14;
 constexpr DWORD kTokTab = 15;
 constexpr DWORD kTokEnd = 255;
 
+// Where the tokenizer stands in a reply: what it reads next.
+enum StatTokState : DWORD {
+    kTokStateSeekPjl = 1,      // the next "@PJL"
+    kTokStateCommand = 2,      // the command word, or the line's end
+    kTokStateCategory = 3,     // a category word, or the line's end
+    kTokStateColonValue = 4,   // the value after "category:"
+    kTokStateEqualsValue = 5,  // the value after "category=", or the line's end
+    kTokStateCommandEnd = 6,   // the end of the "@PJL" line
+    kTokStateLineName = 7,     // a line's name
+    kTokStateLineValue = 8,    // the value after "name="
+    kTokStateFirstBracket = 9, // the first word inside "[...]"
+    kTokStateBracket = 10,     // a further word inside "[...]", up to "]"
+    kTokStateLineEnd = 11,     // the end of a line
+    kTokStateTabOrFeed = 12,   // an item's tab or the reply's form feed
+    kTokStateItemName = 13,    // an item's name
+    kTokStateItemValue = 14,   // the value after "name="
+};
+
 struct StatTokenizer {
     const char* position; // NUL-terminated text
-    DWORD state;          // 1..14
+    DWORD state;          // a StatTokState
     UINT codePage;        // the text's: a lead byte and its trail byte are one character
 };
 
 // A tokenizer at the start of a text in that code page.
 inline StatTokenizer StatTokenizerStart(const char* text, UINT codePage) {
-    return {text, 1, codePage};
+    return {text, kTokStateSeekPjl, codePage};
 }
 
 // Reads the next token into text (cut to size, trailing blanks removed). Returns 0, or 13 when

@@ -375,7 +375,7 @@ int ExtCmmNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
         }
         return 1;
     }
-    case kModEventCmmControl: {
+    case kModEventRightToLeft: {
         auto* e = static_cast<ModMemberFlagEvent*>(data);
         if (e && e->member &&
             (e->member->controlId == 3032 || e->member->controlId == 3035 ||

@@ -93,7 +93,7 @@ int ExtInchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void*) 
                 ItemSetValue(ctx, key, static_cast<uint64_t>(e->value));
         return 1;
     case kModEventInchFromDots:
-    case kModEventInchFromDotsToo:
+    case kModEventKeyStep:
         if (auto* e = static_cast<ModMemberValueEvent*>(data); e && inchMode(ctx))
             if (const unsigned key = shownKey(e->member))
                 ItemSetValue(ctx, key, ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(e->value)));
@@ -103,7 +103,7 @@ int ExtInchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void*) 
             if (const unsigned key = writtenKey(e->member))
                 ItemSetValue(ctx, key, static_cast<uint64_t>(e->value));
         return 1;
-    case kModEventInchClamp:
+    case kModEventChoiceRefused:
         if (inchMode(ctx))
             ExtClampInchPaperSize(ctx);
         return 1;
@@ -140,7 +140,7 @@ int ExtInchPaperNotify(SettingsContext* ctx, unsigned event, void* data, void*) 
             }
         }
         return 1;
-    case kModEventSizeChanged:
+    case kModEventItemChanged:
         if (data)
             sizeChanged(ctx, *static_cast<const ModNodeEvent*>(data));
         return 1;

@@ -131,7 +131,7 @@ int ExtMiscNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
         }
         return 1;
     }
-    case kModEventPageShown:
+    case kModEventComboChanged:
         // The record names the combo whose value changed; nothing of it is this module's to
         // change (read as a page, its control kind would be rewritten).
         return 1;

@@ -52,26 +52,26 @@ enum : unsigned {
     kModEventInchSet = 39,               // ModMemberValueEvent: a size control set an inch value
     kModEventInchShown = 40,             // ModMemberValueEvent, as 38
     kModEventInchFromDots = 41,          // ModMemberValueEvent: a size control's value in dots
-    kModEventInchClamp = 42,             // the inch size is clamped into the size controls' ranges
+    kModEventChoiceRefused = 42,         // GroupMember*: a rule refused the member's choice
     kModEventInchOther = 43,             // ModMemberValueEvent: a further size control's value
     kModEventPaperTaken = 44,            // a caller's custom paper size was taken (data: DEVMODEW)
     kModEventPaperToPublic = 45,         // ModPaperEvent: paper dimensions go into public fields
     kModEventSizeLimits = 46,            // ModLimitsEvent
-    kModEventSizeChanged = 47,           // ModNodeEvent
+    kModEventItemChanged = 47,           // ModNodeEvent: before a changed item's dependents run
     kModEventSizeControl = 51,           // ModMemberFlagEvent
     kModEventMerged = 52,                // DWORD*: the flags of a finished merge
     kModEventPublicStored = 53,          // the settings were written back into the public fields
     kModEventSmallPaper = 54,            // ModValueEvent
-    kModEventInchFromDotsToo = 55,       // ModMemberValueEvent, as 41
+    kModEventKeyStep = 55,               // ModMemberValueEvent: a control stepped by key, as 41
     kModEventTonerDensity = 56,          // ModTonerEvent
-    kModEventCmmControl = 58,            // ModMemberFlagEvent
+    kModEventRightToLeft = 58,           // ModMemberFlagEvent: a scroll control runs right to left
     kModEventJobControlVersion = 57,     // the job-control plug-in's values were pushed
     kModEventApplyLockedValues = 59,     // the locked values go into the listed settings files
     kModEventApplyLockedResolution = 60, // the locked resolution goes into the quality files
     kModEventSaveStampLocks = 61,        // the stamps are kept apart while the defaults are locked
     kModEventDeleteStampLocks = 62,      // the stamps kept under the defaults' lock are let go
     kModEventHideControl = 66,           // ModHideEvent
-    kModEventPageShown = 67,             // {GroupMember*}: a combo's value changed
+    kModEventComboChanged = 67,          // {GroupMember*}: a combo's value changed
 };
 
 // Post-change action codes the core itself broadcasts.

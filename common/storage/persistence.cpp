@@ -992,5 +992,5 @@ int ItemSaveWdmItems(SettingsContext* context) {
     if (context == nullptr) {
         return 0;
     }
-    return StoreSaveArea(context->printer, context, 3, kStoreModeKeyName);
+    return StoreSaveArea(context->printer, context, AREA_WORK, kStoreModeKeyName);
 }

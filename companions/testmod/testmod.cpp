@@ -30,6 +30,7 @@ const BYTE kCustom[] = {1, 2, 3};
 
 // Pictures of the drawing tests, packed bitmaps (header, colour table, bottom-up rows).
 // 6010: 4 x 2 pixels, 4 bits, three colours: green (its first pixel, the key), red, white.
+// The same picture stands for the text sample of the density dialog (6982, neutral library).
 const BYTE kPicture4[] = {
     40,   0,    0,    0, 4,    0,    0,    0, 2,    0,    0,    0,
     1,    0,    4,    0, // size, width, height, planes, bits
@@ -77,6 +78,7 @@ const QorvResource kResources[] = {
     STR(15002, kEnglish, W("Printed")),
     {RT_BITMAP, MAKEINTRESOURCEW(6010), kEnglish, kPicture4, sizeof(kPicture4)},
     {RT_BITMAP, MAKEINTRESOURCEW(6011), kEnglish, kPicture24, sizeof(kPicture24)},
+    {RT_BITMAP, MAKEINTRESOURCEW(6982), kEnglish, kPicture4, sizeof(kPicture4)},
     {RT_BITMAP, MAKEINTRESOURCEW(100), kEnglish, kBitmapUs, sizeof(kBitmapUs)},
     {RT_BITMAP, MAKEINTRESOURCEW(100), kNeutral, kBitmapNeutral, sizeof(kBitmapNeutral)},
     {RT_BITMAP, MAKEINTRESOURCEW(101), kEnglishUk, kBitmapUs, sizeof(kBitmapUs)},

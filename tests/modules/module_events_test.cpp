@@ -146,7 +146,7 @@ TEST_F(ModuleTest, AcceptedCustomSizeDialogAppliesItsRows) {
     ModNodeEvent changed{&page, nullptr};
     for (int applied : {0, 1}) {
         ctx_->work->uiApplied = applied;
-        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventSizeChanged, &changed), 1);
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventItemChanged, &changed), 1);
         EXPECT_EQ(Value(Key::wdmFreeSize1Tray), applied ? 4u : 1u);   // slot 1's tray
         EXPECT_EQ(Value(Key::wdmFreeSize1Orient), applied ? 2u : 1u); // and feed orientation
     }
@@ -267,7 +267,7 @@ TEST_F(ModuleTest, ModulesAnswerForTheirControls) {
         GroupMember member{};
         member.controlId = control;
         ModMemberFlagEvent e{&member, 0};
-        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventCmmControl, &e), 1);
+        EXPECT_EQ(CtxNotifyModules(ctx_, kModEventRightToLeft, &e), 1);
         EXPECT_EQ(e.flag, control == 3033 ? 0 : 1) << control;
     }
 }

@@ -1,10 +1,11 @@
 // The custom paper size dialog shows and takes its sizes in the user's unit, not in the
-// 1,200-dpi dots the settings keep.
+// 1,200-dpi dots the settings keep; its size spins take the size module's limits.
 #include "tests/ui/page_modules_world.h"
 
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "ui64/pages/pages.h"
+#include "qorv/ui.h"
 
 #include <string>
 
@@ -44,6 +45,36 @@ TEST_F(CustomSizeDialogTest, SizesShowInTheUsersUnit) {
             << std::string(width.begin(), width.end());
         EXPECT_EQ(typed, 12000u) << c.unit;
     }
+}
+
+// A size spin bar takes its range from the size module: the limits of the custom size's tray
+// and orientation (tray 4 fed upright here, 6,992-59,526 dots long and 4,250-14,410 wide). A
+// spin of no setting of its own keeps that range.
+TEST_F(CustomSizeDialogTest, ASizeSpinTakesItsRangeFromTheSizeModule) {
+    ASSERT_NE(Context(), nullptr);
+    ctx_->currentPage = 1017;
+    ItemSetValue(ctx_, Key::rdmDspUnit, 0);
+    ItemSetValue(ctx_, Key::wdmFreeSizeTray, 4);
+    ItemSetValue(ctx_, Key::wdmFreeSizeOrient, 1);
+    HWND bar = CreateWindowExW(0, u"SCROLLBAR", u"", WS_VISIBLE, 0, 0, 20, 40, nullptr, nullptr,
+                               nullptr, nullptr);
+    const struct {
+        uint16_t control;
+        INT low, high; // dots, whole tenths of a millimetre inside the tray's limits
+    } cases[] = {{2221, 6992, 59526}, {2225, 4250, 14408}}; // the length and the width spin
+    for (const auto& c : cases) {
+        GroupMember spin{};
+        spin.kind = 23;
+        spin.controlId = c.control;
+        spin.window = bar;
+        CtlScrollBarInit(ctx_, nullptr, &spin);
+        INT low = 0, high = 0;
+        SendMessageW(bar, SBM_GETRANGE, reinterpret_cast<WPARAM>(&low),
+                     reinterpret_cast<LPARAM>(&high));
+        EXPECT_EQ(low, c.low) << c.control;
+        EXPECT_EQ(high, c.high) << c.control;
+    }
+    DestroyWindow(bar);
 }
 
 } // namespace

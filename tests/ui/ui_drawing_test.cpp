@@ -388,6 +388,42 @@ TEST_F(UiDrawingTest, PreviewPicturesLayerTheOfferedPicturesInOneBatch) {
     EXPECT_EQ(UiControls(ctx)->colourValues[3], 50);
 }
 
+TEST_F(UiDrawingTest, TheDensitySampleIsLightenedByTheTonerDensityItShows) {
+    // The density dialog's sample offers the text picture; the colour module answers how much
+    // the text density chosen lightens it: brightness 75, 63 and 50 for densities 0, 1 and 2.
+    // The samples live in the neutral library, here the test module.
+    ctx->neutralResourceDll = LoadLibraryW(u"C:\\Pictures\\Pictures.dll");
+    ASSERT_NE(ctx->neutralResourceDll, nullptr);
+    DescOptionNode text{nullptr, 6982, nullptr};
+    DescItemNode node{};
+    node.valueData = &text;
+    node.uiType = 2;
+    GroupMember m{};
+    m.kind = 2;
+    m.controlId = 3039;
+    m.node = &node;
+    m.window = window;
+    const Quad kGreen{0x00, 0xFF, 0x00};
+    const struct {
+        uint64_t density;
+        std::vector<Quad> table; // green (the key), red, white
+    } cases[] = {
+        {0, {{30, 255, 30}, {21, 20, 255}, kWhite}},
+        {1, {{15, 255, 15}, {11, 10, 255}, kWhite}},
+        {2, {kGreen, kRed, kWhite}},
+    };
+    for (const auto& c : cases) {
+        qorv::ui::ClearPaintLog();
+        ItemSetOption(ctx, ItemFind(ctx, Key::rdmTonerSaveDensityText), c.density);
+        CtlPaintPreviewPicture(ctx, nullptr, &m, nullptr, nullptr);
+        const std::vector<PaintOp> bits = Ops(PaintOp::Bits);
+        ASSERT_EQ(bits.size(), 2u) << c.density; // the key's mask, then the picture
+        EXPECT_EQ(TableOf(bits[0]), (std::vector<Quad>{kBlack, kWhite, kWhite})) << c.density;
+        EXPECT_EQ(TableOf(bits[1]), c.table) << c.density;
+        EXPECT_EQ(Ops(PaintOp::Bitmap).back().text, u"stretch") << c.density;
+    }
+}
+
 TEST_F(UiDrawingTest, TheLockIndicatorIsTheNeutralLibrarysPadlock) {
     // The neutral library of the installed driver carries the padlock, drawn transparently.
     FreeLibrary(ctx->resourceDll);

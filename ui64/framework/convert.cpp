@@ -16,6 +16,7 @@
 #include "ui64/framework/setup_folders.h"
 
 #include "common/base/wide_path.h"
+#include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/context/context.h"
@@ -208,7 +209,7 @@ BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODE
         SetupInstallModelFiles(ctx, 0x1000);
         ItemLoadExtData(ctx);
         ResetToDescriptionDefault(ctx, Key::wdmCustomFunc1);
-        StoreSaveArea(open.printer, ctx, 2, 0x80000004);
+        StoreSaveArea(open.printer, ctx, AREA_EXTENDED, kStoreModeForce | kStoreModeCustomFunc);
         SetFileUpgradeDevmode(in, ctx);
         if (ModelTestFeature(ctx, 1))
             BidiQueryJobNotification(ctx, 1);
@@ -236,7 +237,7 @@ BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODE
         SetupInstallModelFiles(ctx, 0x1000);
         SetupCopyModelIniInfo(open.printer, 0, 1, ctx, open.info, open.driverInfo);
         ResetToDescriptionDefault(ctx, Key::wdmCustomFunc1);
-        StoreSaveArea(open.printer, ctx, 2, 0x80000004);
+        StoreSaveArea(open.printer, ctx, AREA_EXTENDED, kStoreModeForce | kStoreModeCustomFunc);
         SetupSecureFolders(ctx);
     }
     installing.Leave();

@@ -111,11 +111,11 @@ void StoreSheetStateFlags(SettingsContext* ctx, HANDLE printer, const DRIVER_INF
     StateStoreTSE(ctx, EnvIsTerminalServerEx(printer, driverInfo) ? 1 : 0);
     StateStoreAdmin(ctx, EnvCheckAdmin(ctx) ? 1 : 0);
     const bool preSp4 = EnvIsWin2000PreSp4() != 0;
-    if ((kind == 1 && preSp4) || EnvIsNt5OrLater())
+    if ((kind == kDocumentSheet && preSp4) || EnvIsNt5OrLater())
         StateSetOsKindNt5(ctx);
     else
         StateSetOsKindNt4(ctx);
-    if (kind == 2) {
+    if (kind == kDeviceSheet) {
         StateStoreCallSrc(ctx, 1);
         StateStorePropertyType(ctx, 1);
     } else {
@@ -183,7 +183,7 @@ bool ToolbarPageWanted(SettingsContext* ctx) {
 void RefreshPresetsAtOpen(SettingsContext* ctx, int kind) {
     if (StateGetByte(ctx, Key::rdmNoPermission) != 0)
         return;
-    if (kind == 2) {
+    if (kind == kDeviceSheet) {
         if (StateGetByte(ctx, Key::rdmBiDirect) == 0)
             SetupRefreshPresetsOnce(ctx, 2);
         return;
@@ -208,7 +208,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     DEVMODEW* out = nullptr;
     DWORD mode = 0;
     int noPermission = 0;
-    if (kind == 2) {
+    if (kind == kDeviceSheet) {
         const auto* header = reinterpret_cast<const DEVICEPROPERTYHEADER*>(info->lParamInit);
         if (!header)
             return -1;
@@ -240,7 +240,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     CheckCreatedDevmode(ctx);
     if (changed)
         SetupHandleClientNameChange(ctx, frame.info(), frame.driverInfo());
-    if (kind == 1 && CtxTestFeatureBit(kFeatureServerSync))
+    if (kind == kDocumentSheet && CtxTestFeatureBit(kFeatureServerSync))
         SetupApplyServerSync(ctx, frame.info(), frame.driverInfo());
     if (changed && !SetupEnsurePrinterReady(printer, 1, frame.info(), frame.driverInfo())) {
         CtxDestroy(ctx);
@@ -249,7 +249,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     ApplyUserDefaults(ctx);
     if (!EnvIsConnection(ctx) && BidiIsIniFlagSet(ctx))
         BidiLoadIniSettings(ctx);
-    if (kind == 1) {
+    if (kind == kDocumentSheet) {
         BidiQueryOnSheetOpen(ctx, nullptr);
     } else if (BidiNotifyQueryEvent(ctx, nullptr)) {
         // The device's answers are stored and shown: they are what the user's choices are
@@ -260,7 +260,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     // While the acquired device data are not current, the default trays apply and the settings
     // they give are kept to be stored even when the sheet is cancelled.
     SettingsBuffer* saved = nullptr;
-    if (kind == 1 && DeviceDataPending(ctx)) {
+    if (kind == kDocumentSheet && DeviceDataPending(ctx)) {
         BidiApplyDefaultTrays(ctx);
         saved = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, ModelSettingsBufferSize()));
         if (!saved) {
@@ -271,11 +271,11 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     StoreSheetStateFlags(ctx, printer, frame.driverInfo(), kind, mode, noPermission);
     UserCodeProviderApply(ctx);
     const BYTE userCodeGet = StateGetByte(ctx, Key::rdmUserCodeGet);
-    if (kind == 2 && ModelTestFeature(ctx, 0))
+    if (kind == kDeviceSheet && ModelTestFeature(ctx, 0))
         PluginJcPullValuesIfEnabled(ctx, kMaskNetworkKey);
     RefreshPresetsAtOpen(ctx, kind);
-    const DWORD flags = kind == 2 ? kDeviceMergeFlags : kDocumentMergeFlags | mode;
-    if (!FormMergeKeepingName(ctx, kind == 2 ? nullptr : in, flags)) {
+    const DWORD flags = kind == kDeviceSheet ? kDeviceMergeFlags : kDocumentMergeFlags | mode;
+    if (!FormMergeKeepingName(ctx, kind == kDeviceSheet ? nullptr : in, flags)) {
         if (saved)
             GlobalFree(saved);
         CtxDestroy(ctx);
@@ -283,12 +283,12 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     }
     // The job texts live in the job-control plug-in, never in a device mode handed back: the
     // sheet shows what the plug-in keeps, so that an OK hands the same texts back to it.
-    if (kind == 1)
+    if (kind == kDocumentSheet)
         PluginJcPullValuesIfEnabled(ctx, kJcJobTexts | kAuthenticationTexts);
-    if (kind == 2)
+    if (kind == kDeviceSheet)
         PublishPrinter(printer);
     StoreCompanionFlags(ctx);
-    if (kind == 1) {
+    if (kind == kDocumentSheet) {
         StateStoreUserCodeGet(ctx, userCodeGet);
         StateStoreUserCodeDLL(ctx, userCodeGet);
     }
@@ -297,7 +297,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
         BidiApplyDefaultTrays(ctx);
         std::memcpy(saved, ctx->devmode, ModelSettingsBufferSize());
     }
-    if (kind == 2) {
+    if (kind == kDeviceSheet) {
         StateStoreCallSrc(ctx, 1);
         StateStorePropertyType(ctx, 1);
         StateStoreNoPermission(ctx, noPermission ? 1 : 0);
@@ -310,7 +310,7 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
     UiSheetState* sheet = UiSheet(ctx);
     *sheet = UiSheetState{};
-    sheet->sheetPermission = kind == 2 && !noPermission ? 1 : 0;
+    sheet->sheetPermission = kind == kDeviceSheet && !noPermission ? 1 : 0;
     sheet->sheetDevmodeIn = in;
     sheet->sheetDevmodeOut = out;
     sheet->sheetMode = mode;
@@ -319,11 +319,11 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
     sheet->sheetCommitted = 0;
     sheet->sheetKind = static_cast<int16_t>(kind);
     sheet->sheetSavedBuffer = saved;
-    if (kind == 1)
+    if (kind == kDocumentSheet)
         PageKeepSheetPaper(ctx);
     ResetPageState(ctx);
     PageAddPropertyPages(ctx, static_cast<uint16_t>(kind));
-    if (kind == 2 && ToolbarPageWanted(ctx))
+    if (kind == kDeviceSheet && ToolbarPageWanted(ctx))
         PluginTbuiAttach(ctx);
     return 1;
 }
@@ -340,15 +340,15 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
         return -1;
     ExportFrame frame(ctx->printer);
     UiSheetState* sheet = UiSheet(ctx);
-    if (kind == 2 && ToolbarPageWanted(ctx))
+    if (kind == kDeviceSheet && ToolbarPageWanted(ctx))
         PluginTbuiDetach(ctx);
     const bool applied = ctx->work->uiApplied == 1;
-    const bool pending = kind == 1 && DeviceDataPending(ctx);
+    const bool pending = kind == kDocumentSheet && DeviceDataPending(ctx);
     // The first page's commit handed the job values over already.
-    if (applied && kind == 1 && !sheet->sheetCommitted)
+    if (applied && kind == kDocumentSheet && !sheet->sheetCommitted)
         PluginJcExchangeDocumentValues(ctx, true);
     if (applied && !sheet->sheetCommitted) {
-        if (kind == 2)
+        if (kind == kDeviceSheet)
             PageCommitDeviceSettings(ctx);
         else if (sheet->sheetMode & (DM_UPDATE | DM_COPY))
             PageCommitDocumentSettings(ctx);
@@ -359,12 +359,12 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
             SetupSaveDefaultKeys(ctx);
             PresetSavePrinterSection(nullptr, kSfDefault, ctx);
         }
-        if (kind == 2)
+        if (kind == kDeviceSheet)
             SetupRefreshPresetsOnce(ctx, 1);
     }
-    if (kind == 2 && applied && BidiCanUsePrinterData(ctx))
+    if (kind == kDeviceSheet && applied && BidiCanUsePrinterData(ctx))
         BidiDeleteIniSection(ctx);
-    bool ok = applied || (kind == 1 && sheet->sheetCommitted && EnvIsNt5OrLater());
+    bool ok = applied || (kind == kDocumentSheet && sheet->sheetCommitted && EnvIsNt5OrLater());
     if (ok && pending) {
         BidiSetExFlag(ctx);
     } else if (!ok && pending) {
@@ -383,7 +383,7 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
     info->Result = ok ? 1 : 0;
     if (ok && sheet->sheetCallback)
         sheet->sheetCallback(sheet->sheetHandle, CPSFUNC_SET_RESULT, 0, 1);
-    if (kind == 2)
+    if (kind == kDeviceSheet)
         tDeviceSheetRefused = !ok && sheet->sheetRefused;
     info->UserData = 0;
     CtxDestroy(ctx);
@@ -403,8 +403,9 @@ LONG UiSheetCallback(PROPSHEETUI_INFO* info, LPARAM param, int kind) {
         // The sheet keeps its Apply button: a user applies a page's changes and goes on.
         header->Flags = PSUIHDRF_PROPTITLE;
         header->pTitle =
-            kind == 2 ? reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit)->pszPrinterName
-                      : reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit)->pszPrinterName;
+            kind == kDeviceSheet
+                ? reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit)->pszPrinterName
+                : reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit)->pszPrinterName;
         // Printer properties opened without a name are titled with the sheet's printer.
         if (!header->pTitle && info->UserData)
             header->pTitle = const_cast<LPWSTR>(
@@ -424,7 +425,7 @@ LONG UiSheetCallback(PROPSHEETUI_INFO* info, LPARAM param, int kind) {
     case PROPSHEETUI_REASON_DESTROY:
         return CloseSheet(info, kind);
     default:
-        if (kind == 2 && info->UserData)
+        if (kind == kDeviceSheet && info->UserData)
             PublishPrinter(reinterpret_cast<SettingsContext*>(info->UserData)->printer);
         return 1;
     }
@@ -577,7 +578,7 @@ LONG UiAdvancedDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName,
 
 LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     if (info)
-        return UiSheetCallback(info, param, 1);
+        return UiSheetCallback(info, param, kDocumentSheet);
     auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
     if (!header)
         return -1;
@@ -593,7 +594,7 @@ LONG UiDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
 LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     if (!info)
         return -1;
-    return UiSheetCallback(info, param, 2);
+    return UiSheetCallback(info, param, kDeviceSheet);
 }
 
 BOOL UiPrinterProperties(HWND owner, HANDLE printer) {

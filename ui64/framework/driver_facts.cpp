@@ -104,13 +104,13 @@ int StoreSaveFontDataFresh(HANDLE printer, SettingsContext* ctx) {
 }
 
 int StoreSaveDeviceSettings(HANDLE printer, SettingsContext* ctx) {
-    const int area = StoreSaveArea(printer, ctx, 2, 0);
+    const int area = StoreSaveArea(printer, ctx, AREA_EXTENDED, 0);
     const int fonts = StoreSaveFontData(printer, ctx);
     return area && fonts ? 1 : 0;
 }
 
 int StoreSaveDeviceSettingsFresh(HANDLE printer, SettingsContext* ctx) {
-    const int area = StoreSaveArea(printer, ctx, 2, 0);
+    const int area = StoreSaveArea(printer, ctx, AREA_EXTENDED, 0);
     const int fonts = StoreSaveFontDataFresh(printer, ctx);
     return area && fonts ? 1 : 0;
 }

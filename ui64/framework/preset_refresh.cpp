@@ -4,6 +4,7 @@
 
 #include "common/base/printer_data.h"
 #include "common/base/wide_path.h"
+#include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/status_block.h"
@@ -23,7 +24,6 @@ constexpr uint16_t kPageOptions = 1011;
 constexpr int kOpenModal = 4;
 constexpr uint16_t kIconInformation = 0x40;
 constexpr uint16_t kButtonsOk = 0;
-constexpr int kAreaDevice = 2;
 
 int ConfirmDrop(SettingsContext* ctx) {
     return MsgWarnOkCancel(ctx, nullptr, kStringDropPresets) != IDCANCEL ? 1 : 0;
@@ -44,7 +44,7 @@ void SaveDeviceArea(SettingsContext* ctx) {
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!PrinterOpen(EnvGetPrinterName(ctx), &printer, &all))
         return;
-    StoreSaveArea(printer, ctx, kAreaDevice, 0);
+    StoreSaveArea(printer, ctx, AREA_EXTENDED, 0);
     ClosePrinter(printer);
 }
 

@@ -20,6 +20,7 @@
 #include "ui64/framework/user_defaults.h"
 
 #include "common/base/wide_path.h"
+#include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
@@ -538,7 +539,7 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
     // 3. The custom-function keys start from the description's defaults.
     ItemSetValue(ctx, Key::wdmCustomFunc1,
                  static_cast<uint64_t>(DescGetItemDefault(Key::wdmCustomFunc1, ctx)));
-    StoreSaveArea(printer, ctx, 2, 4);
+    StoreSaveArea(printer, ctx, AREA_EXTENDED, kStoreModeCustomFunc);
     // 4. The default shared folder goes when the printer keeps its settings elsewhere.
     if (EnvIsNt5OrLater() && (ItemGetValue(ctx, Key::wdmCustomFunc1, nullptr) != 0 ||
                               ItemGetValue(ctx, Key::rdmHidden2Func7, nullptr) != 0)) {

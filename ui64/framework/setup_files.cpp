@@ -9,6 +9,7 @@
 #include "ui64/framework/setup_folders.h"
 
 #include "common/base/wide_path.h"
+#include "common/catalogue/item_def.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/settings_context.h"
 #include "common/context/context.h"
@@ -305,7 +306,7 @@ int SetupCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W* info,
             SetupLoadSettingsFile(batchRst.c_str(), ctx);
             SetupInstallFreeSizes(batchRst.c_str(), region, ctx);
             SetupInstallStamps(batchRst.c_str(), region, ctx);
-            StoreSaveArea(printer, ctx, 3, 0);
+            StoreSaveArea(printer, ctx, AREA_WORK, 0);
         }
     }
     CopyListToUser(files, sharedFolder, userFolder, true, buf);

@@ -8,10 +8,14 @@
 #include "win/windows.h"
 #include "win/windrvui.h"
 
+// The kinds of property sheet.
+constexpr int16_t kDocumentSheet = 1;
+constexpr int16_t kDeviceSheet = 2;
+
 struct UiSheetState {
     PFNCOMPROPSHEET sheetCallback;
     HANDLE sheetHandle;
-    int16_t sheetKind; // 1 document sheet, 2 device sheet
+    int16_t sheetKind; // kDocumentSheet or kDeviceSheet
     int32_t sheetCommitted;
     int32_t sheetPermission;
     int32_t sheetRefused; // a device sheet's apply refused: the user may not change the printer

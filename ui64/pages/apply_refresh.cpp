@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr unsigned kEventRefused = 42;
-constexpr unsigned kEventDependent = 47;
 constexpr int kPresetKeyBase = 119;
 
 bool Excluded(const GroupMember* m) {
@@ -289,7 +287,7 @@ int PageApplyControlValue(SettingsContext* ctx, OptionGroup* group, GroupMember*
         if (store && member->item)
             ItemSetOption(ctx, member->item, old);
     }
-    CtxNotifyModules(ctx, kEventRefused, member);
+    CtxNotifyModules(ctx, kModEventChoiceRefused, member);
     ReselectPreset(ctx, group, preset);
     PageDispatchMessage(ctx, group, member, kMsgRefocus, alert->messageId, 0);
     return 1;
@@ -330,11 +328,8 @@ int PageApplyDependentChanges(SettingsContext* ctx, OptionGroup* group, const De
     PageUiState* ui = UiPages(ctx);
     if (ui->dependentGuardActive && ui->dependentGuardNode == node)
         return 0;
-    struct {
-        OptionGroup* group;
-        const DescItemNode* node;
-    } event{group, node};
-    CtxNotifyModules(ctx, kEventDependent, &event);
+    ModNodeEvent event{group, node};
+    CtxNotifyModules(ctx, kModEventItemChanged, &event);
     const uint16_t dialog = CondRunItemTransact(node, ctx);
     PageRunPostChangeAction(ctx, postAction);
     if (dialog && group) {

@@ -138,7 +138,7 @@ int PageCommitSheet(SettingsContext* ctx) {
     PluginJcPullValuesIfEnabled(ctx, kMaskAll);
     StateStoreByte(ctx, Key::rdmUIModeChange, modeChange);
     if (sheet->sheetCallback) {
-        if (sheet->sheetKind == 2) {
+        if (sheet->sheetKind == kDeviceSheet) {
             PRINTER_INFO_7W publish{nullptr, DSPRINT_UPDATE};
             SetPrinterW(ctx->printer, 7, reinterpret_cast<LPBYTE>(&publish), 0);
             sheet->sheetCallback(sheet->sheetHandle, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
@@ -150,7 +150,7 @@ int PageCommitSheet(SettingsContext* ctx) {
 }
 
 int PageCommitOnApply(SettingsContext* ctx) {
-    if (UiSheet(ctx)->sheetKind == 2) {
+    if (UiSheet(ctx)->sheetKind == kDeviceSheet) {
         if (ModelTestFeature(ctx, 0))
             PushDeviceJobValues(ctx);
         return PageCommitDeviceSettings(ctx);

@@ -120,7 +120,6 @@ GroupMember* ClickTarget(SettingsContext* ctx, OptionGroup* group, GroupMember* 
     return nullptr;
 }
 
-constexpr unsigned kEventKeyStep = 55;
 constexpr int kRepeatTimer = 2;
 constexpr UINT kRepeatTick = 100;
 constexpr int kRepeatDelayTicks = 3;
@@ -205,7 +204,7 @@ void KeyStep(SettingsContext* ctx, GroupMember* m, HWND window, HWND page, bool 
     if (next == value)
         return;
     int64_t slot[1] = {next};
-    CtlNotify(ctx, kEventKeyStep, m, slot, 1);
+    CtlNotify(ctx, kModEventKeyStep, m, slot, 1);
     ItemSetOption(ctx, m->item, static_cast<uint64_t>(next));
     PostMessageW(window, WM_PAINT, 0, 0);
     PostMessageW(page, WM_PAINT, 0, 0);

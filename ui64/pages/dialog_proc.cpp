@@ -300,7 +300,7 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
     SetResult(window, PSNRET_NOERROR);
     // A user who may not change the printer applies nothing, whichever page the sheet asks:
     // the first page tells him so, and the sheet closes as not applied.
-    if (UiSheet(ctx)->sheetKind == 2 && !UiSheet(ctx)->sheetPermission) {
+    if (UiSheet(ctx)->sheetKind == kDeviceSheet && !UiSheet(ctx)->sheetPermission) {
         ctx->work->uiApplied = 0;
         UiSheet(ctx)->sheetRefused = 1;
         if (group->groupId == ui->firstPageId)

@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr unsigned kEventNumericShown = 38;
-constexpr unsigned kEventNumericTyped = 39;
-constexpr unsigned kEventNumericCommit = 40;
-constexpr unsigned kEventNumericStore = 41;
-constexpr unsigned kEventInchText = 51;
 constexpr uint32_t kFlagLength = 0x80000000u;
 // The name of the user's unit of length ("mm" or "in").
 constexpr unsigned kUnitNameText = 153;
@@ -432,7 +427,7 @@ LONG ShownLength(SettingsContext* ctx, const GroupMember* m, const NumericItemVa
 // The number a field shows for its setting: the stored one, unless a module answers another.
 int64_t ShownNumber(SettingsContext* ctx, GroupMember* m) {
     int64_t answer[1] = {0};
-    CtlNotify(ctx, kEventNumericShown, m, answer, 1);
+    CtlNotify(ctx, kModEventInchValue, m, answer, 1);
     if (!answer[0])
         return StoredNumber(ctx, m->item);
     return IsLength(m) ? ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(answer[0])) : answer[0];
@@ -483,7 +478,7 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     bool keep = focused && UiPages(ctx)->typedPastRange == m;
     if (IsLength(m) && !ItemIsMetricUnit(ctx) && !empty) {
         int64_t inch[1] = {0};
-        CtlNotify(ctx, kEventInchText, m, inch, 1);
+        CtlNotify(ctx, kModEventSizeControl, m, inch, 1);
         keep = keep || (inch[0] && CtlParseFixedPoint(text.c_str(), 100, ctx) ==
                                        static_cast<int64_t>(ItemDotsToDisplayUnit(
                                            ctx, 0, static_cast<LONG>(shown))));
@@ -578,7 +573,7 @@ int CtlNumericEditCommand(SettingsContext* ctx, OptionGroup*, GroupMember* m, WP
     UiPages(ctx)->typedPastRange = nullptr;
     if (value == stored)
         return 0;
-    CtlNotify(ctx, kEventNumericTyped, m, typed, 1);
+    CtlNotify(ctx, kModEventInchSet, m, typed, 1);
     ItemSetOption(ctx, m->item, static_cast<uint64_t>(value));
     return 1;
 }
@@ -619,7 +614,7 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
             }
         }
         int64_t answer[1] = {0};
-        CtlNotify(ctx, kEventNumericCommit, m, answer, 1);
+        CtlNotify(ctx, kModEventInchShown, m, answer, 1);
         const int64_t current =
             answer[0] ? (IsLength(m) ? ItemDisplayUnitToDots(ctx, 0, static_cast<LONG>(answer[0]))
                                      : answer[0])
@@ -627,7 +622,7 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
         if (current != parsed) {
             if (answer[0]) {
                 int64_t value[1] = {parsed};
-                CtlNotify(ctx, kEventNumericStore, m, value, 1);
+                CtlNotify(ctx, kModEventInchFromDots, m, value, 1);
             }
             ItemSetOption(ctx, m->item, static_cast<uint64_t>(parsed));
         }
@@ -651,7 +646,7 @@ int CtlNumericEditKillFocus(SettingsContext* ctx, OptionGroup* group, GroupMembe
             const LONG bound =
                 display < static_cast<LONG>(low) ? static_cast<LONG>(low) : static_cast<LONG>(high);
             int64_t value[1] = {static_cast<int64_t>(ItemDisplayUnitToDots(ctx, 0, bound))};
-            CtlNotify(ctx, kEventNumericStore, m, value, 1);
+            CtlNotify(ctx, kModEventInchFromDots, m, value, 1);
             ItemSetOption(ctx, m->item, static_cast<uint64_t>(value[0]));
             PostRangeMessage(group, m);
         }

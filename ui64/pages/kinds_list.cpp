@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr unsigned kEventComboChanged = 67;
 constexpr uint32_t kFlagPictureEntries = 0x8000000u; // an owner-drawn list of pictures
 
 // Type-4 record: u16 type, u16, u32 note flag, u16 bitmap id.
@@ -175,7 +174,7 @@ int CtlComboCommand(SettingsContext* ctx, OptionGroup* group, GroupMember* m, WP
                 struct {
                     GroupMember* member;
                 } event{m};
-                CtxNotifyModules(ctx, kEventComboChanged, &event);
+                CtxNotifyModules(ctx, kModEventComboChanged, &event);
             }
         }
         return 1;

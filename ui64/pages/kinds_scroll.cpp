@@ -11,6 +11,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/description/desc_image.h"
 #include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/unit_settings.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-constexpr unsigned kEventSpinLength = 43;
-constexpr unsigned kEventSpinRange = 46;
-constexpr unsigned kEventRightToLeft = 58;
 constexpr uint32_t kFlagLength = 0x80000000u;
 
 // Type-3 record: u16 type, i16 line step, i16 page step, u16 track bitmap.
@@ -51,7 +49,7 @@ struct TabRecord {
 
 bool RightToLeft(SettingsContext* ctx, GroupMember* m) {
     int64_t answer[1] = {0};
-    CtlNotify(ctx, kEventRightToLeft, m, answer, 1);
+    CtlNotify(ctx, kModEventRightToLeft, m, answer, 1);
     return answer[0] != 0;
 }
 
@@ -76,10 +74,10 @@ int CtlScrollBarInit(SettingsContext* ctx, OptionGroup* group, GroupMember* m) {
     DWORD dl = 0, dh = 0;
     if ((m->flags & kFlagLength) && ItemGetNodeRangeInDisplayUnit(ctx, m, &dl, &dh))
         low = static_cast<int>(dl), high = static_cast<int>(dh);
-    int64_t range[3] = {high, low, 0};
-    CtlNotify(ctx, kEventSpinRange, m, range, 3);
-    if (range[2] == 1)
-        high = static_cast<int>(range[0]), low = static_cast<int>(range[1]);
+    ModLimitsEvent limits{m, static_cast<DWORD>(high), static_cast<DWORD>(low), 0};
+    CtxNotifyModules(ctx, kModEventSizeLimits, &limits);
+    if (limits.valid == 1)
+        high = static_cast<int>(limits.maximum), low = static_cast<int>(limits.minimum);
     SendMessageW(m->window, SBM_SETRANGE, static_cast<WPARAM>(low), high);
     PageUpdateControl(ctx, group, m);
     return 0;
@@ -140,7 +138,7 @@ int CtlScrollBarMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* m
     int64_t value = pos;
     if (m->flags & kFlagLength) {
         int64_t shown[1] = {pos};
-        CtlNotify(ctx, kEventSpinLength, m, shown, 1);
+        CtlNotify(ctx, kModEventInchOther, m, shown, 1);
         value = ItemDisplayUnitToDots(ctx, 0, pos);
     }
     ItemSetOption(ctx, m->item, static_cast<uint64_t>(value));

@@ -7,6 +7,7 @@
 #include "ui64/pages/ui_drawing.h"
 
 #include "common/catalogue/model_tables.h"
+#include "common/settings/module_seam.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 #include "ui64/framework/page_state.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr unsigned kEventRightToLeft = 58;
 constexpr int kLockBitmap = 7006;
 
 // The STATIC procedure the indicators replace, and the indicator that last got the focus.
@@ -251,7 +251,7 @@ int CtlSliderPress(SettingsContext* ctx, OptionGroup* group, GroupMember* m, LPA
         return 0;
     const bool leftButton = x <= w;
     int64_t answer[1] = {0};
-    CtlNotify(ctx, kEventRightToLeft, m, answer, 1);
+    CtlNotify(ctx, kModEventRightToLeft, m, answer, 1);
     const bool plus = leftButton == (answer[0] != 0);
     RECT screen{};
     GetWindowRect(m->window, &screen);

@@ -13,6 +13,7 @@
 #include "common/modules/modules.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
 #include "common/storage/resource_strings.h"
 
 #include <algorithm>
@@ -26,8 +27,7 @@ namespace {
 using namespace Key;
 
 constexpr unsigned kAdd = 300, kDelete = 301, kDeleteAll = 302;
-constexpr unsigned kEventFree = 2, kEventDisabled = 3, kEventClose = 25, kEventUndoPushed = 26,
-                   kEventUndoRestored = 27;
+constexpr unsigned kEventClose = 25;
 constexpr uint16_t kChapterPage = 1044, kCoverMarkPage = 1042;
 constexpr uint16_t kPageText = 2776, kTrayCombo = 2771, kList = 2800, kReadOnlyList = 2813;
 constexpr uint16_t kChaptersBox = 2726, kDeleteButton = 2802;
@@ -610,10 +610,10 @@ int ModChapterOnDialogMessage(SettingsContext* ctx, void* message, void*) {
 
 int ModChapterOnNotify(SettingsContext* ctx, unsigned event, void* data, void* privateData) {
     switch (event) {
-    case kEventFree:
+    case kModEventFree:
         freeCopy(privateData);
         return 0;
-    case kEventDisabled: {
+    case kModEventControlState: {
         struct Question {
             GroupMember* member;
             OptionGroup* group;
@@ -648,7 +648,7 @@ int ModChapterOnNotify(SettingsContext* ctx, unsigned event, void* data, void* p
         }
         return 0;
     }
-    case kEventUndoPushed: {
+    case kModEventUndoPushed: {
         // A table not made yet is kept as an empty copy: making it here would fix its size
         // before the chapter settings are loaded.
         int max = 0;
@@ -680,7 +680,7 @@ int ModChapterOnNotify(SettingsContext* ctx, unsigned event, void* data, void* p
         ctx->work->chapterCountBeforeDelete = ModChapterGetCount(ctx);
         return 0;
     }
-    case kEventUndoRestored: {
+    case kModEventUndoRestored: {
         int max = 0;
         ChapterEntry* t = ExtChapterTable(ctx, &max);
         UndoCopy** slot = undoSlot(privateData);

@@ -136,7 +136,7 @@ bool greyWithoutPermission(SettingsContext* ctx, void* data) {
     static constexpr uint16_t kRestoreButtons[] = {2164, 2176, 2210, 2386, 2993, 3158};
     auto* q = static_cast<ModDisabledQuestion*>(data);
     const UiSheetState* sheet = UiSheet(ctx);
-    if (!q || !q->control || sheet->sheetKind != 2 || sheet->sheetPermission)
+    if (!q || !q->control || sheet->sheetKind != kDeviceSheet || sheet->sheetPermission)
         return false;
     if (!q->control->item &&
         !listed(std::begin(kRestoreButtons), std::end(kRestoreButtons), q->control->controlId))
@@ -152,7 +152,7 @@ bool greyWithoutPermission(SettingsContext* ctx, void* data) {
 // whose note says where the names are changed.
 bool greyPrinterSettingsOutsideProperties(SettingsContext* ctx, void* data) {
     auto* q = static_cast<ModDisabledQuestion*>(data);
-    if (!q || !q->control || !q->page || UiSheet(ctx)->sheetKind == 2)
+    if (!q || !q->control || !q->page || UiSheet(ctx)->sheetKind == kDeviceSheet)
         return false;
     const uint16_t id = q->control->controlId;
     const bool trayName =

@@ -159,7 +159,7 @@ int ModLockLimitationMessage(SettingsContext* ctx, OptionGroup* page, GroupMembe
         // A user who may not change the printer sees the locks greyed and locks nothing: his
         // OK closes the dialog without saying that the settings are locked.
         const UiSheetState* sheet = UiSheet(ctx);
-        if (sheet->sheetKind == 2 && !sheet->sheetPermission)
+        if (sheet->sheetKind == kDeviceSheet && !sheet->sheetPermission)
             return 0;
         if (MsgWarnOkCancel(ctx, page->window, kConfirmLock) != IDOK)
             return 1;

@@ -58,7 +58,6 @@ constexpr CaptionRow kCaptions[] = {{2037, kEmptyCaption},
                                     {0, 0}};
 
 // Notify event of the disabled-state question.
-constexpr unsigned kEventDisabledState = 3;
 
 const ValueIconRow* FindValueIcon(const GroupMember* member, uint16_t value) {
     if (!member)
@@ -252,7 +251,7 @@ int PageEvalDisabledState(SettingsContext* ctx, OptionGroup* group, GroupMember*
         OptionGroup* group;
         int32_t answered;
     } question{member, group, 0};
-    CtxNotifyModules(ctx, kEventDisabledState, &question);
+    CtxNotifyModules(ctx, kModEventControlState, &question);
     const auto* node = static_cast<const DescItemNode*>(member->node);
     if (question.answered || !node)
         return (member->state >> 2) & 3;

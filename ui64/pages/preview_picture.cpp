@@ -7,13 +7,14 @@
 #include "common/rules/cond_eval.h"
 #include "common/rules/model_lookups.h"
 #include "common/settings/item_values.h"
+#include "common/settings/module_seam.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr unsigned kEventProportion = 7, kEventDrawnInto = 29, kEventAdjust = 56;
-constexpr int64_t kNoAnswer = 0xFFFF;
+constexpr unsigned kEventProportion = 7, kEventDrawnInto = 29;
+constexpr int32_t kNoAnswer = 0xFFFF;
 
 // The paper pictures whose proportions the modules are told.
 constexpr uint16_t kPortrait[] = {6001, 6004, 6005, 6008, 6009, 6011, 6013, 6016,
@@ -78,11 +79,11 @@ void CtlPaintPreviewPicture(SettingsContext* ctx, OptionGroup* group, GroupMembe
             break;
         if (single != 0 && value != single)
             continue;
-        int64_t adjust[2] = {value, kNoAnswer};
-        CtlNotify(ctx, kEventAdjust, m, adjust, 2);
-        if (adjust[1] != kNoAnswer) {
+        ModTonerEvent toner{m, static_cast<int16_t>(value), kNoAnswer};
+        CtxNotifyModules(ctx, kModEventTonerDensity, &toner);
+        if (toner.answer != kNoAnswer) {
             std::fill(controls->colourValues, controls->colourValues + 6, 50);
-            controls->colourValues[0] = static_cast<int32_t>(adjust[1]) + 50;
+            controls->colourValues[0] = toner.answer + 50;
             flags |= kGfxNaturalSize;
             controls->colourAdjusted = 1;
         }
