@@ -31,6 +31,7 @@ PipeReader::PipeReader(std::string path) : path_(std::move(path)) {
     thread_ = std::thread([this] {
         std::ifstream in(path_, std::ios::binary);
         bytes_.assign(std::istreambuf_iterator<char>(in), {});
+        read_ = true;
     });
 }
 
@@ -39,13 +40,19 @@ PipeReader::~PipeReader() {
 }
 
 const std::string& PipeReader::Bytes() {
-    if (thread_.joinable()) {
-        // Opening the pipe's other end lets a reader still waiting to open it go on, and closing
-        // it ends its read; with no reader left, the open fails and changes nothing.
+    if (!thread_.joinable())
+        return bytes_;
+    // Opening the pipe's other end lets a reader waiting to open it go on, and closing it ends
+    // its read. The open fails while no reader has the pipe open: until the reader is in its own
+    // open, or once it is done.
+    while (!read_) {
         const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
-        thread_.join();
+            break;
+        }
+        std::this_thread::yield();
     }
+    thread_.join();
     return bytes_;
 }

@@ -1,6 +1,7 @@
 // Runs the built qorvhost as a separate program.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -25,5 +26,6 @@ class PipeReader {
   private:
     std::string path_;
     std::string bytes_;
+    std::atomic<bool> read_{false};
     std::thread thread_;
 };
