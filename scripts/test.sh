@@ -7,6 +7,10 @@
 #                  tests about ten a process, those of the reference-render comparisons alone
 #   build/windows  the deliverables as Windows DLLs (mingw-w64), checked under Wine against
 #                  build/release (scripts/build-windows.sh, scripts/wine-check.sh)
+#   build/gcc      configured only, with GCC and the default options of a first build: every
+#                  source that the Windows build (GCC as well) does not compile is compiled for
+#                  its syntax alone (scripts/syntax_check.py), so a warning that only GCC gives
+#                  fails the run without a second full build
 # Every test runs alone in one build and beside others in the other: a test that only passes
 # after another, or that leaves state that breaks a later one, fails in one of the two.
 # Warnings are errors in every build. Every option the script relies on is set here, so a
@@ -52,6 +56,21 @@ step() {
     time "$@"
 }
 
+# gcc_check DIR: configures DIR with GCC (Debug: the code under assertions is read too) and
+# checks the syntax of every source build/windows did not compile, with the folder's flags. The
+# resource library's tables are made first (a generator script, no compiling); its data, written
+# by a program of the build, is not.
+gcc_check() {
+    echo "test: checking $1 with GCC"
+    cmake -S . -B "$1" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DCMAKE_BUILD_TYPE=Debug -DQORV_WERROR=ON -DQORV_SANITIZE=OFF -DQORV_FUZZ=OFF \
+        -DQORV_TESTS=ON -DQORV_BENCH=ON >/dev/null
+    local tables=generated/resource_tables
+    cmake --build "$1" --target "$tables/value_symbols.inc" "$tables/key_symbols.inc" \
+        "$tables/group_members.inc" >/dev/null
+    python3 scripts/syntax_check.py --compiled-in build/windows "$1" "$jobs"
+}
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
@@ -60,5 +79,6 @@ step "the release build" build build/release clang clang++ -DCMAKE_BUILD_TYPE=Re
 step "the release tests" run_tests build/release 900
 step "the Windows build" bash scripts/build-windows.sh
 step "the Wine check" bash scripts/wine-check.sh build/release
+step "the GCC syntax check" gcc_check build/gcc
 step "the fuzz build and pass" bash scripts/fuzz.sh --with-tests "${QORV_FUZZ_SECONDS:-10}"
 step "the sanitizer tests" run_tests build/fuzz 1800

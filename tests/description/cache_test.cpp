@@ -2,11 +2,10 @@
 // in-memory list keyed on the whole path, and the description contexts of levels 0-3 get.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -359,23 +358,30 @@ TEST_F(ImageCache, DataFileThatCannotBeReadLeavesTheBcsFileAlone) {
 // after the bounded wait, and one made not to use it goes on.
 TEST_F(ImageCache, LoadWaitsForTheSessionMutexWithinItsBound) {
     EnvSetSessionMutexWait(50);
-    std::atomic<int> step{0};
+    // The holder says whether it took the mutex, and lets it go when told: a holder that could
+    // not take it ends the test instead of leaving it waiting.
+    std::promise<bool> held;
+    std::promise<void> letGo;
     std::thread holder([&] {
-        ASSERT_TRUE(EnvLockSessionMutex(nullptr));
-        step = 1;
-        while (step.load() != 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool took = EnvLockSessionMutex(nullptr);
+        held.set_value(took);
+        if (!took)
+            return;
+        letGo.get_future().wait();
         EnvUnlockSessionMutex(nullptr);
     });
-    while (step.load() != 1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!held.get_future().get()) {
+        holder.join();
+        EnvSetSessionMutexWait(kSessionMutexDefaultWait);
+        FAIL() << "another thread could not take the session mutex";
+    }
     EXPECT_EQ(Create(1), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
     EXPECT_EQ(DescCacheCount(), 0);
     SettingsContext* free = Create(1 | kCtxNoMutex);
     EXPECT_NE(free, nullptr);
     CtxRelease(free, kReleaseFree);
-    step = 2;
+    letGo.set_value();
     holder.join();
     SettingsContext* after = Create(1);
     EXPECT_NE(after, nullptr);

@@ -261,8 +261,7 @@ TEST(DescModels, BothModelsCompileWithoutRejectedStatements) {
         SCOPED_TRACE(name);
         std::string path = TestSourceDir() + "/models/" + name;
         std::ifstream f(path, std::ios::binary);
-        if (!f)
-            GTEST_SKIP() << path << " is not there yet";
+        ASSERT_TRUE(f) << path;
         std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         desctest::Compiled c;
         desctest::Compile(text, &c, DescDefaultSymbols());

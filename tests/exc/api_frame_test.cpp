@@ -167,8 +167,9 @@ TEST_F(ApiFrame, EnableRegistersTheSessionsOwnQualityFile) {
         ASSERT_NE(ApiLookupSession(h), nullptr);
         EXPECT_EQ(read(u"QualityList128"), c.entry128);
         // Named as the session's own set: not by a text that names a setting's value.
-        if (c.entry128[0] != 0)
+        if (c.entry128[0] != 0) {
             EXPECT_EQ(read(u"QualityList128Name"), u"Program settings");
+        }
     }
     // Stamp 256 exists from the first session on.
     WCHAR stamp[64] = {};

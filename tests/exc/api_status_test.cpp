@@ -136,8 +136,9 @@ TEST_F(ApiStatus, IndexPaperTurnsOnlyOnTabStock) {
         ItemSetValue(Context(h), Key::rdmExtOutputShiftPrint, c.before == 2);
         QORVDrvStatusValue request = Request(c.value);
         EXPECT_EQ(QORVDrvSetStatus(h, 62, &request, nullptr, 0), c.result);
-        if (c.result < 0)
+        if (c.result < 0) {
             EXPECT_EQ(QORVDrvGetLastError(h), 15);
+        }
         EXPECT_EQ(Get(h, 62).value, c.shown);
     }
 }

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <fstream>
 #include <iterator>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -349,14 +349,10 @@ TEST_F(PrintCommand, TheJobGoesWholeIntoAFileOrAPipe) {
     for (bool pipe : {false, true}) {
         SCOPED_TRACE(pipe ? "pipe" : "file");
         const std::string job = dir + (pipe ? "/job.pipe" : "/job.bin");
-        std::string received;
-        std::thread reader;
+        std::optional<PipeReader> reader;
         if (pipe) {
             ASSERT_EQ(::mkfifo(job.c_str(), 0600), 0);
-            reader = std::thread([&] {
-                std::ifstream in(job, std::ios::binary);
-                received.assign(std::istreambuf_iterator<char>(in), {});
-            });
+            reader.emplace(job);
         } else {
             std::ofstream(job) << "an older job";
         }
@@ -365,8 +361,7 @@ TEST_F(PrintCommand, TheJobGoesWholeIntoAFileOrAPipe) {
                                   "' --set rdmImagePrint=1 --set dmColor=DMCOLOR_MONOCHROME "
                                   "--set rdmColorProcess=1",
                               &out);
-        if (pipe)
-            reader.join();
+        const std::string received = pipe ? reader->Bytes() : "";
         ASSERT_EQ(exit, 0) << out;
         const size_t at = out.find("): ");
         ASSERT_NE(at, std::string::npos) << out;

@@ -25,10 +25,10 @@ struct HostCase {
     std::string message; // part of what the host prints
 };
 
-void Expect(const HostCase& c) {
+void Expect(const HostCase& c, const std::string& runner = "") {
     SCOPED_TRACE(c.args);
     std::string out;
-    EXPECT_EQ(RunHost(c.args, &out), c.exit) << out;
+    EXPECT_EQ(RunHostThrough(runner, c.args, &out), c.exit) << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
 }
 
@@ -66,13 +66,18 @@ TEST_F(HostFrameTest, RefusesBadArgumentsModelsAndRoots) {
         Expect(c);
 }
 
+// File modes do not bind the superuser: a test run by it runs the host as an unprivileged user,
+// who may pass through the test's root to the folder it cannot read.
 TEST_F(HostFrameTest, RefusesARootItCannotRead) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file modes do not bind the superuser";
+    std::string runner;
+    if (::geteuid() == 0) {
+        runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+        ASSERT_EQ(::chmod(root.c_str(), 0711), 0);
+    }
     ASSERT_EQ(::mkdir((root + "/locked").c_str(), 0700), 0);
     ASSERT_EQ(::chmod((root + "/locked").c_str(), 0), 0);
-    Expect({"--root " + Root("/locked") + " printers", 1, "cannot be used"});
-    Expect({"--root " + Root("/locked") + " install QK7700", 1, "cannot be used"});
+    Expect({"--root " + Root("/locked") + " printers", 1, "cannot be used"}, runner);
+    Expect({"--root " + Root("/locked") + " install QK7700", 1, "cannot be used"}, runner);
     ::chmod((root + "/locked").c_str(), 0700);
 }
 

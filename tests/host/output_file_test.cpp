@@ -7,9 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -37,14 +35,10 @@ class OutputFileTest : public ::testing::Test {
 TEST_F(OutputFileTest, APipeStaysAPipe) {
     const auto fifo = dir_ / "image.pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] {
-        std::ifstream in(fifo, std::ios::binary);
-        received.assign(std::istreambuf_iterator<char>(in), {});
-    });
+    PipeReader reader(fifo.string());
     int exit = 0;
     const std::string out = Compile(fifo, &exit);
-    reader.join();
+    const std::string received = reader.Bytes();
     EXPECT_EQ(exit, 0) << out;
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_GT(received.size(), 15952u); // at least the image header

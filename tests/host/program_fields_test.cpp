@@ -85,8 +85,9 @@ TEST_F(ProgramFields, ACustomSizeGivenAsDeviceModeFieldsIsThePrintedPage) {
     // One job's size, then the same size stored for every job.
     for (const std::string stored : {"", "stored"}) {
         SCOPED_TRACE(stored);
-        if (!stored.empty())
+        if (!stored.empty()) {
             ASSERT_EQ(Host("--admin set " + printer + " " + fields, &out), 0) << out;
+        }
         PrintedBytes(stored.empty() ? " --set dmPaperSize=256 --set dmPaperLength=2000 --set "
                                       "dmPaperWidth=1500"
                                     : "");

@@ -1157,8 +1157,9 @@ TEST_F(PropertiesHostTest, AQualitySetSwitchedOffByNameTakesWhatOnlyItsDialogsSh
                     << s.key << "\n"
                     << out;
             // Switched off, the job prints what a printer whose set was never used prints.
-            if (!on)
+            if (!on) {
                 EXPECT_EQ(Timeless(PrintedHeader(printer)), Timeless(PrintedHeader(fresh)));
+            }
         }
     }
 }

@@ -191,8 +191,9 @@ TEST_F(QualitySetColoursTest, SetRefusesAnObjectsCopyWhereTheSheetHidesOrGreysIt
                 SCOPED_TRACE(std::string(s.state) + ": " + keys[i]);
                 out.clear();
                 EXPECT_EQ(RunHost(set + keys[i] + value, &out), why.empty() ? 0 : 2) << out;
-                if (!why.empty())
+                if (!why.empty()) {
                     EXPECT_EQ(out, "qorvhost set: " + std::string(keys[i]) + why);
+                }
             }
     }
 }

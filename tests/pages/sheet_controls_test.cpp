@@ -1144,8 +1144,9 @@ TEST_P(SheetOkAlertTest, StoresWhatItsDialogConfirmed) {
     const OkAlertCase& c = GetParam();
     std::vector<BYTE> out;
     ASSERT_EQ(PlayDocumentSheet(c.steps, &out), c.answer) << c.steps << output;
-    if (c.answer == IDOK)
+    if (c.answer == IDOK) {
         EXPECT_EQ(Read(out, c.field), c.value) << c.steps;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentSheet, SheetOkAlertTest, ::testing::ValuesIn(kOkAlertCases));
@@ -1696,7 +1697,7 @@ TEST_F(SheetTest, AStampSwitchedOffIsKeptForTheNextSheet) {
 // first stamp). Cancelling the favourite's own sheet keeps it too.
 TEST_F(SheetTest, AFavouriteWithTheStampOffKeepsTheChosenStamp) {
     const std::string tick = "page 1003\nassert 2089 Draft\ncheck 2088 on\nok\n";
-    for (const std::string& steps : {
+    for (const char* steps : {
              "page 1003\nselect 2078 Standard\nselect 2078 Mine\n",
              "page 1003\nselect 2078 Standard\nclick 2079\nselect 2139 Mine\nclick 8\n",
              "click 2003\ncheck 2082 on\ncancel\n",
@@ -2117,8 +2118,9 @@ TEST_F(SheetTest, TheMarginsDialogsButtonsStandAtItsFoot) {
                     continue;
                 EXPECT_LE(at.bottom, client.bottom) << button;
                 for (const auto& [id, r] : shown)
-                    if (id != IDOK && id != IDCANCEL && id != IDHELP)
+                    if (id != IDOK && id != IDCANCEL && id != IDHELP) {
                         EXPECT_LE(r.bottom, at.top) << "control " << id << " beside " << button;
+                    }
             }
         },
         [this](UINT id) { return String(id); });

@@ -779,8 +779,9 @@ TEST_F(ControlsTest, TheFileDialogsRefuseWhatWindowsRefuses) {
         EXPECT_EQ(CommDlgExtendedError(), c.error);
         EXPECT_EQ(script.remaining(), c.shown ? 0u : 2u);
         EXPECT_EQ(file[0], c.first);
-        if (!c.error)
+        if (!c.error) {
             EXPECT_EQ(std::u16string(file), chosen);
+        }
     }
 }
 
@@ -889,8 +890,9 @@ TEST_F(ControlsTest, TheFileDialogsFolderListOpensFolders) {
         EXPECT_EQ(GetOpenFileNameW(&ofn), c.chosen ? TRUE : FALSE) << script.error();
         qorv::ui::SetUser(nullptr);
         EXPECT_EQ(script.failed(), c.chosen == nullptr) << script.error();
-        if (c.chosen)
+        if (c.chosen) {
             EXPECT_EQ(std::u16string(file), c.chosen);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,30 +182,42 @@ TEST(NamedMutex, ExcludesAcrossProcesses) {
               }),
               0);
     ASSERT_TRUE(ReleaseMutex(m));
-    // ...and once released, the child takes it, and this process waits for the child.
-    int pipeFd[2];
-    ASSERT_EQ(::pipe(pipeFd), 0);
+    // ...and once released, the child takes it, and this process waits for the child: it has
+    // the mutex only after the child's last step before the release (the steps are counted in
+    // memory both processes share, the test's own clock).
+    auto* steps = static_cast<std::atomic<int>*>(::mmap(nullptr, sizeof(std::atomic<int>),
+                                                        PROT_READ | PROT_WRITE,
+                                                        MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(steps, MAP_FAILED);
+    new (steps) std::atomic<int>(0);
+    int taken[2], waiting[2];
+    ASSERT_EQ(::pipe(taken), 0);
+    ASSERT_EQ(::pipe(waiting), 0);
     pid_t pid = ::fork();
     if (pid == 0) {
         HANDLE c = CreateMutexW(nullptr, FALSE, name.c_str());
         DWORD r = WaitForSingleObject(c, 2000);
         char byte = 'x';
-        (void)!::write(pipeFd[1], &byte, 1);
-        ::usleep(150 * 1000);
+        (void)!::write(taken[1], &byte, 1);
+        (void)!::read(waiting[0], &byte, 1); // this process is about to wait
+        std::this_thread::yield();
+        *steps = 1;
         ReleaseMutex(c);
         ::_exit(r == WAIT_OBJECT_0 ? 0 : 1);
     }
     char byte = 0;
-    ASSERT_EQ(::read(pipeFd[0], &byte, 1), 1);
-    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(::read(taken[0], &byte, 1), 1);
+    EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_TIMEOUT)); // the child holds it
+    ASSERT_EQ(::write(waiting[1], &byte, 1), 1);
     EXPECT_EQ(WaitForSingleObject(m, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(steps->load(), 1);
     ReleaseMutex(m);
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ::close(pipeFd[0]);
-    ::close(pipeFd[1]);
+    for (int fd : {taken[0], taken[1], waiting[0], waiting[1]})
+        ::close(fd);
+    ::munmap(steps, sizeof(std::atomic<int>));
     CloseHandle(m);
 }
 

@@ -62,10 +62,7 @@ TEST_F(SettingsFileCommand, ExportImportRoundTripAndRefusedFiles) {
     std::filesystem::create_directories(HostPath(u"C:\\_qorv")); // the printer's data folder
     const std::string file = File("office.rst");
     std::string out;
-    const int code = Host("export " + Printer() + " " + file, &out);
-    if (code != 0 && out.find("cannot read the settings") != std::string::npos)
-        GTEST_SKIP() << "the printer's stored settings cannot be loaded yet: " << out;
-    ASSERT_EQ(code, 0) << out;
+    ASSERT_EQ(Host("export " + Printer() + " " + file, &out), 0) << out;
     std::string bytes = Read(file);
     EXPECT_EQ(bytes.rfind("[ZOPRA QK7700 QORV]\r\nRstVersion=322\r\nRstMachine=172\r\n", 0), 0u)
         << bytes;
