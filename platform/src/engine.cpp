@@ -589,7 +589,8 @@ bool EngineStartDoc(EngineDevice* d, const std::u16string& document, uint32_t* j
     DOC_INFO_1W doc{name.data(), nullptr, datatype.data()};
     DWORD id = StartDocPrinterW(d->printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (id == 0)
-        return fail(error, "the spooler refused the document");
+        return fail(error, "the spooler refused the document (error " +
+                               std::to_string(GetLastError()) + ")");
     d->inDoc = true;
     if (jobId)
         *jobId = id;

@@ -178,11 +178,8 @@ template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
     }
     if (!changed)
         return TRUE; // deleting from a file that is not there leaves no empty file behind
-    if (!PlatWriteFileAtomic(host, doc.Serialize())) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    return TRUE;
+    // The write's own error stands (a full disk says so).
+    return PlatWriteFileAtomic(host, doc.Serialize()) ? TRUE : FALSE;
 }
 
 // Whether the section of the writable profile file already holds exactly these lines: such a

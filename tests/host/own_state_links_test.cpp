@@ -1,0 +1,56 @@
+// The stand-in's own state is written beneath the machine root and never through what was
+// planted in it: a link or a hard link at the name of a spool job or of the spooler's change
+// count leaves the file it leads to as it was.
+#include "qorv/machine.h"
+#include "tests/support/host_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class OwnStateLinks : public HostWorld {
+  protected:
+    // The printer's state file in the spooler's folder, without its ".ini".
+    std::string PrinterStateBase() const {
+        for (const auto& e : std::filesystem::directory_iterator(root + "/state/spooler/printers"))
+            if (e.path().extension() == ".ini")
+                return e.path().string().substr(0, e.path().string().size() - 4);
+        return {};
+    }
+};
+
+TEST_F(OwnStateLinks, PlantedLinksAreReplacedNotWrittenThrough) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    const std::string base = PrinterStateBase();
+    ASSERT_FALSE(base.empty());
+    struct Case {
+        std::string name;    // the planted entry
+        bool hard;           // a hard link, else a symbolic one
+        std::string command; // what writes there
+    } const cases[] = {
+        {base + ".job1.spl", false, "print " + printer + " --blank 1"},
+        {base + ".job2.spl", true, "print " + printer + " --blank 1"},
+        {root + "/state/spooler/changes", false, "--admin set " + printer + " dmCopies=3"},
+        {root + "/state/spooler/changes", true, "--admin set " + printer + " dmCopies=4"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.hard ? " (hard link)" : " (link)"));
+        const std::string outside = root + "-outside" + std::to_string(n++);
+        std::ofstream(outside) << "outside";
+        std::filesystem::remove(c.name);
+        if (c.hard)
+            std::filesystem::create_hard_link(outside, c.name);
+        else
+            std::filesystem::create_symlink(outside, c.name);
+        std::string out;
+        Host(c.command, &out);
+        EXPECT_EQ(FileBytes(outside), "outside") << out;
+        std::filesystem::remove(outside);
+    }
+}
+
+} // namespace
