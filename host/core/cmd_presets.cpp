@@ -43,8 +43,13 @@ bool WriteList(SettingsContext* ctx, const std::u16string& key, const WCHAR* val
 // False, with the error printed, when the settings INI that keeps the list is there but cannot
 // be read: an empty answer from it would say nothing about the list.
 bool ListReadable(UiSession& s) {
-    if (GetFileAttributesW(PathGetSettingsIni(s.ctx)) != INVALID_FILE_ATTRIBUTES)
+    HANDLE ini = CreateFileW(PathGetSettingsIni(s.ctx), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (ini != INVALID_HANDLE_VALUE) {
+        CloseHandle(ini);
         return true;
+    }
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         return true;

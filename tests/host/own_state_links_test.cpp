@@ -53,4 +53,38 @@ TEST_F(OwnStateLinks, PlantedLinksAreReplacedNotWrittenThrough) {
     }
 }
 
+// Settings INIs that lead out of the root are not written or read through: a command that
+// would store or list what they keep fails and says so, rather than reporting success.
+TEST_F(OwnStateLinks, SettingsInisLeadingOutAreErrorsNotSuccess) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    std::string out;
+    ASSERT_EQ(Host("--admin set " + printer + " dmCopies=2", &out), 0) << out;
+    const std::string outside = root + "-outside";
+    std::filesystem::create_directory(outside);
+    for (const char* name : {"qorvdrv.ini", "qorvuser.ini"}) {
+        const std::string inside = HostPath(u"C:\\_qorv") + "/" + name;
+        if (!std::filesystem::exists(inside))
+            continue;
+        std::filesystem::copy_file(inside, outside + "/" + name);
+        std::filesystem::remove(inside);
+        std::filesystem::create_symlink(outside + "/" + name, inside);
+    }
+    const std::string before = TreeSnapshot(outside);
+    struct Case {
+        std::string args, said;
+    } const cases[] = {
+        {"--admin set " + printer + " dmCopies=5", "could not be stored (error"},
+        {"presets " + printer + " list", "cannot be read (error 5)"},
+        {"presets " + printer + " save Mine", "(error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        out.clear();
+        EXPECT_EQ(Host(c.args, &out), 1) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+    EXPECT_EQ(TreeSnapshot(outside), before) << "a command wrote outside the root";
+    std::filesystem::remove_all(outside);
+}
+
 } // namespace
