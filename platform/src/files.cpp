@@ -145,10 +145,10 @@ bool parentExists(const std::string& host) {
 // A host path for a Windows path, with the last error set when there is none.
 bool mapOrFail(LPCWSTR path, std::string* host) {
     if (!PlatMapPath(path, host)) {
-        SetLastError(PlatMapLeftRoot()      ? ERROR_ACCESS_DENIED
-                     : PlatMapInvalidName() ? ERROR_INVALID_NAME
-                     : path && *path        ? ERROR_PATH_NOT_FOUND
-                                            : ERROR_INVALID_PARAMETER);
+        SetLastError(PlatMapLeftRoot()      ? DWORD{ERROR_ACCESS_DENIED}
+                     : PlatMapInvalidName() ? DWORD{ERROR_INVALID_NAME}
+                     : path && *path        ? DWORD{ERROR_PATH_NOT_FOUND}
+                                            : DWORD{ERROR_INVALID_PARAMETER});
         return false;
     }
     return true;

@@ -24,7 +24,7 @@ namespace {
 
 // Writes the hive; the write's own error when it fails (a full disk says so).
 LONG saveHive(const std::string& hive, const PlatStateDoc& doc) {
-    return PlatStateSave(hive, doc) ? ERROR_SUCCESS : static_cast<LONG>(GetLastError());
+    return PlatStateSave(hive, doc) ? LONG{ERROR_SUCCESS} : static_cast<LONG>(GetLastError());
 }
 
 struct KeyObject : PlatObject {
