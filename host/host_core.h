@@ -4,7 +4,8 @@
 // description compiler (`compile`) and the settings of a `print --set` job. No entry point does
 // what these show or store (docs/host.md says why for each), so they run the core here; the
 // program itself holds no copy of it, and one that loads the libraries holds only theirs
-// (`print --set` unloads the module before it loads them).
+// (`print --set` unloads the module before it loads them). `upgrade` runs here too: it holds the
+// settings lock the others hold around the spooler's calls into the driver.
 #pragma once
 
 #include "host/command.h"

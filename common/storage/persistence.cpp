@@ -897,6 +897,7 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
         return 1;
     const bool force = (mode & kStoreModeForce) != 0;
     mode &= ~kStoreModeForce;
+    DWORD failure = ERROR_SUCCESS;
     {
         SessionLock lock(ctx);
         if (!lock.held())
@@ -951,12 +952,20 @@ int StoreSaveArea(HANDLE printer, SettingsContext* ctx, int area, DWORD mode) {
             StoreSaveItem(printer, ctx, action, path);
         }
         activeBatch = outer;
-        batch.flush();
+        // A settings INI that could not be written is a save that did not happen: the caller
+        // hears of it with the write's own error.
+        if (!batch.flush())
+            failure = GetLastError();
         ModAreaEvent saved{area, mode};
         CtxNotifyModules(ctx, kModEventAreaSaved, &saved);
     }
-    if (area == AREA_WORK && mode == 0)
-        StoreSaveArea(printer, ctx, AREA_WORK, kStoreModeKeyName);
+    if (area == AREA_WORK && mode == 0 &&
+        !StoreSaveArea(printer, ctx, AREA_WORK, kStoreModeKeyName) && failure == ERROR_SUCCESS)
+        failure = GetLastError();
+    if (failure != ERROR_SUCCESS) {
+        SetLastError(failure);
+        return 0;
+    }
     return 1;
 }
 

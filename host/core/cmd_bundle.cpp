@@ -44,10 +44,20 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
     const std::u16string saved = qorv::MachineUtf16(folder) + u"\\settings.rst";
     if (HostRefuseLinkOut("bundle", folder))
         return 1;
+    if (!qorv::MachineValidName(saved)) {
+        std::fprintf(stderr,
+                     "qorvhost bundle: %s is not a valid name on Windows; nothing changed\n",
+                     folder.c_str());
+        return 1;
+    }
     if (!qorv::MachineMayWrite(saved)) {
         HostRefusePlainUser("bundle", "write into " + folder);
         return 1;
     }
+    // The bundle of an earlier export into the folder, which the new one replaces once it is
+    // written whole (until then the earlier one stays as it is).
+    WCHAR earlier[kPathChars] = {};
+    SetupReadBundleList(saved.c_str(), earlier);
     // A folder made here goes again when the export fails before writing into it.
     const bool made = CreateDirectoryW(qorv::MachineUtf16(folder).c_str(), nullptr);
     WCHAR bundle[kPathChars] = {};
@@ -88,11 +98,16 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
         return 1;
     }
     if (!PresetSaveSettingsFile(s.printer, saved.c_str(), 0, s.ctx)) {
-        std::fprintf(stderr, "qorvhost bundle: %s cannot be written\n",
-                     qorv::MachineUtf8(saved).c_str());
+        std::fprintf(stderr, "qorvhost bundle: %s cannot be written: %s\n",
+                     qorv::MachineUtf8(saved).c_str(), HostErrorText(GetLastError()).c_str());
         return 1;
     }
     if (!hostFolder) {
+        const auto folderOf = [](const std::u16string& file) {
+            return file.substr(0, file.find_last_of(u'\\'));
+        };
+        if (earlier[0] && lstrcmpiW(folderOf(earlier).c_str(), folderOf(bundleFile).c_str()) != 0)
+            SetupRemoveBundleFolder(earlier, s.ctx);
         std::printf("settings: %s\nbundle: %s\nlist: %s\n", qorv::MachineUtf8(saved).c_str(),
                     qorv::MachineUtf8(bundleFile).c_str(), qorv::MachineUtf8(bundle).c_str());
         return 0;

@@ -35,11 +35,15 @@ int run(HostContext& host) {
     // taken out since they were stored is corrected (nothing is stored).
     UiCorrectDocumentSettings(s.ctx, kPublicFieldsOfStore);
     if (!PresetSaveSettingsFile(s.printer, s.file.c_str(), 0, s.ctx)) {
-        if (s.hostFile.empty() && !qorv::MachineMayWrite(s.file))
+        const DWORD failure = GetLastError(); // the write's own error (a full disk says so)
+        if (s.hostFile.empty() && !qorv::MachineValidName(s.file))
+            std::fprintf(stderr, "qorvhost export: %s is not a valid name on Windows\n",
+                         host.args[1].c_str());
+        else if (s.hostFile.empty() && !qorv::MachineMayWrite(s.file))
             HostRefusePlainUser("export", "write " + host.args[1]);
         else
             std::fprintf(stderr, "qorvhost export: %s cannot be written: %s\n",
-                         host.args[1].c_str(), HostErrorText(GetLastError()).c_str());
+                         host.args[1].c_str(), HostErrorText(failure).c_str());
         status = 1;
     } else if (!s.hostFile.empty() && !copyOut(s.file, s.hostFile, &error)) {
         std::fprintf(stderr, "qorvhost export: %s\n", error.c_str());

@@ -1,6 +1,7 @@
 // qorvhost presets PRINTER [list|save NAME|load N|delete N]: the printer's favourite settings
 // as the interface library keeps them.
 #include "host/core/ui_session.h"
+#include "host/host_machine.h"
 
 #include "ui64/framework/preset_list.h"
 
@@ -35,8 +36,30 @@ std::u16string Key(int n, int part) {
     return key;
 }
 
-void WriteList(SettingsContext* ctx, const std::u16string& key, const WCHAR* value) {
-    SetFileWriteString(ListGetSection(ctx), key.c_str(), value, PathGetSettingsIni(ctx));
+bool WriteList(SettingsContext* ctx, const std::u16string& key, const WCHAR* value) {
+    return SetFileWriteString(ListGetSection(ctx), key.c_str(), value, PathGetSettingsIni(ctx)) !=
+           0;
+}
+
+// False, with the error printed, when the settings INI that keeps the list is there but cannot
+// be read: an empty answer from it would say nothing about the list.
+bool ListReadable(UiSession& s) {
+    HANDLE ini = CreateFileW(PathGetSettingsIni(s.ctx), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    if (ini != INVALID_HANDLE_VALUE) {
+        CloseHandle(ini);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return true;
+    std::fprintf(stderr,
+                 "qorvhost presets: the settings INI %s that keeps the list cannot be read: "
+                 "%s\n",
+                 qorv::MachineUtf8(PathGetSettingsIni(s.ctx)).c_str(),
+                 HostErrorText(error).c_str());
+    return false;
 }
 
 bool ParseIndex(const std::string& text, int count, int* n) {
@@ -54,6 +77,8 @@ void ShowBoxes() {
 }
 
 int List(UiSession& s) {
+    if (!ListReadable(s))
+        return 1;
     const int count = ListGetPresetCount(s.ctx);
     if (count == 0)
         std::printf("no favourite settings\n");
@@ -98,7 +123,7 @@ bool CheckName(UiSession& s, const std::string& name, char (&ansi)[kTextBufferCh
 
 int Save(UiSession& s, const std::string& name) {
     char checked[kTextBufferChars] = {};
-    if (!CheckName(s, name, checked))
+    if (!ListReadable(s) || !CheckName(s, name, checked))
         return 1;
     const int n = ListGetPresetCount(s.ctx);
     if (n >= kPresetEntries) {
@@ -108,19 +133,22 @@ int Save(UiSession& s, const std::string& name) {
     char* ansi = ListPresetNameBuffer(s.ctx);
     char* comment = ListPresetCommentBuffer(s.ctx);
     if (!ansi || !comment || !ListEnsurePresetFile(s.ctx, n)) {
-        std::fprintf(stderr, "qorvhost presets: no file for a new entry\n");
+        std::fprintf(stderr,
+                     "qorvhost presets: no file for a new entry: %s; nothing saved\n",
+                     HostErrorText(GetLastError()).c_str());
         return 1;
     }
     std::memcpy(ansi, checked, kPresetNameChars + 1);
     comment[0] = 0;
     WCHAR count[16];
     wsprintfW(count, u"%d", n + 1);
-    if (!ListStorePresetText(s.ctx, n)) {
+    if (!ListStorePresetText(s.ctx, n) || !WriteList(s.ctx, u"Count", count)) {
+        const DWORD error = GetLastError();
         WriteList(s.ctx, Key(n, 0), nullptr);
-        std::fprintf(stderr, "qorvhost presets: the settings could not be saved\n");
+        std::fprintf(stderr, "qorvhost presets: the settings could not be saved: %s\n",
+                     HostErrorText(error).c_str());
         return 1;
     }
-    WriteList(s.ctx, u"Count", count);
     std::printf("%d %s saved\n", n, name.c_str());
     return 0;
 }
@@ -160,6 +188,19 @@ int Load(UiSession& s, int n) {
     return 0;
 }
 
+// Removes this printer's settings from a favourite's file, and the file once it keeps no other
+// printer's: its name is then free for a later entry.
+bool RemoveEntryFile(SettingsContext* ctx, const WCHAR* file) {
+    if (GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (!WritePrivateProfileStringW(SetFileGetPrinterSection(ctx), nullptr, nullptr, file))
+        return false;
+    WCHAR names[4] = {};
+    if (GetPrivateProfileSectionNamesW(names, 4, file) != 0)
+        return true;
+    return DeleteFileW(file) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 int Delete(UiSession& s, int n) {
     // The first entry holds the printer's standard settings, which the lists always offer.
     if (n == 0) {
@@ -171,15 +212,39 @@ int Delete(UiSession& s, int n) {
         return 1;
     }
     const int count = ListGetPresetCount(s.ctx);
+    // The entry's own settings file goes with it unless another entry names it too: a file
+    // left behind would keep its name from every later entry.
+    WCHAR file[kPathChars] = {};
+    bool ownFile = ListReadEntryPath(s.ctx, Key(n, 0).c_str(), file, 1) != 0;
+    for (int i = 0; i < count && ownFile; ++i) {
+        WCHAR other[kPathChars] = {};
+        if (i != n && ListReadEntryPath(s.ctx, Key(i, 0).c_str(), other, 0) &&
+            lstrcmpiW(other, file) == 0)
+            ownFile = false;
+    }
+    bool written = true;
     for (int i = n; i + 1 < count; ++i)
         for (int part = 0; part < 3; ++part)
-            WriteList(s.ctx, Key(i, part), ListValue(s.ctx, Key(i + 1, part)).c_str());
+            written = WriteList(s.ctx, Key(i, part), ListValue(s.ctx, Key(i + 1, part)).c_str()) &&
+                      written;
     for (int part = 0; part < 3; ++part)
-        WriteList(s.ctx, Key(count - 1, part), nullptr);
+        written = WriteList(s.ctx, Key(count - 1, part), nullptr) && written;
     WCHAR text[16];
     wsprintfW(text, u"%d", count - 1);
-    WriteList(s.ctx, u"Count", text);
+    written = WriteList(s.ctx, u"Count", text) && written;
     ListCachePresetValues(s.ctx, nullptr, 3);
+    if (!written) {
+        std::fprintf(stderr, "qorvhost presets: the list could not be written: %s\n",
+                     HostErrorText(GetLastError()).c_str());
+        return 1;
+    }
+    if (ownFile && !RemoveEntryFile(s.ctx, file)) {
+        std::fprintf(stderr,
+                     "qorvhost presets: %d deleted, but its settings file %s could not be "
+                     "removed: %s\n",
+                     n, qorv::MachineUtf8(file).c_str(), HostErrorText(GetLastError()).c_str());
+        return 1;
+    }
     std::printf("%d deleted\n", n);
     return 0;
 }

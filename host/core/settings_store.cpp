@@ -37,6 +37,9 @@ void killPoint(const char* step) {
 } // namespace
 
 bool HostLockSettings(const char* command) {
+    // QORV_HOST_LOCK_WAIT shortens the wait for the lock (milliseconds), for the tests.
+    if (const char* wait = std::getenv("QORV_HOST_LOCK_WAIT"); wait && *wait)
+        EnvSetSessionMutexWait(static_cast<DWORD>(std::strtoul(wait, nullptr, 10)));
     if (EnvLockSessionMutex(nullptr))
         return true;
     std::fprintf(stderr,

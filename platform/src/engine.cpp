@@ -483,6 +483,14 @@ EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_
         return nullptr;
     }
     d->driver = LoadLibraryW(di->pDriverPath);
+    if (!d->driver) {
+        // The module the loader refused is named, with its reason (a link out of the root).
+        const DWORD cause = GetLastError();
+        ClosePrinter(d->printer);
+        fail(error, "the graphics driver " + PlatToUtf8(di->pDriverPath ? di->pDriverPath : u"") +
+                        " cannot be loaded (error " + std::to_string(cause) + ")");
+        return nullptr;
+    }
     auto enable = d->driver ? reinterpret_cast<DrvEnableDriverFn>(reinterpret_cast<void*>(
                                   GetProcAddress(d->driver, "DrvEnableDriver")))
                             : nullptr;
@@ -589,7 +597,8 @@ bool EngineStartDoc(EngineDevice* d, const std::u16string& document, uint32_t* j
     DOC_INFO_1W doc{name.data(), nullptr, datatype.data()};
     DWORD id = StartDocPrinterW(d->printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (id == 0)
-        return fail(error, "the spooler refused the document");
+        return fail(error, "the spooler refused the document (error " +
+                               std::to_string(GetLastError()) + ")");
     d->inDoc = true;
     if (jobId)
         *jobId = id;

@@ -145,9 +145,10 @@ bool parentExists(const std::string& host) {
 // A host path for a Windows path, with the last error set when there is none.
 bool mapOrFail(LPCWSTR path, std::string* host) {
     if (!PlatMapPath(path, host)) {
-        SetLastError(PlatMapLeftRoot() ? ERROR_ACCESS_DENIED
-                     : path && *path   ? ERROR_PATH_NOT_FOUND
-                                       : ERROR_INVALID_PARAMETER);
+        SetLastError(PlatMapLeftRoot()      ? DWORD{ERROR_ACCESS_DENIED}
+                     : PlatMapInvalidName() ? DWORD{ERROR_INVALID_NAME}
+                     : path && *path        ? DWORD{ERROR_PATH_NOT_FOUND}
+                                            : DWORD{ERROR_INVALID_PARAMETER});
         return false;
     }
     return true;
@@ -219,7 +220,41 @@ template <class Answer> void fillFacts(const struct stat& st, bool link, Answer*
     }
 }
 
+// Runs an entry's call (unlinkat, mkdirat) in its folder opened once beneath the root; false with
+// errno.
+template <class Call> bool atFolder(const std::string& host, Call call) {
+    std::string name;
+    const int dir = PlatOpenFolderOf(host, &name);
+    if (dir < 0)
+        return false;
+    const int result = call(dir, name.c_str());
+    const int err = errno;
+    ::close(dir);
+    errno = err;
+    return result == 0;
+}
+
 } // namespace
+
+bool PlatRenameBeneath(const std::string& from, const std::string& to) {
+    std::string fromName, toName;
+    const int fromDir = PlatOpenFolderOf(from, &fromName);
+    if (fromDir < 0)
+        return false;
+    const int toDir = PlatOpenFolderOf(to, &toName);
+    if (toDir < 0) {
+        const int err = errno;
+        ::close(fromDir);
+        errno = err;
+        return false;
+    }
+    const int result = ::renameat(fromDir, fromName.c_str(), toDir, toName.c_str());
+    const int err = errno;
+    ::close(fromDir);
+    ::close(toDir);
+    errno = err;
+    return result == 0;
+}
 
 DWORD PlatErrorFromErrno(int err, const std::string& host) {
     switch (err) {
@@ -708,7 +743,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR fileName) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if (::unlink(host.c_str()) != 0) {
+    if (!atFolder(host, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); })) {
         SetLastError(PlatErrorFromErrno(errno, host));
         return FALSE;
     }
@@ -753,7 +788,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR existingFile, LPCWSTR newFile, DWORD flags) {
     }
     if (!sameEntry && !PlatFileMayCreate(to, folder))
         return FALSE;
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (!PlatRenameBeneath(from, to)) {
         SetLastError(PlatErrorFromErrno(errno, to));
         return FALSE;
     }
@@ -779,7 +814,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES*) {
     }
     if (parentExists(host) && !PlatFileMayCreate(host, true))
         return FALSE;
-    if (::mkdir(host.c_str(), 0755) != 0) {
+    if (!atFolder(host, [](int dir, const char* name) { return ::mkdirat(dir, name, 0755); })) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : PlatErrorFromErrno(errno, host));
         return FALSE;
     }
@@ -798,7 +833,8 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR pathName) {
     struct stat st {};
     if (PlatStatBeneath(host, &st, false) && S_ISDIR(st.st_mode) && !PlatFileMayDelete(host, true))
         return FALSE;
-    if (::rmdir(host.c_str()) != 0) {
+    if (!atFolder(host,
+                  [](int dir, const char* name) { return ::unlinkat(dir, name, AT_REMOVEDIR); })) {
         SetLastError(errno == ENOTDIR ? 267u /*ERROR_DIRECTORY*/ : PlatErrorFromErrno(errno, host));
         return FALSE;
     }

@@ -183,7 +183,7 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) 
         ok = false;
         error = ERROR_WRITE_FAULT;
     }
-    if (ok && ::rename(temp.c_str(), to.c_str()) != 0) {
+    if (ok && !PlatRenameBeneath(temp, to)) {
         ok = false;
         error = PlatErrorFromErrno(errno, to);
     }

@@ -167,6 +167,11 @@ std::string MachineHostPath(const std::u16string& windowsPath) {
     return PlatMapPath(windowsPath.c_str(), &host) ? host : std::string();
 }
 
+bool MachineValidName(const std::u16string& windowsPath) {
+    std::string host;
+    return PlatMapPath(windowsPath.c_str(), &host) || !PlatMapInvalidName();
+}
+
 bool MachineMayWrite(const std::u16string& windowsPath) {
     std::string host;
     if (!PlatMapPath(windowsPath.c_str(), &host))

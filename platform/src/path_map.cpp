@@ -297,10 +297,25 @@ bool builtModule(const std::string& target, std::string* file) {
 }
 
 thread_local bool mapLeftRoot = false;
+thread_local bool mapInvalidName = false;
 
 bool invalidNameChar(char16_t c) {
     return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
            c == u'*';
+}
+
+// Windows' reserved device names, with or without an extension: CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9 (a name is taken as it stands after its trailing dots and blanks).
+bool reservedDeviceName(std::u16string_view name) {
+    name = name.substr(0, name.find(u'.'));
+    while (!name.empty() && name.back() == u' ')
+        name.remove_suffix(1);
+    auto is = [&](std::u16string_view word) { return PlatEqualNoCase(name, word); };
+    if (is(u"CON") || is(u"PRN") || is(u"AUX") || is(u"NUL"))
+        return true;
+    return name.size() == 4 && name[3] >= u'1' && name[3] <= u'9' &&
+           (PlatEqualNoCase(name.substr(0, 3), u"COM") ||
+            PlatEqualNoCase(name.substr(0, 3), u"LPT"));
 }
 } // namespace
 
@@ -494,9 +509,14 @@ bool PlatMapLeftRoot() {
     return mapLeftRoot;
 }
 
+bool PlatMapInvalidName() {
+    return mapInvalidName;
+}
+
 namespace {
 bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPath, bool checkKept) {
     mapLeftRoot = false;
+    mapInvalidName = false;
     if (!windowsPath || !*windowsPath)
         return false;
     const uint64_t epoch = platHot.rootEpoch.load();
@@ -586,12 +606,14 @@ bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPat
         }
         for (char16_t c : part)
             if (invalidNameChar(c))
-                return false;
+                return !(mapInvalidName = true);
         // Windows ignores trailing dots and blanks of a name.
         while (!part.empty() && (part.back() == u'.' || part.back() == u' '))
             part.pop_back();
         if (part.empty())
             return false;
+        if (reservedDeviceName(part))
+            return !(mapInvalidName = true);
         parts.push_back(part);
     }
     if (base == u"unc" && parts.size() < 2)

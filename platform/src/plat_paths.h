@@ -47,6 +47,9 @@ int PlatOpenBeneath(const std::string& hostPath, int flags, mode_t mode = 0);
 bool PlatStatBeneath(const std::string& hostPath, struct stat* st, bool follow);
 // Whether the last mapping of this thread failed because a link led out of the root.
 bool PlatMapLeftRoot();
+// Whether it failed because a name of the path is not valid on Windows (a reserved device name
+// or a character names may not hold).
+bool PlatMapInvalidName();
 // The host path with its last component matched without regard to case in its folder;
 // answers the host path of an existing entry when there is one.
 std::string PlatMatchEntry(const std::string& hostDir, const std::u16string& name);

@@ -153,13 +153,13 @@ template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
     }
     PlatStateLock lock;
     struct stat st {};
-    bool exists = ::stat(host.c_str(), &st) == 0;
+    bool exists = PlatStatBeneath(host, &st, true);
     if (!exists && unchecked) {
         if (!profilePath(fileName, &host, nullptr)) {
             SetLastError(ERROR_PATH_NOT_FOUND);
             return FALSE;
         }
-        exists = ::stat(host.c_str(), &st) == 0;
+        exists = PlatStatBeneath(host, &st, true);
     }
     if (exists && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -172,17 +172,14 @@ template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
     if (exists && !changed)
         return TRUE;
     size_t slash = host.find_last_of('/');
-    if (::stat(host.substr(0, slash).c_str(), &st) != 0) {
+    if (!PlatStatBeneath(host.substr(0, slash), &st, true)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     if (!changed)
         return TRUE; // deleting from a file that is not there leaves no empty file behind
-    if (!PlatWriteFileAtomic(host, doc.Serialize())) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    return TRUE;
+    // The write's own error stands (a full disk says so).
+    return PlatWriteFileAtomic(host, doc.Serialize()) ? TRUE : FALSE;
 }
 
 // Whether the section of the writable profile file already holds exactly these lines: such a
@@ -194,7 +191,7 @@ bool sectionUnchanged(LPCWSTR fileName, std::u16string_view section,
     if (!profilePath(fileName, &host, &unchecked))
         return false;
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) ||
+    if (!PlatStatBeneath(host, &st, true) || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) ||
         !PlatFileAllowed(host, false, kFileWriteData))
         return false;
     bool exists = false;

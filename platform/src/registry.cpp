@@ -22,6 +22,11 @@
 
 namespace {
 
+// Writes the hive; the write's own error when it fails (a full disk says so).
+LONG saveHive(const std::string& hive, const PlatStateDoc& doc) {
+    return PlatStateSave(hive, doc) ? LONG{ERROR_SUCCESS} : static_cast<LONG>(GetLastError());
+}
+
 struct KeyObject : PlatObject {
     std::string hive; // host path of the hive file
     std::string path; // "A\B" (empty for the hive's root)
@@ -246,8 +251,8 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGS
                     doc.sections.push_back({prefix, {}});
             }
         }
-        if (!PlatStateSave(hive, doc))
-            return ERROR_ACCESS_DENIED;
+        if (const LONG r = saveHive(hive, doc))
+            return r;
     }
     if (disposition)
         *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -295,7 +300,7 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const
     if (!keyExists(doc, path))
         return ERROR_KEY_DELETED;
     doc.Set(path, PlatToUtf8(PlatWide(valueName)), PlatEncodeValue(type, data, dataSize));
-    return PlatStateSave(hive, doc) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return saveHive(hive, doc);
 }
 
 LONG WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
@@ -306,7 +311,7 @@ LONG WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     PlatStateDoc doc = PlatStateLoad(hive);
     if (!doc.Remove(path, PlatToUtf8(PlatWide(valueName))))
         return ERROR_FILE_NOT_FOUND;
-    return PlatStateSave(hive, doc) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return saveHive(hive, doc);
 }
 
 LONG WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
@@ -324,7 +329,7 @@ LONG WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     if (!subKeysOf(doc, canonical(doc, path)).empty())
         return ERROR_ACCESS_DENIED;
     doc.RemoveSection(path);
-    return PlatStateSave(hive, doc) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return saveHive(hive, doc);
 }
 
 LONG WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPWSTR,

@@ -146,9 +146,12 @@ class ChangeCounter {
         epoch_ = epoch;
         const std::string dir = PlatStateDir() + "/spooler";
         PlatMakeDirs(dir);
-        fd_ = ::open((dir + "/changes").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Opened beneath the root and never through a link; a file linked elsewhere too is not
+        // the spooler's own and is left alone (the files are looked at instead).
+        fd_ = PlatOpenBeneath(dir + "/changes", O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
         struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || (st.st_size < 8 && ::ftruncate(fd_, 8) != 0))
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            (st.st_size < 8 && ::ftruncate(fd_, 8) != 0))
             return Unmapped();
         void* view = ::mmap(nullptr, 8, PROT_READ, MAP_SHARED, fd_, 0);
         if (view == MAP_FAILED)

@@ -4,6 +4,7 @@
 #include "plat_paths.h"
 #include "plat_user.h"
 #include "plat_util.h"
+#include "files_internal.h"
 #include "env_state.h"
 #include "win/wintext.h"
 #include "spool_store.h"
@@ -685,10 +686,8 @@ template <class Change> BOOL changePrinter(PrinterObject& p, Change change) {
     // stay good).
     if (doc.SameContent(*view))
         return TRUE;
-    if (!SpoolSaveState(file, doc)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!SpoolSaveState(file, doc))
+        return FALSE; // the write's own error
     return TRUE;
 }
 
@@ -722,10 +721,8 @@ bool renamePrinter(PrinterObject& p, const std::u16string& to) {
     }
     PlatStateDoc doc = *view;
     SpoolSetField(doc, "printer", "Name", to);
-    if (!SpoolSaveState(target, doc)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
+    if (!SpoolSaveState(target, doc))
+        return false; // the write's own error
     if (!sameFile) {
         for (const auto& section : doc.sections)
             if (section.name.rfind("job ", 0) == 0) {
@@ -1364,20 +1361,32 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     job.userName = PlatCurrentUser();
     job.datatype = info->pDatatype ? info->pDatatype : u"RAW";
     std::string error;
+    SetLastError(ERROR_SUCCESS);
     DWORD id = qorv::MachineAddJob(job, &error);
     if (id == 0) {
         if (output)
             std::fclose(output);
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        // A queue that could not be written says why (a full disk); else the printer is gone.
+        if (GetLastError() == ERROR_SUCCESS)
+            SetLastError(ERROR_INVALID_PRINTER_NAME);
         return 0;
     }
     if (path.empty())
         path = SpoolJobDataFile(p->name, id);
-    std::FILE* f = output ? output : std::fopen(path.c_str(), "wb");
+    // The spooler's own job file is made new in the spool folder: whatever its name held there
+    // (a link, a file linked elsewhere too) is replaced, never written through.
+    std::FILE* f = output;
     if (!f) {
-        qorv::EngineRemoveJob(p->name, id); // a job without its data is never queued
-        SetLastError(ERROR_ACCESS_DENIED);
-        return 0;
+        const int fd = PlatCreateReplacing(path, 0644);
+        f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (!f) {
+            const DWORD cause = PlatErrorFromErrno(errno, path);
+            if (fd >= 0)
+                ::close(fd);
+            qorv::EngineRemoveJob(p->name, id); // a job without its data is never queued
+            SetLastError(cause);
+            return 0;
+        }
     }
     // The job's bytes gather in a large buffer: a driver writes its stream a few kilobytes a
     // call, and a system call for each made the file's writes most of a large job's time.

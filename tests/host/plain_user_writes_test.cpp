@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -122,6 +123,30 @@ TEST_F(PlainUserWrites, PlantedLinksLeadNothingOutOfTheRoot) {
         EXPECT_EQ(now.size(), rootBefore.size());
     }
     EXPECT_EQ(TreeSnapshot(outside), before) << "a command wrote outside the root";
+}
+
+// A name Windows does not allow is said to be one, for an administrator too, rather than taken
+// for a lack of rights; nothing is made.
+TEST_F(PlainUserWrites, NamesWindowsDoesNotAllowAreSaidToBeInvalid) {
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(root + "/c"))
+            found.insert(e.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    for (const std::string& args : {"--admin bundle " + Printer() + " export 'C:\\NUL'",
+                                    "bundle " + Printer() + " export 'C:\\com1.txt'",
+                                    "--admin bundle " + Printer() + " export 'C:\\a<b'",
+                                    "--admin export " + Printer() + " 'C:\\aux.rst'",
+                                    "export " + Printer() + " 'C:\\a|b.rst'"}) {
+        SCOPED_TRACE(args);
+        std::string out;
+        EXPECT_EQ(Host(args, &out), 1) << out;
+        EXPECT_NE(out.find("is not a valid name on Windows"), std::string::npos) << out;
+        EXPECT_EQ(out.find("only an administrator"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(names() == before) << "a folder or file of an invalid name was made";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // File services: dispositions, sharing, read-only files, copies that keep the last-write
 // time, searches, mappings and the old-style handles.
+#include "qorv/machine.h"
 #include "tests/support/paths.h"
 #include "tests/support/test_world.h"
 
@@ -504,3 +505,26 @@ TEST_F(FilesTest, LinkedModulesCanBeReadButNotChanged) {
 }
 
 } // namespace
+
+// Names Windows does not allow are refused as names, whatever the caller's rights: its reserved
+// device names (with or without an extension, in any folder) and the characters a name may not
+// hold. Names that only start like a device name are ordinary.
+TEST_F(FilesTest, ReservedAndMalformedNamesAreNotValidNames) {
+    AsAdministrator admin;
+    for (const char16_t* name :
+         {u"C:\\NUL", u"C:\\con", u"C:\\nul.txt", u"C:\\Aux.log.bak", u"C:\\COM1", u"C:\\lpt9.prn",
+          u"C:\\Windows\\PRN", u"C:\\a<b", u"C:\\a|b", u"C:\\a?b"}) {
+        SCOPED_TRACE(qorv::MachineUtf8(name));
+        SetLastError(0);
+        EXPECT_FALSE(CreateDirectoryW(name, nullptr));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+        SetLastError(0);
+        EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    }
+    for (const char16_t* name : {u"C:\\COM10", u"C:\\nullable", u"C:\\LPT", u"C:\\console.txt"}) {
+        SCOPED_TRACE(qorv::MachineUtf8(name));
+        EXPECT_TRUE(CreateDirectoryW(name, nullptr)) << GetLastError();
+    }
+}

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,46 @@ TEST_F(HostListsTest, PresetsSaveListLoadDelete) {
     EXPECT_EQ(Host("--admin presets " + Printer() + " load 6", &out), 1);
     EXPECT_EQ(Host("--admin presets " + Printer() + " load x", &out), 1);
     EXPECT_EQ(Host("presets " + Printer() + " rename 0", &out), 2);
+    // The deleted entry's file went with it: its name serves the next entry.
+    EXPECT_FALSE(std::filesystem::exists(root + "/c/_qorv/user0000.rst"));
+    ASSERT_EQ(Host("presets " + Printer() + " save Again", &out), 0) << out;
+    ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
+    EXPECT_EQ(out, builtIn + "5 Three (C:\\_qorv\\user0001.rst)\n"
+                             "6 Again (C:\\_qorv\\user0000.rst)\n");
+}
+
+// An export into a folder that holds an earlier one replaces that one's bundle once the new one
+// is written: one bundle folder stays, the new one.
+TEST_F(HostListsTest, BundleExportAgainReplacesTheEarlierBundle) {
+    std::string out;
+    const std::string bundleRoot = root + "/c/_qorv/qorv";
+    auto bundles = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(bundleRoot))
+            if (e.is_directory())
+                found.push_back(e.path().filename().string());
+        return found;
+    };
+    auto readList = [&] {
+        std::ifstream in(root + "/c/exp/settings.lst", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    ASSERT_EQ(Host("bundle " + Printer() + " export 'C:\\exp'", &out), 0) << out;
+    const std::vector<std::string> made = bundles();
+    ASSERT_EQ(made.size(), 1u);
+    // The export is made one of an earlier time: its folder and the list that names it.
+    const std::string earlier = "20200101000000settings";
+    std::filesystem::rename(bundleRoot + "/" + made[0], bundleRoot + "/" + earlier);
+    std::string list = readList();
+    for (size_t at; (at = list.find(made[0])) != std::string::npos;)
+        list.replace(at, made[0].size(), earlier);
+    std::ofstream(root + "/c/exp/settings.lst", std::ios::binary) << list;
+
+    ASSERT_EQ(Host("bundle " + Printer() + " export 'C:\\exp'", &out), 0) << out;
+    const std::vector<std::string> now = bundles();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], earlier);
+    EXPECT_NE(readList().find(now[0]), std::string::npos) << readList();
 }
 
 // The lists tell favourites apart by their names alone: a save under no name, under a name the

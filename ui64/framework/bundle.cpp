@@ -355,14 +355,22 @@ int SetupRemoveBundleFolder(const WCHAR* path, SettingsContext* ctx) {
     return deleted > 0 && RemoveDirectoryW(folder.c_str()) ? 1 : 0;
 }
 
+int SetupReadBundleList(const WCHAR* savedFile, WCHAR* bundlePath) {
+    bundlePath[0] = 0;
+    WCHAR list[kPathChars] = {};
+    if (!savedFile || !PathSetExt(list, savedFile, W("lst"), kPathChars) || !PathFileExists(list))
+        return 0;
+    GetPrivateProfileStringW(kHeaderSection, W("DefaultRst"), W(""), bundlePath, kPathChars, list);
+    return bundlePath[0] ? 1 : 0;
+}
+
 int SetupDeleteBundleList(const WCHAR* deletedFile, SettingsContext* ctx) {
     WCHAR list[kPathChars] = {};
     if (!deletedFile || !PathSetExt(list, deletedFile, W("lst"), kPathChars) ||
         !PathFileExists(list))
         return 1;
     WCHAR bundle[kPathChars] = {};
-    GetPrivateProfileStringW(kHeaderSection, W("DefaultRst"), W(""), bundle, kPathChars, list);
-    if (bundle[0])
+    if (SetupReadBundleList(deletedFile, bundle))
         SetupRemoveBundleFolder(bundle, ctx);
     DeleteFileW(list);
     return 1;

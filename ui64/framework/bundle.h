@@ -27,6 +27,9 @@ int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext
 // bundle folder (time-stamp named, under the shared settings folder's "qorv"); 1 when the
 // folder was removed.
 int SetupRemoveBundleFolder(const WCHAR* path, SettingsContext* ctx);
+// The bundle file the list file of a saved settings file names, into `bundlePath` (260
+// characters); 0 and empty when there is none.
+int SetupReadBundleList(const WCHAR* savedFile, WCHAR* bundlePath);
 // The bundle of a deleted settings file goes with it (its list file's bundle and the list
 // file); 1.
 int SetupDeleteBundleList(const WCHAR* deletedFile, SettingsContext* ctx);

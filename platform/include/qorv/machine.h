@@ -22,6 +22,9 @@ void MachineResetRoot();
 std::string MachineMakeTempRoot(std::string* error);
 // Host path of a Windows path inside the current root ("" when it cannot be mapped).
 std::string MachineHostPath(const std::u16string& windowsPath);
+// False when a name of a Windows path is one Windows does not allow (a reserved device name
+// such as NUL or COM1, with or without an extension, or a character such as '<' or '|').
+bool MachineValidName(const std::u16string& windowsPath);
 // Whether the machine's current user may write the file at a Windows path: replace it when it
 // is there, else add it to its folder (or, when folders of the path are missing, add a folder to
 // the nearest one that is there).

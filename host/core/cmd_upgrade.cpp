@@ -1,6 +1,11 @@
 // qorvhost upgrade PRINTER: the spooler's driver upgrade of a printer: the driver is told
-// (DrvUpgradePrinter), then the printer's stored device mode is converted to its layout.
+// (DrvUpgradePrinter), then the printer's stored device mode is converted to its layout. The
+// stored device mode is read, converted and written back under the settings lock that every
+// other change of the settings holds, so a change stored meanwhile is not undone.
 #include "host/host_machine.h"
+#include "host/core/settings_store.h"
+
+#include "common/settings/process_services.h"
 
 #include "qorv/environment.h"
 #include "qorv/machine.h"
@@ -23,7 +28,14 @@ int run(HostContext& ctx) {
     }
     std::string error;
     qorv::MachineClearDriverCalls();
+    EnvInitLocks();
+    if (!HostLockSettings("upgrade")) {
+        EnvFreeLocks();
+        return 1;
+    }
     const bool ok = qorv::MachineUpgradeDriver(qorv::MachineUtf16(ctx.args[0]), &error);
+    HostUnlockSettings();
+    EnvFreeLocks();
     for (const qorv::DriverCallRecord& r : qorv::MachineDriverCalls())
         std::printf("%s %d: %s\n", r.call.c_str(), r.code, r.result ? "done" : "failed");
     if (!ok) {
