@@ -1239,12 +1239,14 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
             ctm = fz_concat(ctm, fz_make_matrix(0, -1, 1, 0, 0, float(width * fit.scale)));
         const double placedWidth = (fit.turned ? height : width) * fit.scale;
         const double placedHeight = (fit.turned ? width : height) * fit.scale;
-        ctm = fz_concat(ctm, fit.centred ? fz_translate(float((placement.size.cx - placedWidth) / 2),
-                                                        float((placement.size.cy - placedHeight) / 2))
-                                         : fz_translate(float(-placement.offset.x),
-                                                        float(-placement.offset.y)));
+        ctm = fz_concat(ctm,
+                        fit.centred
+                            ? fz_translate(float((placement.size.cx - placedWidth) / 2),
+                                           float((placement.size.cy - placedHeight) / 2))
+                            : fz_translate(float(-placement.offset.x), float(-placement.offset.y)));
         readPage(ctx, p, ctm, placement, fonts, &transparency, page);
-        page->size = {static_cast<LONG>(std::lround(width)), static_cast<LONG>(std::lround(height))};
+        page->size = {static_cast<LONG>(std::lround(width)),
+                      static_cast<LONG>(std::lround(height))};
         page->turned = fit.turned;
         page->scale = fit.scale;
         if (!transparency.parts.empty()) {

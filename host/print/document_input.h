@@ -40,10 +40,8 @@ inline DocPageFit DocPlacePage(const DocPlacement& placement, double width, doub
     if (placement.paper.cx <= 0 || placement.paper.cy <= 0 || width <= 0 || height <= 0)
         return fit;
     if (placement.fit && !DocFits(width, height, placement.size, placement.dpi)) {
-        const double upright =
-            std::min(placement.size.cx / width, placement.size.cy / height);
-        const double turned =
-            std::min(placement.size.cx / height, placement.size.cy / width);
+        const double upright = std::min(placement.size.cx / width, placement.size.cy / height);
+        const double turned = std::min(placement.size.cx / height, placement.size.cy / width);
         fit.turned = turned > upright;
         fit.centred = true;
         fit.scale = std::min(1.0, std::max(upright, turned));

@@ -523,14 +523,23 @@ TEST_F(PrintCommand, FitShrinksAPageIntoThePrintableArea) {
         const char* said;
         RECT inked;
     } cases[] = {
-        {"letter", 612, 792, "--fit",
+        {"letter",
+         612,
+         792,
+         "--fit",
          "page 1 (216 x 279 mm) is shrunk to 93% to fit the printable area (202 x 289 mm)",
          {0, 327, 4760, 6488}},
-        {"a3-landscape", 1190.55, 841.89, "--fit",
+        {"a3-landscape",
+         1190.55,
+         841.89,
+         "--fit",
          "page 1 (420 x 297 mm) is turned and shrunk to 67% to fit the printable area "
          "(202 x 289 mm)",
          {0, 42, 4760, 6773}},
-        {"a3-cut", 1190.55, 841.89, "",
+        {"a3-cut",
+         1190.55,
+         841.89,
+         "",
          "page 1 (420 x 297 mm) is larger than the paper (210 x 297 mm): what lies outside the "
          "paper is cut",
          {0, 0, 4760, 6815}},
