@@ -3,7 +3,9 @@
 // the print system drives it (device, surface, document, pages, each page's paths, clips and
 // images replayed through the drawing entry points), and writes the job's bytes to OUT
 // (INPUT.qorv without -o). --set changes settings of this job only. --blank N prints N empty
-// pages instead of a document. The device draws as its settings choose: vector records, or
+// pages instead of a document. A page larger than the paper is turned by a quarter where that
+// makes it fit, as a program's print dialog turns it; --fit shrinks a page larger than the
+// printable area into it, centred. The device draws as its settings choose: vector records, or
 // banding, where the engine replays each page into the driver's bands (and, for a job spooled
 // as a metafile, the driver starts the page itself). --escape N=DATA sends an escape to the
 // device context (pass-through data, 19, into the first page, the others before it) and prints
@@ -19,6 +21,7 @@
 #include "qorv/machine.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,7 @@ struct Options {
     std::string output;
     long blank = -1;
     long resetAt = 0; // the page before which the device context is reset; 0 none
+    bool fit = false; // pages larger than the printable area shrunk into it
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::pair<int, std::string>> escapes; // number, data text
 };
@@ -86,6 +90,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
                 !EscapeNumber(static_cast<int>(number), data, &count))
                 return false;
             o->escapes.emplace_back(static_cast<int>(number), data);
+        } else if (a == "--fit") {
+            o->fit = true;
         } else if (a == "--set" && i + 1 < args.size()) {
             const std::string& pair = args[++i];
             size_t eq = pair.find('=');
@@ -218,7 +224,7 @@ int run(HostContext& ctx) {
     if (!ParseArgs(ctx.args, &o)) {
         std::fprintf(stderr,
                      "usage: qorvhost print PRINTER INPUT [-o OUT] [--set KEY=VALUE...]\n"
-                     "                      [--escape N[=DATA]...] [--reset-at PAGE]\n"
+                     "                      [--escape N[=DATA]...] [--reset-at PAGE] [--fit]\n"
                      "       qorvhost print PRINTER --blank N -o OUT (N from 1 to %ld)\n",
                      kMaxBlankPages);
         return 2;
@@ -288,17 +294,27 @@ int run(HostContext& ctx) {
         placement.dpi = gdi.ulLogPixelsX ? gdi.ulLogPixelsX : 600;
         placement.offset = gdi.ptlPhysOffset;
         placement.size = {static_cast<LONG>(gdi.ulHorzRes), static_cast<LONG>(gdi.ulVertRes)};
+        placement.paper = gdi.szlPhysSize;
+        placement.fit = o.fit;
         std::string why;
         auto onPage = [&](const DlPage& page) {
             if (page.repaired && pages == 0)
                 std::printf("the document is damaged: printing what could be read of it\n");
-            // A page within a millimetre of the paper (a size rounded to points) fits.
-            const LONG slack = static_cast<LONG>(placement.dpi / 25.4);
-            if (page.size.cx > gdi.szlPhysSize.cx + slack ||
-                page.size.cy > gdi.szlPhysSize.cy + slack)
+            const std::string size = Millimetres(page.size, placement.dpi);
+            if (page.scale < 1)
+                std::printf("page %ld (%s) is %sshrunk to %.0f%% to fit the printable area (%s)\n",
+                            pages + 1, size.c_str(), page.turned ? "turned and " : "",
+                            std::floor(page.scale * 100),
+                            Millimetres(placement.size, placement.dpi).c_str());
+            else if (page.turned)
+                std::printf("page %ld (%s) is turned to fit the paper (%s)\n", pages + 1,
+                            size.c_str(), Millimetres(gdi.szlPhysSize, placement.dpi).c_str());
+            const double across = (page.turned ? page.size.cy : page.size.cx) * page.scale;
+            const double down = (page.turned ? page.size.cx : page.size.cy) * page.scale;
+            if (!DocFits(across, down, gdi.szlPhysSize, placement.dpi))
                 std::printf("page %ld (%s) is larger than the paper (%s): what lies outside the "
                             "paper is cut\n",
-                            pages + 1, Millimetres(page.size, placement.dpi).c_str(),
+                            pages + 1, size.c_str(),
                             Millimetres(gdi.szlPhysSize, placement.dpi).c_str());
             return printPage(&page);
         };
@@ -364,7 +380,8 @@ int run(HostContext& ctx) {
 
 const HostCommandRegistrar reg{
     {"print",
-     "PRINTER INPUT [-o OUT] [--set KEY=VALUE...] [--escape N[=DATA]...] [--reset-at PAGE] | "
+     "PRINTER INPUT [-o OUT] [--set KEY=VALUE...] [--escape N[=DATA]...] [--reset-at PAGE] "
+     "[--fit] | "
      "PRINTER --blank N -o OUT",
      "print a document (PDF, image, PostScript) or N empty pages and write the job's bytes", &run}};
 

@@ -89,7 +89,11 @@ const Help kHelp[] = {
               "  --set KEY=VALUE     change a setting for this job only (as `set` takes it)\n"
               "  --blank N           print N empty pages (1 to 9999) instead of a document\n"
               "  --escape N[=DATA]   send escape N to the device context and show its answer\n"
-              "  --reset-at PAGE     reset the device context before that page\n"},
+              "  --reset-at PAGE     reset the device context before that page\n"
+              "  --fit               shrink a page larger than the printable area into it\n"
+              "                      (its proportions kept, centred); without it a page\n"
+              "                      larger than the paper is turned where that makes it\n"
+              "                      fit, and else cut at the paper's edges\n"},
     {"printers", "  (no arguments)\n"},
     {"properties", "  PRINTER            the printer whose sheet opens\n"
                    "  --device           the device sheet (printer properties)\n"

@@ -1228,13 +1228,27 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
         p = fz_load_page(ctx, doc, index);
         fz_rect bounds = fz_bound_page(ctx, p);
         double scale = placement.dpi / 72.0;
-        fz_matrix ctm =
-            fz_concat(fz_translate(-bounds.x0, -bounds.y0),
-                      fz_concat(fz_scale(scale, scale),
-                                fz_translate(-placement.offset.x, -placement.offset.y)));
+        const double width = (bounds.x1 - bounds.x0) * scale;
+        const double height = (bounds.y1 - bounds.y0) * scale;
+        const DocPageFit fit = DocPlacePage(placement, width, height);
+        // The page in device pixels from its top-left corner, shrunk; turned a quarter
+        // anticlockwise (its top along the paper's left edge), as a landscape page is printed.
+        fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0),
+                                  fz_scale(scale * fit.scale, scale * fit.scale));
+        if (fit.turned)
+            ctm = fz_concat(ctm, fz_make_matrix(0, -1, 1, 0, 0, float(width * fit.scale)));
+        const double placedWidth = (fit.turned ? height : width) * fit.scale;
+        const double placedHeight = (fit.turned ? width : height) * fit.scale;
+        ctm = fz_concat(ctm,
+                        fit.centred
+                            ? fz_translate(float((placement.size.cx - placedWidth) / 2),
+                                           float((placement.size.cy - placedHeight) / 2))
+                            : fz_translate(float(-placement.offset.x), float(-placement.offset.y)));
         readPage(ctx, p, ctm, placement, fonts, &transparency, page);
-        page->size = {static_cast<LONG>(std::lround((bounds.x1 - bounds.x0) * scale)),
-                      static_cast<LONG>(std::lround((bounds.y1 - bounds.y0) * scale))};
+        page->size = {static_cast<LONG>(std::lround(width)),
+                      static_cast<LONG>(std::lround(height))};
+        page->turned = fit.turned;
+        page->scale = fit.scale;
         if (!transparency.parts.empty()) {
             areas = transparentAreas(&transparency, {0, 0, placement.size.cx, placement.size.cy});
             // Each area's picture (unclipped: the page as drawn) where its last part ended, in

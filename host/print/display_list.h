@@ -107,6 +107,8 @@ struct DlPage {
     std::vector<DlRegion> clips;
     std::vector<DlItem> items;
     SIZEL size{};          // the document's page in device pixels; 0 where it sets none
+    bool turned = false;   // drawn turned by a quarter to fit the paper
+    double scale = 1;      // drawn shrunk by this to fit the printable area
     bool repaired = false; // the document was damaged, and this is what could be read of it
     // Empties the page for the next one of a document, keeping its lists' storage: a fresh
     // list of a page's items costs a page fault for every 4 KB it grows into.
@@ -114,6 +116,8 @@ struct DlPage {
         clips.clear();
         items.clear();
         size = {};
+        turned = false;
+        scale = 1;
         repaired = false;
     }
 };

@@ -6,6 +6,7 @@
 
 #include "host/print/display_list.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -13,7 +14,42 @@ struct DocPlacement {
     double dpi = 600; // device pixels per inch
     POINTL offset{};  // of the printable area from the paper's corner, in device pixels
     SIZEL size{};     // of the printable area
+    // The paper, in device pixels: a page larger than it is turned where that makes it fit.
+    // None places every page as it is, from the paper's corner.
+    SIZEL paper{};
+    bool fit = false; // a page larger than the printable area is shrunk into it, centred
 };
+
+// How a page of `width` x `height` device pixels goes on the paper, as a program's print
+// dialog places it: turned by a quarter where only turned it fits the paper (within a
+// millimetre: a size rounded to points fits), and with `fit` shrunk (never enlarged) to the
+// printable area in the orientation that keeps it largest.
+struct DocPageFit {
+    bool turned = false;
+    bool centred = false; // in the printable area; else from the paper's corner
+    double scale = 1;
+};
+
+inline bool DocFits(double width, double height, SIZEL into, double dpi) {
+    const double slack = dpi / 25.4;
+    return width <= into.cx + slack && height <= into.cy + slack;
+}
+
+inline DocPageFit DocPlacePage(const DocPlacement& placement, double width, double height) {
+    DocPageFit fit;
+    if (placement.paper.cx <= 0 || placement.paper.cy <= 0 || width <= 0 || height <= 0)
+        return fit;
+    if (placement.fit && !DocFits(width, height, placement.size, placement.dpi)) {
+        const double upright = std::min(placement.size.cx / width, placement.size.cy / height);
+        const double turned = std::min(placement.size.cx / height, placement.size.cy / width);
+        fit.turned = turned > upright;
+        fit.centred = true;
+        fit.scale = std::min(1.0, std::max(upright, turned));
+    } else if (!DocFits(width, height, placement.paper, placement.dpi)) {
+        fit.turned = DocFits(height, width, placement.paper, placement.dpi);
+    }
+    return fit;
+}
 
 using DocPageLoop = bool (*)(const std::string& path, const DocPlacement& placement,
                              const std::function<bool(const DlPage&)>& page, std::string* error);

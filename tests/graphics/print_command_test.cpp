@@ -2,12 +2,14 @@
 // jobs leave the queue once written, damaged and oversized documents are reported.
 #include "tests/support/host_fixture.h"
 
+#include "host/decode/page_render.h"
 #include "win/winfile.h"
 #include "win/winini.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 #include <fstream>
@@ -354,7 +356,10 @@ TEST_F(PrintCommand, TheJobGoesWholeIntoAFileOrAPipe) {
             ASSERT_EQ(::mkfifo(job.c_str(), 0600), 0);
             reader.emplace(job);
         } else {
-            std::ofstream(job) << "an older job";
+            // An older job there is replaced.
+            std::string older;
+            ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 1 -o '" + job + "'", &older), 0)
+                << older;
         }
         std::string out;
         const int exit = Host("print 'ZOPRA QK7700 QORV' --blank 2 -o '" + job +
@@ -419,20 +424,137 @@ TEST_F(PrintCommand, ADamagedDocumentIsRefusedOrPrintedAsRepaired) {
     }
 }
 
-// A page larger than the paper is printed cut, and the output says so for that page only.
+// A page larger than the paper that fits it turned is turned; one that fits neither way is
+// printed cut, and the output says so for that page only.
 TEST_F(PrintCommand, APageLargerThanThePaperIsReportedByItsNumber) {
     std::string pdf =
         PagesPdf(root + "/sizes.pdf", {{595.28, 841.89}, {841.89, 595.28}, {595, 842}, {612, 792}});
     std::string out;
     ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "'", &out), 0) << out;
     EXPECT_EQ(Line(out, "page 2 "),
-              "page 2 (297 x 210 mm) is larger than the paper (210 x 297 mm): what lies outside "
-              "the paper is cut");
+              "page 2 (297 x 210 mm) is turned to fit the paper (210 x 297 mm)");
     EXPECT_EQ(Line(out, "page 4 "),
               "page 4 (216 x 279 mm) is larger than the paper (210 x 297 mm): what lies outside "
               "the paper is cut");
     EXPECT_EQ(Line(out, "page 1 "), "(none)");
     EXPECT_EQ(Line(out, "page 3 "), "(none)");
+}
+
+// The job's pages drawn back from its records.
+std::vector<PageImage> DrawnPages(const std::string& job) {
+    std::ifstream in(job, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<PageImage> pages;
+    std::string error;
+    EXPECT_TRUE(RenderJobPages(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &pages,
+                               &error))
+        << error;
+    return pages;
+}
+
+// The smallest rectangle holding every pixel that is not white, right and bottom inclusive.
+RECT InkedBox(const PageImage& page) {
+    RECT box{page.width, page.height, -1, -1};
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const uint8_t* p = page.rgb.data() + (size_t(y) * page.width + x) * 3;
+            if (p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF)
+                continue;
+            box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y),
+                   std::max<LONG>(box.right, x), std::max<LONG>(box.bottom, y)};
+        }
+    return box;
+}
+
+void ExpectBox(const RECT& got, const RECT& want) {
+    // A pixel either way for the rounding of points to pixels.
+    EXPECT_NEAR(got.left, want.left, 2);
+    EXPECT_NEAR(got.top, want.top, 2);
+    EXPECT_NEAR(got.right, want.right, 2);
+    EXPECT_NEAR(got.bottom, want.bottom, 2);
+}
+
+// A portrait page printed on landscape paper is turned a quarter anticlockwise, as a print
+// dialog turns it, and comes out whole: its top-left square at the paper's bottom left, the
+// bar near its bottom edge at the paper's right. It was printed upright and its bottom third
+// cut, the bar lost.
+TEST_F(PrintCommand, APortraitPageOnLandscapePaperIsTurnedWhole) {
+    const std::string pdf = root + "/portrait.pdf", job = root + "/portrait.qorv";
+    cairo_surface_t* s = cairo_pdf_surface_create(pdf.c_str(), 595.28, 841.89);
+    cairo_t* cr = cairo_create(s);
+    cairo_rectangle(cr, 50, 50, 100, 100);
+    cairo_rectangle(cr, 100, 700, 400, 60);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    std::string out;
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' -o '" + job +
+                       "' --set dmOrientation=DMORIENT_LANDSCAPE",
+                   &out),
+              0)
+        << out;
+    EXPECT_EQ(Line(out, "page 1 "),
+              "page 1 (210 x 297 mm) is turned to fit the paper (297 x 210 mm)");
+    EXPECT_EQ(out.find("cut"), std::string::npos) << out;
+    std::vector<PageImage> pages = DrawnPages(job);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, 6816);
+    EXPECT_EQ(pages[0].height, 4761);
+    // At 600 dpi a point is 25/3 pixels; the page's x runs up the paper from 595.28 points,
+    // and the printable area starts 100 pixels into the paper either way.
+    ExpectBox(InkedBox(pages[0]), {317, 694, 6232, 4443});
+}
+
+// --fit shrinks a page larger than the printable area into it, its proportions kept, centred,
+// turned where that keeps it larger; without it a page larger than the paper either way is
+// cut. Each page is filled whole, so what is inked is where the page went.
+TEST_F(PrintCommand, FitShrinksAPageIntoThePrintableArea) {
+    const struct {
+        const char* name;
+        double width, height; // points
+        const char* options;
+        const char* said;
+        RECT inked;
+    } cases[] = {
+        {"letter",
+         612,
+         792,
+         "--fit",
+         "page 1 (216 x 279 mm) is shrunk to 93% to fit the printable area (202 x 289 mm)",
+         {0, 327, 4760, 6488}},
+        {"a3-landscape",
+         1190.55,
+         841.89,
+         "--fit",
+         "page 1 (420 x 297 mm) is turned and shrunk to 67% to fit the printable area "
+         "(202 x 289 mm)",
+         {0, 42, 4760, 6773}},
+        {"a3-cut",
+         1190.55,
+         841.89,
+         "",
+         "page 1 (420 x 297 mm) is larger than the paper (210 x 297 mm): what lies outside the "
+         "paper is cut",
+         {0, 0, 4760, 6815}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = root + "/" + c.name + ".pdf", job = pdf + ".qorv";
+        cairo_surface_t* s = cairo_pdf_surface_create(pdf.c_str(), c.width, c.height);
+        cairo_t* cr = cairo_create(s);
+        cairo_rectangle(cr, 0, 0, c.width, c.height);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(s);
+        cairo_surface_destroy(s);
+        std::string out;
+        ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' " + c.options, &out), 0) << out;
+        EXPECT_EQ(Line(out, "page 1 "), c.said);
+        std::vector<PageImage> pages = DrawnPages(job);
+        ASSERT_EQ(pages.size(), 1u);
+        ExpectBox(InkedBox(pages[0]), c.inked);
+    }
 }
 
 // Each page image carries the job's resolution: a pHYs chunk of 23,622 pixels a metre (600
