@@ -612,8 +612,7 @@ void DescCheckRuleRefs(DescParse* p) {
     // The Action numbers, each one probe (a list walked for every row made a large
     // description's compile grow with the square of its size); walked when memory runs out.
     qorv::HashIndex<qorv::NumberKey> actions;
-    for (const DescRuleBlock* b = p->blocks[DESC_RULE_ACTION]; b && actions.complete();
-         b = b->next)
+    for (const DescRuleBlock* b = p->blocks[DESC_RULE_ACTION]; b && actions.complete(); b = b->next)
         actions.Add(qorv::NumberKey::Of(static_cast<uint32_t>(b->number)), 1);
     auto defined = [&](int32_t action) {
         if (actions.complete())

@@ -133,8 +133,7 @@ int Save(UiSession& s, const std::string& name) {
     char* ansi = ListPresetNameBuffer(s.ctx);
     char* comment = ListPresetCommentBuffer(s.ctx);
     if (!ansi || !comment || !ListEnsurePresetFile(s.ctx, n)) {
-        std::fprintf(stderr,
-                     "qorvhost presets: no file for a new entry: %s; nothing saved\n",
+        std::fprintf(stderr, "qorvhost presets: no file for a new entry: %s; nothing saved\n",
                      HostErrorText(GetLastError()).c_str());
         return 1;
     }

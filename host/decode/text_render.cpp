@@ -43,11 +43,18 @@ bool SplitStyle(const std::string& face, std::string* family, int* weight, int* 
         const char* word;
         int weight, slant; // -1 leaves it as it is
     } kWords[] = {
-        {"Roman", -1, -1},  {"Regular", -1, -1}, {"Book", -1, -1},
-        {"Normal", -1, -1}, {"Plain", -1, -1},   {"Bold", FC_WEIGHT_BOLD, -1},
-        {"Demi", FC_WEIGHT_DEMIBOLD, -1},         {"Light", FC_WEIGHT_LIGHT, -1},
-        {"Medium", FC_WEIGHT_MEDIUM, -1},         {"Black", FC_WEIGHT_BLACK, -1},
-        {"Italic", -1, FC_SLANT_ITALIC},          {"Oblique", -1, FC_SLANT_OBLIQUE},
+        {"Roman", -1, -1},
+        {"Regular", -1, -1},
+        {"Book", -1, -1},
+        {"Normal", -1, -1},
+        {"Plain", -1, -1},
+        {"Bold", FC_WEIGHT_BOLD, -1},
+        {"Demi", FC_WEIGHT_DEMIBOLD, -1},
+        {"Light", FC_WEIGHT_LIGHT, -1},
+        {"Medium", FC_WEIGHT_MEDIUM, -1},
+        {"Black", FC_WEIGHT_BLACK, -1},
+        {"Italic", -1, FC_SLANT_ITALIC},
+        {"Oblique", -1, FC_SLANT_OBLIQUE},
     };
     size_t hyphen = face.rfind('-');
     if (hyphen == std::string::npos || hyphen == 0 || hyphen + 1 == face.size())

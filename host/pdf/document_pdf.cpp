@@ -270,10 +270,9 @@ void strokePath(fz_context* ctx, fz_device* d, const fz_path* path, const fz_str
         same.points.reserve(last->path.points.size());
         appendPath(ctx, path, ctm, &same);
         if (same.ops == last->path.ops && same.points.size() == last->path.points.size() &&
-            std::equal(same.points.begin(), same.points.end(), last->path.points.begin(),
-                       [](const POINTFIX& a, const POINTFIX& b) {
-                           return a.x == b.x && a.y == b.y;
-                       })) {
+            std::equal(
+                same.points.begin(), same.points.end(), last->path.points.begin(),
+                [](const POINTFIX& a, const POINTFIX& b) { return a.x == b.x && a.y == b.y; })) {
             last->kind = DlItem::kFillStroke;
             last->stroke = strokeOf(stroke, ctm);
             last->strokeColour = rgbOf(ctx, cs, colour, params);
@@ -863,8 +862,7 @@ void recFillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
     fz_fill_image(ctx, recorder(d), image, ctm, alpha, params);
 }
 void recFillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
-                      fz_colorspace* cs, const float* colour, float alpha,
-                      fz_color_params params) {
+                      fz_colorspace* cs, const float* colour, float alpha, fz_color_params params) {
     fz_fill_image_mask(ctx, recorder(d), image, ctm, cs, colour, alpha, params);
 }
 void recClipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
@@ -995,8 +993,7 @@ void drawTiles(fz_context* ctx, fz_device* d, fz_display_list* list, fz_rect are
                 fz_matrix at = fz_pre_translate(ctm, x * xstep, y * ystep);
                 fz_point shift = fz_transform_vector(fz_make_point(x * xstep, y * ystep), ctm);
                 fz_clip_path(ctx, d, cell, 0, at, scissor);
-                fz_run_display_list(ctx, list, d, fz_translate(shift.x, shift.y), scissor,
-                                    nullptr);
+                fz_run_display_list(ctx, list, d, fz_translate(shift.x, shift.y), scissor, nullptr);
                 fz_pop_clip(ctx, d);
             }
     }

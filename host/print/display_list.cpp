@@ -579,8 +579,8 @@ class Replay {
     }
 
     // Draws the path as `kind` (a fill, a stroke, or both with the stroke's brush second).
-    BOOL callPath(const DlItem& item, DlItem::Kind kind, PATHOBJ* p, CLIPOBJ* clip,
-                  BRUSHOBJ* brush, BRUSHOBJ* strokeBrush = nullptr) {
+    BOOL callPath(const DlItem& item, DlItem::Kind kind, PATHOBJ* p, CLIPOBJ* clip, BRUSHOBJ* brush,
+                  BRUSHOBJ* strokeBrush = nullptr) {
         const FLONG mode = item.evenOdd ? FP_ALTERNATEMODE : FP_WINDINGMODE;
         if (kind == DlItem::kFill) {
             using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
@@ -593,8 +593,7 @@ class Replay {
             using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
                                 BRUSHOBJ*, POINTL*, ULONG, FLONG);
             Fn both = band_ ? &EngStrokeAndFillPath : entry<Fn>(INDEX_DrvStrokeAndFillPath);
-            return both(surface_, p, clip, nullptr, strokeBrush, &la, brush, nullptr, 0x0D0D,
-                        mode);
+            return both(surface_, p, clip, nullptr, strokeBrush, &la, brush, nullptr, 0x0D0D, mode);
         }
         using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
                             ULONG);
@@ -650,9 +649,8 @@ class Replay {
             // The covered pixels (a wide pen widened) as a region filled with the colour.
             RECTL area{origin_.x, origin_.y, origin_.x + surface_->sizlBitmap.cx,
                        origin_.y + surface_->sizlBitmap.cy};
-            DlRegion covered =
-                DlRasterRegion(item.path, item.evenOdd,
-                               kind == DlItem::kStroke ? &item.stroke : nullptr, area);
+            DlRegion covered = DlRasterRegion(
+                item.path, item.evenOdd, kind == DlItem::kStroke ? &item.stroke : nullptr, area);
             if (item.clip >= 0)
                 covered = DlIntersect(covered, page_.clips[item.clip]);
             for (RECTL& r : covered.rects)

@@ -117,8 +117,7 @@ TEST(DisplayListRegion, AWidePenCoversItsWidthAndMasksOfAnySizeStartClear) {
     EXPECT_TRUE(Same(r.rects[0], {20, 96, 3000, 105}));
     // A mask above four megabytes, one below, then a small path over what both covered.
     for (int side : {2200, 1000}) {
-        r = DlRasterRegion(TracedRectangle(0, 0, side, side), false, nullptr,
-                           {0, 0, 4000, 3000});
+        r = DlRasterRegion(TracedRectangle(0, 0, side, side), false, nullptr, {0, 0, 4000, 3000});
         ASSERT_EQ(r.rects.size(), 1u) << side;
         EXPECT_TRUE(Same(r.rects[0], {0, 0, side, side})) << side;
     }

@@ -368,11 +368,10 @@ std::string HandPdf(const std::string& root, const char* name, const std::string
                           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
                           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
                           "/Contents 4 0 R /Resources << "
-                       << resources << " >> >> endobj\n4 0 obj << /Length "
-                       << content.size() << " >> stream\n"
+                       << resources << " >> >> endobj\n4 0 obj << /Length " << content.size()
+                       << " >> stream\n"
                        << content << "\nendstream endobj\ntrailer << /Root 1 0 R >>\n";
-    EXPECT_EQ(
-        std::system(("mutool clean '" + raw + "' '" + pdf + "' 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("mutool clean '" + raw + "' '" + pdf + "' 2>/dev/null").c_str()), 0);
     return pdf;
 }
 

@@ -267,7 +267,9 @@ TEST(TextDecode, APostScriptFontNameMatchesItsFamilyAndStyle) {
     const struct {
         const char* name;
         bool styled; // another face than the family's regular one
-    } cases[] = {{"Times-Roman", false}, {"Times-Bold", true}, {"Times-BoldItalic", true},
+    } cases[] = {{"Times-Roman", false},
+                 {"Times-Bold", true},
+                 {"Times-BoldItalic", true},
                  {"Times-Italic", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,18 +89,19 @@ TEST_F(OwnStateLinks, SettingsInisLeadingOutAreErrorsNotSuccess) {
 
 // A driver module whose link leads out of the root is not loaded, and the refusal names it.
 TEST_F(OwnStateLinks, ARefusedDriverModuleIsNamed) {
-    const std::string module = HostPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvgr.dll");
+    const std::string module =
+        HostPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvgr.dll");
     const std::string outside = root + "-outside.so";
     std::filesystem::copy_file(std::filesystem::canonical(module), outside);
     std::filesystem::remove(module);
     std::filesystem::create_symlink(outside, module);
     std::string out;
-    EXPECT_EQ(Host("print '" + qorv::MachineUtf8(printerName) + "' --blank 1 -o 'C:\\job.prn'",
-                   &out),
-              1);
-    EXPECT_NE(out.find("the graphics driver "
-                       "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvgr.dll cannot be loaded"),
-              std::string::npos)
+    EXPECT_EQ(
+        Host("print '" + qorv::MachineUtf8(printerName) + "' --blank 1 -o 'C:\\job.prn'", &out), 1);
+    EXPECT_NE(
+        out.find("the graphics driver "
+                 "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvgr.dll cannot be loaded"),
+        std::string::npos)
         << out;
     std::filesystem::remove(outside);
 }

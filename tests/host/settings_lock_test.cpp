@@ -72,7 +72,8 @@ TEST_F(SettingsLock, EveryWriterWaitsForTheLockAndChangesNothingWithoutIt) {
     }
     // What the holder's own mutex leaves in the state folder aside, nothing changed.
     auto after = Stored();
-    std::erase_if(after, [](const auto& e) { return e.first.find("/state/mutex/") != e.first.npos; });
+    std::erase_if(after,
+                  [](const auto& e) { return e.first.find("/state/mutex/") != e.first.npos; });
     std::erase_if(before,
                   [](const auto& e) { return e.first.find("/state/mutex/") != e.first.npos; });
     EXPECT_TRUE(after == before) << "a command changed the settings without the lock";
