@@ -3,6 +3,7 @@
 // merged (DM_MODIFY) into the printer's settings, the result written to --out (DM_COPY) or
 // shown.
 #include "common/base/printer_data.h"
+#include "host/host_core.h"
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
@@ -48,6 +49,11 @@ int run(HostContext& host) {
             return 1;
         }
     }
+    // The library reads the stored settings and may store what it made of them: no other
+    // change may come between.
+    const HostSettingsHold hold("docprops");
+    if (!hold.held())
+        return 1;
     std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
     if (!PrinterOpen(name.c_str(), &printer, nullptr)) {

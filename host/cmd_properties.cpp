@@ -9,6 +9,7 @@
 // writes the result to --devmode-out. --defaults opens the printing preferences as the printers
 // folder does: the user's own defaults, which an OK stores.
 #include "common/base/printer_data.h"
+#include "host/host_core.h"
 #include "host/host_files.h"
 #include "host/host_machine.h"
 
@@ -134,6 +135,11 @@ int run(HostContext& host) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return 1;
     }
+    // The sheet reads the stored settings and its OK writes them back: no other change may
+    // come between.
+    const HostSettingsHold hold("properties");
+    if (!hold.held())
+        return 1;
     std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
     // The printers folder opens printer properties with the rights to change the printer when

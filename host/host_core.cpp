@@ -25,7 +25,12 @@ const HostCoreModule* HostCore(const char* command) {
                 reinterpret_cast<HostCoreCommandsFn>(dlsym(loaded.handle, "QorvHostCoreCommands"));
             loaded.module.jobDevmode = reinterpret_cast<HostCoreJobDevmodeFn>(
                 dlsym(loaded.handle, "QorvHostCoreJobDevmode"));
-            if (!loaded.module.commands || !loaded.module.jobDevmode)
+            loaded.module.lockSettings = reinterpret_cast<HostCoreLockSettingsFn>(
+                dlsym(loaded.handle, "QorvHostCoreLockSettings"));
+            loaded.module.unlockSettings = reinterpret_cast<HostCoreUnlockSettingsFn>(
+                dlsym(loaded.handle, "QorvHostCoreUnlockSettings"));
+            if (!loaded.module.commands || !loaded.module.jobDevmode ||
+                !loaded.module.lockSettings || !loaded.module.unlockSettings)
                 loaded.error = path + ": not the host's core module";
         } else {
             loaded.error = dlerror();
@@ -42,4 +47,15 @@ void HostCoreUnload() {
     if (loaded.handle)
         dlclose(loaded.handle);
     loaded = Loaded{};
+}
+
+HostSettingsHold::HostSettingsHold(const char* command) {
+    const HostCoreModule* module = HostCore(command);
+    if (module && module->lockSettings(command))
+        module_ = module;
+}
+
+HostSettingsHold::~HostSettingsHold() {
+    if (module_)
+        module_->unlockSettings();
 }

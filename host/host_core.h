@@ -27,11 +27,17 @@ using HostCoreCommandsFn = const HostCommand* (*)(size_t* count);
 // the error printed.
 using HostCoreJobDevmodeFn = bool (*)(const char* printer, const HostSettingList* settings,
                                       std::vector<uint8_t>* devmode, std::u16string* jobIni);
+// Takes the settings lock that the module's own writers hold (waiting as they wait); false with
+// the error printed under the command's name. Every true is matched by one unlock.
+using HostCoreLockSettingsFn = bool (*)(const char* command);
+using HostCoreUnlockSettingsFn = void (*)();
 }
 
 struct HostCoreModule {
     HostCoreCommandsFn commands = nullptr;
     HostCoreJobDevmodeFn jobDevmode = nullptr;
+    HostCoreLockSettingsFn lockSettings = nullptr;
+    HostCoreUnlockSettingsFn unlockSettings = nullptr;
 };
 
 // The module, loaded at the first call; null when it cannot be had, with the error printed
@@ -40,3 +46,18 @@ const HostCoreModule* HostCore(const char* command);
 // Unloads the module (what HostCore gave is then gone), so that a command that goes on to load
 // the libraries holds only their copies of the core; a later HostCore loads it again.
 void HostCoreUnload();
+
+// Holds the settings lock from construction until it goes out of scope, for a command of the
+// program that reads the stored settings through the libraries, changes them and writes them
+// back. held() is false (with the error printed) when the module or the lock cannot be had.
+class HostSettingsHold {
+  public:
+    explicit HostSettingsHold(const char* command);
+    ~HostSettingsHold();
+    HostSettingsHold(const HostSettingsHold&) = delete;
+    HostSettingsHold& operator=(const HostSettingsHold&) = delete;
+    bool held() const { return module_ != nullptr; }
+
+  private:
+    const HostCoreModule* module_ = nullptr;
+};

@@ -53,6 +53,14 @@ void HostUnlockSettings() {
     EnvUnlockSessionMutex(nullptr);
 }
 
+QORV_EXPORT bool QorvHostCoreLockSettings(const char* command) {
+    return HostLockSettings(command);
+}
+
+QORV_EXPORT void QorvHostCoreUnlockSettings() {
+    HostUnlockSettings();
+}
+
 void HostReportInterruptedChange(HANDLE printer, const char* command,
                                  const std::string& printerName) {
     DWORD type = 0, mark = 0, needed = 0;

@@ -134,7 +134,7 @@ bool ReadExports(const std::string& path, std::vector<std::string>* names, std::
 
 // The host program holds no copy of the core beside the libraries it loads: none of its own
 // functions is one that a settings library defines (each keeps its core local). The host's core
-// module does hold the core (so the check sees it) and exports only its two entries.
+// module does hold the core (so the check sees it) and exports only its four entries.
 TEST(ExportList, TheHostProgramHoldsNoCopyOfTheCore) {
     std::string error;
     std::vector<std::string> host, module, exports;
@@ -161,7 +161,8 @@ TEST(ExportList, TheHostProgramHoldsNoCopyOfTheCore) {
     ASSERT_TRUE(ReadExports(TestBinDir() + "/qorvhostcore.so", &exports, &error)) << error;
     std::sort(exports.begin(), exports.end());
     EXPECT_EQ(exports,
-              (std::vector<std::string>{"QorvHostCoreCommands", "QorvHostCoreJobDevmode"}));
+              (std::vector<std::string>{"QorvHostCoreCommands", "QorvHostCoreJobDevmode",
+                                        "QorvHostCoreLockSettings", "QorvHostCoreUnlockSettings"}));
 }
 
 // A print with settings of its own works them out in the host's core module and unloads it

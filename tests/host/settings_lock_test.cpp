@@ -7,6 +7,7 @@
 #include "win/windows.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -49,6 +50,8 @@ TEST_F(SettingsLock, EveryWriterWaitsForTheLockAndChangesNothingWithoutIt) {
     const std::string file = "'" + root + "/mine.rst'";
     ASSERT_EQ(Host("export " + Printer() + " " + file, &out), 0) << out;
     ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=55", &out), 0) << out;
+    // The sheets' script: OK, which stores what the sheet shows.
+    std::ofstream(root + "/ok.txt") << "ok\n";
     auto before = Stored();
     {
         LockHolder holder;
@@ -62,6 +65,9 @@ TEST_F(SettingsLock, EveryWriterWaitsForTheLockAndChangesNothingWithoutIt) {
                  "presets " + Printer() + " save Mine",
                  "bundle " + Printer() + " import 'C:\\mine.rst'",
                  "upgrade " + Printer(),
+                 "properties " + Printer() + " --defaults --script '" + root + "/ok.txt'",
+                 "properties " + Printer() + " --device --script '" + root + "/ok.txt'",
+                 "docprops " + Printer(),
              }) {
             SCOPED_TRACE(args);
             out.clear();
