@@ -112,7 +112,9 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
                     qorv::MachineUtf8(bundleFile).c_str(), qorv::MachineUtf8(bundle).c_str());
         return 0;
     }
-    // The settings file and its list go to the host folder, each replaced only once whole.
+    // The settings file and its list go to the host folder as a pair: both are written whole
+    // beside the earlier pair before either replaces its own, so a failure keeps the earlier
+    // pair as it was.
     const std::u16string list = bundle;
     std::string error;
     std::error_code ec;
@@ -120,15 +122,19 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
     bool copied = !ec;
     if (ec)
         error = "cannot make '" + *hostFolder + "': " + ec.message();
-    for (const std::u16string& from : {saved, list}) {
+    HostFileWriter writers[2];
+    const std::u16string pair[2] = {list, saved};
+    for (size_t i = 0; i < 2; ++i) {
+        const std::u16string& from = pair[i];
         const std::u16string name = from.substr(from.find_last_of(u'\\') + 1);
         std::string bytes;
         copied = copied &&
                  HostReadFile(qorv::MachineHostPath(from), kHostMaxSettingsFile, &bytes, &error) &&
-                 HostWriteFileWhole(*hostFolder + "/" + qorv::MachineUtf8(name), bytes.data(),
-                                    bytes.size(), &error);
+                 writers[i].Open(*hostFolder + "/" + qorv::MachineUtf8(name), &error) &&
+                 writers[i].Write(bytes.data(), bytes.size(), &error);
         DeleteFileW(from.c_str());
     }
+    copied = copied && writers[0].Commit(&error) && writers[1].Commit(&error);
     RemoveDirectoryW(qorv::MachineUtf16(folder).c_str());
     if (!copied) {
         SetupRemoveBundleFolder(bundleFile.c_str(), s.ctx);

@@ -11,6 +11,22 @@ namespace {
 
 class DiskFull : public HostWorld {
   protected:
+    // The output of a shell script run in a mount namespace of its own (for its mounts alone).
+    static std::string InOwnMounts(const std::string& script) {
+        std::string quoted;
+        for (char ch : script)
+            quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        FILE* pipe = ::popen(("unshare -rm sh -c '" + quoted + "' 2>&1").c_str(), "r");
+        if (!pipe)
+            return {};
+        std::string out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        ::pclose(pipe);
+        return out;
+    }
+
     // Runs each command on a copy of the machine root in a small file system of its own (a
     // private mount, for this shell alone) that a filler file has left full; the output of
     // each, behind a "== command" line, with its exit code. Empty when no such file system can
@@ -24,17 +40,7 @@ class DiskFull : public HostWorld {
         for (size_t i = 0; i < commands.size(); ++i)
             script += "; echo '== " + std::to_string(i) + "'; '" + TestBinDir() +
                       "/qorvhost' --root '" + disk + "' " + commands[i] + " 2>&1; echo \"exit $?\"";
-        std::string quoted;
-        for (char ch : script)
-            quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-        FILE* pipe = ::popen(("unshare -rm sh -c '" + quoted + "' 2>&1").c_str(), "r");
-        if (!pipe)
-            return {};
-        std::string out;
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        ::pclose(pipe);
+        const std::string out = InOwnMounts(script);
         std::error_code ec;
         std::filesystem::remove(disk, ec);
         return out.find("== ") == std::string::npos ? std::string() : out;
@@ -63,6 +69,52 @@ TEST_F(DiskFull, FailedWritesSayTheDiskIsFull) {
         EXPECT_NE(part.find("error 112"), std::string::npos) << part;
         EXPECT_EQ(part.find("error 5)"), std::string::npos) << part;
     }
+}
+
+// A bundle exported into a folder of this computer writes its settings file and list file as a
+// pair: when the second cannot be written (its folder's file system has no file left), the
+// earlier pair stays as it was and still loads.
+TEST_F(DiskFull, AFailedBundleExportKeepsTheEarlierPair) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    const std::string host = "'" + TestBinDir() + "/qorvhost' --root '" + root + "' ";
+    const std::string disk = root + "-pair";
+    std::string out;
+    ASSERT_EQ(Host("--admin set " + printer + " dmCopies=55", &out), 0) << out;
+    // The earlier pair (kept open, so that the earlier settings file holds its place once
+    // replaced), new settings, then every file the file system can hold but one.
+    const std::string export_ = host + "bundle " + printer + " export \"$D/out\"";
+    const std::string script =
+        "set -e; D='" + disk +
+        "'; mkdir -p \"$D\"; mount -t tmpfs -o size=4m,nr_inodes=64 none "
+        "\"$D\"; " +
+        export_ +
+        " >/dev/null; exec 3<\"$D/out/settings.rst\"; "
+        "cp \"$D/out/settings.rst\" \"$D/keep\"; cp \"$D/out/settings.lst\" \"$D/keep.lst\"; " +
+        host + "--admin set " + printer +
+        " dmCopies=7 >/dev/null; "
+        "i=0; while touch \"$D/f$i\" 2>/dev/null; do i=$((i+1)); done; rm \"$D/f0\"; set +e; "
+        "echo '== export'; " +
+        export_ +
+        "; echo \"exit $?\"; "
+        "cmp \"$D/keep\" \"$D/out/settings.rst\" && echo 'settings kept'; "
+        "cmp \"$D/keep.lst\" \"$D/out/settings.lst\" && echo 'list kept'; rm -f \"$D\"/f*; "
+        "echo '== import'; " +
+        host + "--admin bundle " + printer +
+        " import \"$D/out/settings.rst\"; "
+        "echo \"exit $?\"";
+    const std::string all = InOwnMounts(script);
+    std::error_code ec;
+    std::filesystem::remove(disk, ec);
+    if (all.find("== export") == std::string::npos)
+        GTEST_SKIP() << "no private file system can be mounted here: " << all;
+    const std::string failed = all.substr(0, all.find("== import"));
+    EXPECT_EQ(failed.find("exit 0"), std::string::npos) << all;
+    EXPECT_NE(failed.find("settings kept"), std::string::npos) << all;
+    EXPECT_NE(failed.find("list kept"), std::string::npos) << all;
+    EXPECT_NE(all.find("exit 0", all.find("== import")), std::string::npos) << all;
+    out.clear();
+    ASSERT_EQ(Host("devmode " + printer, &out), 0) << out;
+    EXPECT_NE(Line(out, "dmCopies").find(" 55"), std::string::npos) << out;
 }
 
 } // namespace
