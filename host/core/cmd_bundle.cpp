@@ -114,7 +114,8 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
     }
     // The settings file and its list go to the host folder as a pair: both are written whole
     // beside the earlier pair before either replaces its own, so a failure keeps the earlier
-    // pair as it was.
+    // pair as it was. The list goes last: until it is replaced it names the earlier bundle,
+    // which stays.
     const std::u16string list = bundle;
     std::string error;
     std::error_code ec;
@@ -123,7 +124,7 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
     if (ec)
         error = "cannot make '" + *hostFolder + "': " + ec.message();
     HostFileWriter writers[2];
-    const std::u16string pair[2] = {list, saved};
+    const std::u16string pair[2] = {saved, list};
     for (size_t i = 0; i < 2; ++i) {
         const std::u16string& from = pair[i];
         const std::u16string name = from.substr(from.find_last_of(u'\\') + 1);
