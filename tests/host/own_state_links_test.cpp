@@ -73,7 +73,8 @@ TEST_F(OwnStateLinks, SettingsInisLeadingOutAreErrorsNotSuccess) {
     struct Case {
         std::string args, said;
     } const cases[] = {
-        {"--admin set " + printer + " dmCopies=5", "could not be stored: The system cannot find the path specified"},
+        {"--admin set " + printer + " dmCopies=5",
+         "could not be stored: The system cannot find the path specified"},
         {"presets " + printer + " list", "cannot be read: Access is denied (error 5)"},
         {"presets " + printer + " save Mine", "(error"},
     };
