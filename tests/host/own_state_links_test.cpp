@@ -73,8 +73,9 @@ TEST_F(OwnStateLinks, SettingsInisLeadingOutAreErrorsNotSuccess) {
     struct Case {
         std::string args, said;
     } const cases[] = {
-        {"--admin set " + printer + " dmCopies=5", "could not be stored (error"},
-        {"presets " + printer + " list", "cannot be read (error 5)"},
+        {"--admin set " + printer + " dmCopies=5",
+         "could not be stored: The system cannot find the path specified"},
+        {"presets " + printer + " list", "cannot be read: Access is denied (error 5)"},
         {"presets " + printer + " save Mine", "(error"},
     };
     for (const Case& c : cases) {

@@ -134,7 +134,7 @@ TEST_F(PlainUserWrites, NamesWindowsDoesNotAllowAreSaidToBeInvalid) {
             found.insert(e.path().filename().string());
         return found;
     };
-    const std::set<std::string> before = names();
+    std::set<std::string> before = names();
     for (const std::string& args : {"--admin bundle " + Printer() + " export 'C:\\NUL'",
                                     "bundle " + Printer() + " export 'C:\\com1.txt'",
                                     "--admin bundle " + Printer() + " export 'C:\\a<b'",
@@ -146,7 +146,12 @@ TEST_F(PlainUserWrites, NamesWindowsDoesNotAllowAreSaidToBeInvalid) {
         EXPECT_NE(out.find("is not a valid name on Windows"), std::string::npos) << out;
         EXPECT_EQ(out.find("only an administrator"), std::string::npos) << out;
     }
-    EXPECT_TRUE(names() == before) << "a folder or file of an invalid name was made";
+    // The companions' own log folder may appear (the job-control plug-in is asked for the
+    // password first); nothing else may.
+    std::set<std::string> after = names();
+    after.erase("QorvStandIn");
+    before.erase("QorvStandIn");
+    EXPECT_TRUE(after == before) << "a folder or file of an invalid name was made";
 }
 
 } // namespace
