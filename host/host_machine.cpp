@@ -176,10 +176,10 @@ bool HostCheckDriverFiles(const char* command, const std::string& printerName) {
         std::string model = "MODEL";
         const std::string modelsDir = HostModelsDir();
         for (const std::string& m : qorv::MachineModelNames(modelsDir)) {
-            qorv::DriverSpec spec;
+            qorv::DriverSpec driver;
             std::string ignored;
-            if (qorv::MachineModelDriver(modelsDir, m, HostModuleDir(), &spec, &ignored) &&
-                info->pName && spec.name == info->pName)
+            if (qorv::MachineModelDriver(modelsDir, m, HostModuleDir(), &driver, &ignored) &&
+                info->pName && driver.name == info->pName)
                 model = m;
         }
         std::fprintf(stderr,
