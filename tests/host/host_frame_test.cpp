@@ -1,6 +1,7 @@
 // The host's frame and its machine commands: clear messages and non-zero exits for bad
 // arguments, unknown models and roots it cannot use; install and printers on a fresh root.
 #include "tests/support/host_run.h"
+#include "tests/support/paths.h"
 #include "tests/support/test_world.h"
 
 #include <sys/stat.h>
@@ -67,11 +68,15 @@ TEST_F(HostFrameTest, RefusesBadArgumentsModelsAndRoots) {
 }
 
 // File modes do not bind the superuser: a test run by it runs the host as an unprivileged user,
-// who may pass through the test's root to the folder it cannot read.
+// who may pass through the test's root to the folder it cannot read. That user must reach the
+// built host: a build inside a private folder (mktemp -d makes one) leaves no way to test this.
 TEST_F(HostFrameTest, RefusesARootItCannotRead) {
     std::string runner;
     if (::geteuid() == 0) {
         runner = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+        if (std::system((runner + " test -x '" + TestBinDir() + "/qorvhost'").c_str()) != 0)
+            GTEST_SKIP() << "an unprivileged user cannot reach " << TestBinDir()
+                         << ": a folder above it is private";
         ASSERT_EQ(::chmod(root.c_str(), 0711), 0);
     }
     ASSERT_EQ(::mkdir((root + "/locked").c_str(), 0700), 0);
