@@ -68,13 +68,16 @@ WORD WriteAreaOffsets(BYTE* privatePart) {
 }
 
 // The private part up to the smaller dmDriverExtra. An outside private part never decides
-// where areas 2 and 3 lie: whenever the fields were copied, the offsets are rewritten in the
-// target's own private part (behind a shorter public part they lie further on).
+// where the areas lie: whenever the copy reached any of the offset fields (a short private
+// part may cover only some of their bytes), all three are rewritten in the target's own
+// private part (behind a shorter public part they lie further on), where it holds them.
 INT CopyPrivatePart(const void* source, void* target) {
     BYTE* t = Bytes(target);
     const WORD length = std::min(ExtraOf(target), ExtraOf(source));
     std::memmove(t + SizeOf(target), Bytes(source) + SizeOf(source), length);
-    if (length > DmPrivateOffset(kDmoArea3Offset + 1)) {
+    const bool reachedOffsets = length > DmPrivateOffset(kDmoArea1Offset);
+    const bool holdsOffsets = ExtraOf(target) > DmPrivateOffset(kDmoArea3Offset + 1);
+    if (reachedOffsets && holdsOffsets) {
         WriteAreaOffsets(t + SizeOf(target));
     }
     return length;
