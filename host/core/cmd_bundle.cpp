@@ -58,6 +58,29 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
     // written whole (until then the earlier one stays as it is).
     WCHAR earlier[kPathChars] = {};
     SetupReadBundleList(saved.c_str(), earlier);
+    // Into a machine folder the settings file and its list are written whole under names of
+    // their own beside the earlier pair, which they replace only then: a failure part-way leaves
+    // the earlier pair as it was. The scratch folder of a host folder is written in place.
+    const std::u16string written =
+        hostFolder ? saved : qorv::MachineUtf16(folder) + u"\\~settings.rst";
+    WCHAR list[kPathChars] = {}, writtenList[kPathChars] = {};
+    if (!PathSetExt(list, saved.c_str(), W("lst"), kPathChars) ||
+        !PathSetExt(writtenList, written.c_str(), W("lst"), kPathChars)) {
+        std::fprintf(stderr, "qorvhost bundle: %s is too long a name; nothing changed\n",
+                     folder.c_str());
+        return 1;
+    }
+    // What an export that stopped short left of its own pair would otherwise be written into.
+    if (!hostFolder) {
+        for (const WCHAR* stale : {written.c_str(), static_cast<const WCHAR*>(writtenList)}) {
+            if (DeleteFileW(stale) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+                GetLastError() == ERROR_PATH_NOT_FOUND)
+                continue;
+            std::fprintf(stderr, "qorvhost bundle: %s cannot be deleted: %s; nothing changed\n",
+                         qorv::MachineUtf8(stale).c_str(), HostErrorText(GetLastError()).c_str());
+            return 1;
+        }
+    }
     // A folder made here goes again when the export fails before writing into it.
     const bool made = CreateDirectoryW(qorv::MachineUtf16(folder).c_str(), nullptr);
     WCHAR bundle[kPathChars] = {};
@@ -86,37 +109,71 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
         return 1;
     }
     const std::u16string bundleFile = bundle;
-    if (!SetupExportBundle(saved.c_str(), bundle, s.ctx)) {
-        const DWORD error = GetLastError();
+    // What this export wrote goes again: the new pair (never the earlier one), the new bundle
+    // and a folder made here.
+    const auto discard = [&] {
+        DeleteFileW(written.c_str());
+        DeleteFileW(writtenList);
         SetupRemoveBundleFolder(bundleFile.c_str(), s.ctx);
         if (made)
             RemoveDirectoryW(qorv::MachineUtf16(folder).c_str());
+    };
+    if (!SetupExportBundleInto(saved.c_str(), written.c_str(), bundle, s.ctx) ||
+        !PresetSaveSettingsFile(s.printer, written.c_str(), 0, s.ctx)) {
+        const DWORD error = GetLastError();
+        discard();
         std::fprintf(stderr,
                      "qorvhost bundle: the settings and their bundle cannot be written into %s: "
                      "%s; nothing changed\n",
-                     folder.c_str(), HostErrorText(error).c_str());
-        return 1;
-    }
-    if (!PresetSaveSettingsFile(s.printer, saved.c_str(), 0, s.ctx)) {
-        std::fprintf(stderr, "qorvhost bundle: %s cannot be written: %s\n",
-                     qorv::MachineUtf8(saved).c_str(), HostErrorText(GetLastError()).c_str());
+                     (hostFolder ? *hostFolder : folder).c_str(), HostErrorText(error).c_str());
         return 1;
     }
     if (!hostFolder) {
+        // The settings file first, then its list: until the list is replaced it names the
+        // earlier bundle, which stays. A read-only one of the pair is found before either is
+        // replaced.
+        DWORD error = 0;
+        for (const WCHAR* target : {saved.c_str(), static_cast<const WCHAR*>(list)})
+            if (const DWORD attributes = GetFileAttributesW(target);
+                !error && attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_READONLY)) {
+                error = ERROR_ACCESS_DENIED;
+                std::fprintf(stderr,
+                             "qorvhost bundle: %s cannot be replaced: %s; nothing changed\n",
+                             qorv::MachineUtf8(target).c_str(), HostErrorText(error).c_str());
+            }
+        if (!error && !MoveFileExW(written.c_str(), saved.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            error = GetLastError();
+            std::fprintf(stderr, "qorvhost bundle: %s cannot be replaced: %s; nothing changed\n",
+                         qorv::MachineUtf8(saved).c_str(), HostErrorText(error).c_str());
+        }
+        if (error) {
+            discard();
+            return 1;
+        }
+        if (!MoveFileExW(writtenList, list, MOVEFILE_REPLACE_EXISTING)) {
+            error = GetLastError();
+            discard();
+            std::fprintf(stderr,
+                         "qorvhost bundle: %s is written, but its list %s cannot be replaced: %s; "
+                         "the list names the earlier bundle, which stays\n",
+                         qorv::MachineUtf8(saved).c_str(), qorv::MachineUtf8(list).c_str(),
+                         HostErrorText(error).c_str());
+            return 1;
+        }
         const auto folderOf = [](const std::u16string& file) {
             return file.substr(0, file.find_last_of(u'\\'));
         };
         if (earlier[0] && lstrcmpiW(folderOf(earlier).c_str(), folderOf(bundleFile).c_str()) != 0)
             SetupRemoveBundleFolder(earlier, s.ctx);
         std::printf("settings: %s\nbundle: %s\nlist: %s\n", qorv::MachineUtf8(saved).c_str(),
-                    qorv::MachineUtf8(bundleFile).c_str(), qorv::MachineUtf8(bundle).c_str());
+                    qorv::MachineUtf8(bundleFile).c_str(), qorv::MachineUtf8(list).c_str());
         return 0;
     }
     // The settings file and its list go to the host folder as a pair: both are written whole
     // beside the earlier pair before either replaces its own, so a failure keeps the earlier
     // pair as it was. The list goes last: until it is replaced it names the earlier bundle,
     // which stays.
-    const std::u16string list = bundle;
     std::string error;
     std::error_code ec;
     std::filesystem::create_directories(*hostFolder, ec);
@@ -142,9 +199,10 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
         std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
         return 1;
     }
+    const std::u16string listName = std::u16string(list).substr(saved.find_last_of(u'\\') + 1);
     std::printf("settings: %s/settings.rst\nbundle: %s\nlist: %s/%s\n", hostFolder->c_str(),
                 qorv::MachineUtf8(bundleFile).c_str(), hostFolder->c_str(),
-                qorv::MachineUtf8(list.substr(list.find_last_of(u'\\') + 1)).c_str());
+                qorv::MachineUtf8(listName).c_str());
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include "tests/support/paths.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -115,6 +117,73 @@ TEST_F(DiskFull, AFailedBundleExportKeepsTheEarlierPair) {
     out.clear();
     ASSERT_EQ(Host("devmode " + printer, &out), 0) << out;
     EXPECT_NE(Line(out, "dmCopies").find(" 55"), std::string::npos) << out;
+}
+
+// The same into a machine folder: the settings file and its list are written whole beside the
+// earlier pair and replace it only then. The folder's file system is left one page: the list
+// fits it, the settings file does not (the earlier list was rewritten to name the new bundle,
+// which the failed export removed again, while the settings file stayed the earlier one).
+TEST_F(DiskFull, AFailedMachineFolderBundleExportKeepsTheEarlierPair) {
+    const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    const std::string host = "'" + TestBinDir() + "/qorvhost' --root '" + root + "' ";
+    const std::string keep = root + "-keep";
+    std::string out;
+    ASSERT_EQ(Host("presets " + printer + " save Office", &out), 0) << out;
+    ASSERT_EQ(Host("--admin set " + printer + " dmCopies=55", &out), 0) << out;
+    ASSERT_EQ(Host("bundle " + printer + " export 'C:\\exp'", &out), 0) << out;
+    const std::string export_ = host + "bundle " + printer + " export 'C:\\exp'";
+    const std::string script =
+        "set -e; E='" + root + "/c/exp'; K='" + keep +
+        "'; mkdir -p \"$K\"; cp -a \"$E/.\" \"$K/\"; "
+        "mount -t tmpfs -o size=4m none \"$E\"; cp -a \"$K/.\" \"$E/\"; " +
+        host + "--admin set " + printer +
+        " dmCopies=7 >/dev/null; "
+        "dd if=/dev/zero of=\"$E/filler\" bs=4k 2>/dev/null || true; "
+        "truncate -s -4096 \"$E/filler\"; set +e; echo '== export'; " +
+        export_ +
+        "; echo \"exit $?\"; "
+        "cmp \"$K/settings.rst\" \"$E/settings.rst\" && echo 'settings kept'; "
+        "cmp \"$K/settings.lst\" \"$E/settings.lst\" && echo 'list kept'; rm -f \"$E/filler\"; "
+        "echo '== left'; ls -A \"$E\"; echo '== import'; " +
+        host + "--admin bundle " + printer + " import 'C:\\exp\\settings.rst'; echo \"exit $?\"";
+    const std::string all = InOwnMounts(script);
+    std::error_code ec;
+    std::filesystem::remove_all(keep, ec);
+    if (all.find("== export") == std::string::npos)
+        GTEST_SKIP() << "no private file system can be mounted here: " << all;
+    const std::string failed = all.substr(0, all.find("== left"));
+    EXPECT_EQ(failed.find("exit 0"), std::string::npos) << all;
+    EXPECT_NE(failed.find("error 112"), std::string::npos) << all;
+    EXPECT_NE(failed.find("settings kept"), std::string::npos) << all;
+    EXPECT_NE(failed.find("list kept"), std::string::npos) << all;
+    const std::string left =
+        all.substr(all.find("== left"), all.find("== import") - all.find("== left"));
+    EXPECT_EQ(left, "== left\nsettings.lst\nsettings.rst\n") << all;
+    EXPECT_NE(all.find("exit 0", all.find("== import")), std::string::npos) << all;
+    out.clear();
+    ASSERT_EQ(Host("devmode " + printer, &out), 0) << out;
+    EXPECT_NE(Line(out, "dmCopies").find(" 55"), std::string::npos) << out;
+    // The bundle the earlier list names is still there, every file of it.
+    std::ifstream list(root + "/c/exp/settings.lst");
+    int named = 0;
+    for (std::string line; std::getline(list, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos ||
+            (line.rfind("DefaultRst=", 0) != 0 && line.rfind("OtherFiles", 0) != 0))
+            continue;
+        ++named;
+        EXPECT_TRUE(
+            std::filesystem::is_regular_file(HostPath(qorv::MachineUtf16(line.substr(eq + 1)))))
+            << line;
+    }
+    EXPECT_GE(named, 2);
+    // The new bundle went again: the earlier one is the only one.
+    size_t bundles = 0;
+    for (const auto& e : std::filesystem::directory_iterator(HostPath(u"C:\\_qorv\\qorv")))
+        bundles += e.is_directory() ? 1 : 0;
+    EXPECT_EQ(bundles, 1u);
 }
 
 } // namespace

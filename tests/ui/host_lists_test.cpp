@@ -2,6 +2,7 @@
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -84,6 +85,61 @@ TEST_F(HostListsTest, BundleExportAgainReplacesTheEarlierBundle) {
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], earlier);
     EXPECT_NE(readList().find(now[0]), std::string::npos) << readList();
+}
+
+// An export into a machine folder replaces the earlier pair only once the new one is written
+// whole. A read-only file of the pair is found before either is replaced (the settings file had
+// been replaced before its list was refused); a temporary file left by an export that stopped
+// short is not written into (its keys had stayed in the new list).
+TEST_F(HostListsTest, BundleExportReplacesTheEarlierPairWhole) {
+    const std::string exp = root + "/c/exp";
+    const std::string bundleRoot = root + "/c/_qorv/qorv";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    auto names = [](const std::string& dir) {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::string out;
+    ASSERT_EQ(Host("presets " + Printer() + " save Office", &out), 0) << out;
+    for (const char* file : {"settings.rst", "settings.lst"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=55", &out), 0) << out;
+        ASSERT_EQ(Host("bundle " + Printer() + " export 'C:\\exp'", &out), 0) << out;
+        const std::string settings = read(exp + "/settings.rst"),
+                          list = read(exp + "/settings.lst");
+        const std::vector<std::string> bundles = names(bundleRoot);
+        ASSERT_EQ(bundles.size(), 1u);
+        std::filesystem::permissions(exp + "/" + file,
+                                     std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        ASSERT_EQ(Host("--admin set " + Printer() + " dmCopies=7", &out), 0) << out;
+        EXPECT_EQ(Host("bundle " + Printer() + " export 'C:\\exp'", &out), 1);
+        EXPECT_EQ(out, "qorvhost bundle: C:\\exp\\" + std::string(file) +
+                           " cannot be replaced: Access is denied (error 5); nothing changed\n");
+        EXPECT_TRUE(read(exp + "/settings.rst") == settings);
+        EXPECT_TRUE(read(exp + "/settings.lst") == list);
+        EXPECT_EQ(names(exp), (std::vector<std::string>{"settings.lst", "settings.rst"}));
+        EXPECT_EQ(names(bundleRoot), bundles);
+        ASSERT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\exp\\settings.rst'", &out), 0)
+            << out;
+        ASSERT_EQ(Host("devmode " + Printer(), &out), 0) << out;
+        EXPECT_NE(out.find("dmCopies             55\n"), std::string::npos) << out;
+        std::filesystem::permissions(exp + "/" + file, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+    }
+    std::ofstream(exp + "/~settings.lst", std::ios::binary)
+        << "[ScenarioInstallData]\r\nOtherFiles99=C:\\gone.rsd\r\n";
+    ASSERT_EQ(Host("bundle " + Printer() + " export 'C:\\exp'", &out), 0) << out;
+    EXPECT_EQ(read(exp + "/settings.lst").find("OtherFiles99"), std::string::npos);
+    EXPECT_EQ(names(exp), (std::vector<std::string>{"settings.lst", "settings.rst"}));
 }
 
 // The lists tell favourites apart by their names alone: a save under no name, under a name the

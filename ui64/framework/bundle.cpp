@@ -201,7 +201,12 @@ int SetupMakeBundlePath(const WCHAR* savedFile, WCHAR* bundlePath, SettingsConte
 }
 
 int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext* ctx) {
-    if (!savedFile || !bundlePath || !ctx || !WriteHeader(savedFile, ctx))
+    return SetupExportBundleInto(savedFile, savedFile, bundlePath, ctx);
+}
+
+int SetupExportBundleInto(const WCHAR* savedFile, const WCHAR* writtenFile, WCHAR* bundlePath,
+                          SettingsContext* ctx) {
+    if (!savedFile || !writtenFile || !bundlePath || !ctx || !WriteHeader(writtenFile, ctx))
         return 0;
     const WString bundle(bundlePath);
     const WCHAR* ini = PathGetSettingsIni(ctx);
@@ -316,7 +321,7 @@ int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext
 
     // The list file beside the saved file.
     WCHAR list[kPathChars] = {};
-    if (!PathSetExt(list, savedFile, W("lst"), kPathChars) ||
+    if (!PathSetExt(list, writtenFile, W("lst"), kPathChars) ||
         !SetFileWriteString(kHeaderSection, W("TOLVAQORVDriverFileList"), W("1"), list) ||
         !SetFileWriteString(kHeaderSection, W("DefaultRst"), b, list))
         return 0;

@@ -23,6 +23,11 @@ int SetupMakeBundlePath(const WCHAR* savedFile, WCHAR* bundlePath, SettingsConte
 // ("<saved>.lst"); 1 when every file was written. `bundlePath` (260 characters) ends holding
 // the list file's path.
 int SetupExportBundle(const WCHAR* savedFile, WCHAR* bundlePath, SettingsContext* ctx);
+// The same with the header and the list file going to `writtenFile` and its list instead of
+// the saved file's (the bundle still names `savedFile`): for a caller that writes the pair
+// under other names and puts it in place once both are whole.
+int SetupExportBundleInto(const WCHAR* savedFile, const WCHAR* writtenFile, WCHAR* bundlePath,
+                          SettingsContext* ctx);
 // Deletes the bundle files of the folder that holds `path` and the folder itself, only for a
 // bundle folder (time-stamp named, under the shared settings folder's "qorv"); 1 when the
 // folder was removed.
