@@ -1389,6 +1389,8 @@ gap 6
 button 5001 "Save"
 button 5002 "Load"
 button 5003 "Delete"
+# OK would only save as Save does: it stays, hidden, for Enter in the name field.
+hide 1
 )"},
     {4003, R"(page 4003 "Browse"
 like 4001
