@@ -1289,7 +1289,7 @@ memo 3164 120
 )"},
     {4033, R"(page 4033 "Extensions"
 col 7 200
-text 0 "The printer and the extensions installed with it."
+text 0 "The printer as it is set up: each option installed on it, as the Device Options page lists them, is drawn in its place." lines=3
 pic 3208 80 60 center
 )"},
     {4034, R"(page 4034 "Folding"
