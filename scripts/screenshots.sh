@@ -71,7 +71,8 @@ done
 # values. A line: the dialog, the sheet (document or device), the steps that open it and how
 # many windows are open then (the dialogs and the sheet), each closed with Cancel. The sheet
 # "defaults" is the printing preferences opened as the user's defaults, as the printers folder
-# opens them.
+# opens them. The copy protection is shot switched on with a text typed, as a user who sets it
+# up sees it: switched off, its printed and copied pictures are alike.
 QORV_SCREENSHOTS="$out" "$build/bin/test_pages" --gtest_filter='TemplatesTest.*' >/dev/null
 quality='page 1006;check 2133 on;key 2134 down;click 2136'
 while IFS='|' read -r dialog sheet steps open; do
@@ -106,6 +107,10 @@ done <<EOF2
 1043|document|page 1002;click 2072;click 2725|3
 1044|document|page 1002;click 2072;click 2727|3
 4002|document|page 1005;click 2113|2
+4001|document|page 1001;click 2002;click 2142|3
+4003|document|page 1003;click 2092;click 2342|3
+4008|document|page 1003;click 2407;click 2582|3
+1041|document|select 2017 Custom size|2
 4024|document|page 1006;check 2405 on;select 3027 Custom|2
 1033|document|$quality;type 2281 Posters;ok|3
 4004|document|$quality;page 1029;click 2821|3
@@ -114,7 +119,7 @@ done <<EOF2
 4013|document|page 1010;click 2835|2
 4014|document|page 1002;click 2072;click 2869|3
 4015|document|page 1010;click 2886|2
-4017|document|page 1003;click 2929|2
+4017|document|page 1003;check 2928 on;click 2929;type 2946 COPY;check 2961 on|2
 4025|document|page 4023;click 3045|2
 4026|document|page 1010;click 2153|2
 4027|document|page 1001;click 3016|2

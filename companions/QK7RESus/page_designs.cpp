@@ -1289,7 +1289,7 @@ memo 3164 120
 )"},
     {4033, R"(page 4033 "Extensions"
 col 7 200
-text 0 "The printer and the extensions installed with it."
+text 0 "The printer as it is set up: each option installed on it, as the Device Options page lists them, is drawn in its place." lines=3
 pic 3208 80 60 center
 )"},
     {4034, R"(page 4034 "Folding"
@@ -1389,6 +1389,8 @@ gap 6
 button 5001 "Save"
 button 5002 "Load"
 button 5003 "Delete"
+# OK would only save as Save does: it stays, hidden, for Enter in the name field.
+hide 1
 )"},
     {4003, R"(page 4003 "Browse"
 like 4001

@@ -587,6 +587,14 @@ void TileMask(cairo_t* c, int mask, int w, int h) {
                 mark(x, y);
     };
     switch (mask) {
+    case 0: { // none: a "no pattern" sign, a ring struck through
+        const double r = std::min(x1 - x0, y1 - y0) / 2 - 1, d = r * 0.7;
+        Cr().cairo_arc(c, w / 2.0, h / 2.0, r, 0, 2 * kPi);
+        Cr().cairo_move_to(c, w / 2.0 + d, h / 2.0 - d);
+        Cr().cairo_line_to(c, w / 2.0 - d, h / 2.0 + d);
+        Cr().cairo_stroke(c);
+        return;
+    }
     case 1: // dots
         grid(6, [&](double x, double y) {
             Cr().cairo_arc(c, x, y, 1.4, 0, 2 * kPi);
@@ -1049,15 +1057,17 @@ void Choice(cairo_t* c, unsigned value, int w, int h) {
         ChoiceSheet(c, w, h, turned, &x, &y, &sw, &sh);
         if (edge == 0)
             return;
-        Set(c, kBlue);
+        // The bound edge: a dark bar just inside the sheet's edge, on its white, so that it
+        // shows on any list background (the selection's blue hid a blue bar on the edge).
+        Set(c, kInk);
         Cr().cairo_set_line_width(c, 3);
         if (edge == 3) {
-            Cr().cairo_move_to(c, x, y + 1.5);
-            Cr().cairo_line_to(c, x + sw, y + 1.5);
+            Cr().cairo_move_to(c, x + 2, y + 2.5);
+            Cr().cairo_line_to(c, x + sw * 0.8, y + 2.5);
         } else {
-            const double ex = edge == 1 ? x + 1.5 : x + sw - 1.5;
-            Cr().cairo_move_to(c, ex, y);
-            Cr().cairo_line_to(c, ex, y + sh);
+            const double ex = edge == 1 ? x + 2.5 : x + sw - 2.5;
+            Cr().cairo_move_to(c, ex, edge == 2 ? y + sw * 0.2 : y + 2);
+            Cr().cairo_line_to(c, ex, y + sh - 2);
         }
         Cr().cairo_stroke(c);
         return;

@@ -414,3 +414,13 @@ TEST_F(SheetTest, TheSettingsFileDialogSavesNothingUnderANameNoFileCanHave) {
         << qorv::MachineUtf8(boxes[0].text);
     qorv::msgbox::Clear();
 }
+
+// The settings-file dialog offers one button that saves: OK, which would only save as Save does,
+// is not shown, and Enter in the name field still saves (the file is there when saved again).
+TEST_F(SheetTest, TheSettingsFileDialogHasOneButtonThatSaves) {
+    RunCancelledDocumentSheet("page 1005\nclick 2113\nassert 1 hidden\nassert 5001 visible\n"
+                              "assert 5002 visible\nassert 5003 visible\nassert 2 visible\n"
+                              "type 1152 entered\nkey 1152 enter\n"
+                              "click 2113\ntype 1152 entered.rst\nclick 5001\n"
+                              "expect box 10026 -> cancel\ncancel\ncancel\n");
+}

@@ -128,8 +128,20 @@ int DeviceFontListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
         WCHAR text[kModFontLineChars] = {};
         ItemText(item->hwndItem, static_cast<int>(item->itemID), text);
         text[kNameChars] = 0; // cut to 32 characters
-        ModDrawListItem(item, ModIsGreyed(control), (item->itemState & ODS_SELECTED) != 0, text,
-                        item->rcItem.left);
+        const bool greyed = ModIsGreyed(control);
+        const bool selected = (item->itemState & ODS_SELECTED) != 0;
+        ModDrawListItem(item, greyed, selected, text, item->rcItem.left);
+        // A greyed list draws no highlight: the printer font of the chosen TrueType font is
+        // framed instead, so that the user still sees which one prints in its place.
+        if (greyed && selected && (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
+            const RECT& r = item->rcItem;
+            const RECT sides[] = {{r.left, r.top, r.right, r.top + 1},
+                                  {r.left, r.bottom - 1, r.right, r.bottom},
+                                  {r.left, r.top, r.left + 1, r.bottom},
+                                  {r.right - 1, r.top, r.right, r.bottom}};
+            for (const RECT& side : sides)
+                FillRect(item->hDC, &side, GetSysColorBrush(COLOR_GRAYTEXT));
+        }
         return 1;
     }
     case WM_COMMAND: {
