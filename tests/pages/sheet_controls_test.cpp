@@ -2096,7 +2096,8 @@ void LookAtDialog(const std::u16string& printer, const std::string& open,
 } // namespace
 
 // The QK7700's margins dialog shows its creep fields and no edge marks: its OK, Cancel and Help
-// stand at its foot, under everything else it shows and inside it.
+// stand at its foot, under everything else it shows and inside it, with Restore Defaults (2357)
+// on their row at its left.
 TEST_F(SheetTest, TheMarginsDialogsButtonsStandAtItsFoot) {
     LookAtDialog(
         printerName, "page 1003\nclick 2104\n",
@@ -2113,12 +2114,16 @@ TEST_F(SheetTest, TheMarginsDialogsButtonsStandAtItsFoot) {
                 MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
                 shown.emplace_back(GetDlgCtrlID(c), r);
             }
+            constexpr int kDefaults = 2357;
             for (const auto& [button, at] : shown) {
                 if (button != IDOK && button != IDCANCEL && button != IDHELP)
                     continue;
                 EXPECT_LE(at.bottom, client.bottom) << button;
                 for (const auto& [id, r] : shown)
-                    if (id != IDOK && id != IDCANCEL && id != IDHELP) {
+                    if (id == kDefaults) {
+                        EXPECT_EQ(r.top, at.top) << "Restore Defaults beside " << button;
+                        EXPECT_LT(r.right, at.left) << "Restore Defaults beside " << button;
+                    } else if (id != IDOK && id != IDCANCEL && id != IDHELP) {
                         EXPECT_LE(r.bottom, at.top) << "control " << id << " beside " << button;
                     }
             }
