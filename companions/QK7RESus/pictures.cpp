@@ -448,7 +448,8 @@ void Speed(cairo_t* c, int w, int h) {
     Cr().cairo_fill(c);
 }
 
-// Settings of one's own: three sliders, each with its knob at another place.
+// Settings of one's own: three sliders, each with its knob at another place (in greys, as it
+// stands on the colour and the monochrome model alike).
 void Sliders(cairo_t* c, int w, int h) {
     const double at[] = {0.3, 0.7, 0.5};
     for (int i = 0; i < 3; ++i) {
@@ -459,7 +460,7 @@ void Sliders(cairo_t* c, int w, int h) {
         Cr().cairo_line_to(c, w * 0.9, y + 0.5);
         Cr().cairo_stroke(c);
         const double kx = w * (0.1 + 0.8 * at[i]);
-        Box(c, kx - 2, y - 3, 5, 7, kBlue, kDark);
+        Box(c, kx - 2, y - 3, 5, 7, kGrey, kDark);
     }
 }
 
