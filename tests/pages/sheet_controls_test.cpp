@@ -2559,3 +2559,41 @@ TEST_F(SheetTest, TheFavouritesCellsShowTheirFavouritesPictures) {
         },
         [this](UINT id) { return String(id); });
 }
+
+// The colour balance sliders show a picture stretched over their track, which says what moving
+// the thumb does; a slider without one (the header and footer size) shows the plain track.
+TEST_F(SheetTest, TheColourBalanceSlidersShowTheirTrackPictures) {
+    const struct {
+        const char* open;
+        int slider;
+        bool picture;
+    } cases[] = {
+        {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\n", 2264, true},
+        {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\n", 2277, true},
+        {"page 1003\nclick 2104\n", 2650, false},
+    };
+    for (const auto& c : cases) {
+        bool looked = false, stretched = false;
+        LookAtDialog(
+            printerName, c.open,
+            [&](HWND dialog) {
+                HWND slider = GetDlgItem(dialog, c.slider);
+                if (!slider)
+                    slider = GetDlgItem(
+                        reinterpret_cast<HWND>(SendMessageW(dialog, PSM_GETCURRENTPAGEHWND, 0, 0)),
+                        c.slider);
+                ASSERT_NE(slider, nullptr) << c.slider;
+                looked = true;
+                qorv::ui::ClearPaintLog();
+                InvalidateRect(slider, nullptr, FALSE);
+                SendMessageW(slider, WM_PAINT, 0, 0);
+                for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+                    stretched =
+                        stretched || (op.window == slider && op.kind == qorv::ui::PaintOp::Bitmap &&
+                                      op.text == u"stretch");
+            },
+            [this](UINT id) { return String(id); });
+        EXPECT_TRUE(looked) << c.open;
+        EXPECT_EQ(stretched, c.picture) << c.slider;
+    }
+}
