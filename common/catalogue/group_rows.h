@@ -51,6 +51,16 @@ inline constexpr StepRow kBalanceMoreRows[] = {{2273, 1}, {2275, 1}, {2277, 1}};
 inline constexpr StepList kBalanceLess = {5, 3, kBalanceLessRows};
 inline constexpr StepList kBalanceMore = {5, 3, kBalanceMoreRows};
 
+// The colour balance sliders' steps (type 3: line step, page step) and the picture of each
+// track, which shows what moving the thumb does: darker to lighter, flat to contrasting, grey to
+// vivid, and from each colour's opposite to the colour.
+inline constexpr uint16_t kBrightnessTrack[4] = {3, 1, 10, 6170};
+inline constexpr uint16_t kContrastTrack[4] = {3, 1, 10, 6171};
+inline constexpr uint16_t kSaturationTrack[4] = {3, 1, 10, 6172};
+inline constexpr uint16_t kRedTrack[4] = {3, 1, 10, 6173};
+inline constexpr uint16_t kGreenTrack[4] = {3, 1, 10, 6174};
+inline constexpr uint16_t kBlueTrack[4] = {3, 1, 10, 6175};
+
 // The colour balance sample's adjustments: type 1, two words, then six words naming the controls
 // whose keys the picture is drawn with (0 each: brightness, contrast, saturation, red, green and
 // blue, the keys of the whole page). The page set-up binds them to their keys.
@@ -136,6 +146,12 @@ inline constexpr MemberFields kMemberFields[] = {
     {1038, 2502, 0, 0, 0, 0, 0, &kBalanceLess},
     {1038, 2503, 0, 0, 0, 0, 0, &kBalanceMore},
     {1038, 2249, 0, 0, 0, 0, 0, kBalanceSampleKeys},
+    {1038, 2264, 0, 0, 0, 0, 0, kBrightnessTrack},
+    {1038, 2267, 0, 0, 0, 0, 0, kContrastTrack},
+    {1038, 2270, 0, 0, 0, 0, 0, kSaturationTrack},
+    {1038, 2273, 0, 0, 0, 0, 0, kRedTrack},
+    {1038, 2275, 0, 0, 0, 0, 0, kGreenTrack},
+    {1038, 2277, 0, 0, 0, 0, 0, kBlueTrack},
     {4010, 2831, 0, 0, 0, 0, 108, nullptr},
     {1021, 2572, 0, 0, 0, 0, 110, nullptr},
     {4010, 2572, 0, 0, 0, 0, 110, nullptr},

@@ -262,7 +262,16 @@ std::vector<uint8_t> TemplateOf(const Page& page) {
         body.U16(e.id);
         body.U16(0xFFFF);
         body.U16(cc.atom);
-        body.Text(e.placed.text);
+        if (e.kind == 2) {
+            // A picture that only decorates: its art, drawn at its size.
+            std::string art;
+            for (const char16_t c : e.placed.text)
+                art.push_back(static_cast<char>(c));
+            body.U16(0xFFFF);
+            body.U16(PictureId(PictureForSymbol(art), e.placed.w * 3 / 2, e.placed.h * 13 / 8));
+        } else {
+            body.Text(e.placed.text);
+        }
         body.U16(0);
         ++count;
     }

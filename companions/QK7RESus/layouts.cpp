@@ -25,8 +25,11 @@
 //                                 a check box, with a push button at its right
 //   radio ID "Text" [lines=N]     a radio button
 //   button ID "Text" [w=N] [right] a push button
+//   foot ID "Text" [w=N]          a push button at the left of the closing buttons' row
 //   buttons ID "Text" ID "Text"...  push buttons of equal width across the column
-//   pic ID W H [right|center] [keep]  a picture (keep: the next line starts beside it)
+//   pic ID W H [right|center] [keep] [art=WORD]
+//                                 a picture (keep: the next line starts beside it); ID 0 with
+//                                 art: a picture no member names, drawn as WORD names it
 //   picradio PID RID "Text" [w=N] [h=N]  a picture (24 x 18) with its radio button beside it
 //   pics W H ID ID... [mid=ID]    pictures side by side, each centred in an equal share of the
 //                                 column (with mid, a small picture between the first two)
@@ -62,6 +65,8 @@ namespace {
 constexpr int kMargin = 7, kSheetWidth = 312, kSheetHeight = 288;
 constexpr int kRow = 14, kEdit = 12, kCheck = 10, kButton = 14, kLabel = 9;
 constexpr unsigned kDecorative = 0xFFFF;
+// The place of a `foot` button until the closing buttons' row is known.
+constexpr int kFootRow = -1000;
 
 std::u16string Wide(const std::string& s) {
     std::u16string out;
@@ -592,6 +597,10 @@ class Engine {
             const int w = std::min(w_, l.Option("w", w_));
             Put(l.Id(1), l.Has("right") ? x_ + w_ - w : x_, y_, w, kButton, l.Word(2));
             y_ += kButton + 3;
+        } else if (cmd == "foot") {
+            // Placed on the row of the closing buttons once that row's place is known.
+            const int w = l.Option("w", 74);
+            Put(l.Id(1), kMargin, kFootRow, w, kButton, l.Word(2));
         } else if (cmd == "buttons") {
             const size_t n = (l.words.size() - 1) / 2;
             if (n == 0)
@@ -604,7 +613,11 @@ class Engine {
         } else if (cmd == "pic") {
             const int w = static_cast<int>(l.Id(2)), h = static_cast<int>(l.Id(3));
             const int x = l.Has("right") ? x_ + w_ - w : l.Has("center") ? x_ + (w_ - w) / 2 : x_;
-            Put(l.Id(1), x, y_, w, h, "");
+            // A picture no member names shows the art its line names.
+            if (l.Id(1) == 0)
+                Put(0, x, y_, w, h, l.options.count("art") ? l.options.at("art") : "", 1, 2);
+            else
+                Put(l.Id(1), x, y_, w, h, "");
             if (l.Has("keep")) {
                 keepBottom_ = y_ + h;
                 keepWidth_ = w + 4;
@@ -837,7 +850,7 @@ PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members)
     }
     int right = kMargin, bottom = kMargin;
     for (const auto& [id, p] : out.placed)
-        if (!p.hidden) {
+        if (!p.hidden && p.y != kFootRow) {
             right = std::max(right, p.x + p.w);
             bottom = std::max(bottom, p.y + p.h);
         }
@@ -862,6 +875,9 @@ PageLayout LayOutPage(unsigned pageId, const std::vector<LayoutMember>& members)
             out.placed[c.id] = p;
         x += 54;
     }
+    for (auto& [id, p] : out.placed)
+        if (p.y == kFootRow)
+            p.y = y;
     out.width = right + kMargin;
     out.height = (buttons ? y + kButton : bottom) + kMargin;
     return out;

@@ -252,9 +252,13 @@ gap 4
 pic 2890 24 18 right keep
 gap 4
 radio 2128 "Presentation"
-gap 8
+gap 4
+pic 0 24 18 right keep art=ART_SLIDERS
+gap 4
 radio 2565 "User defined"
-gap 8
+gap 4
+pic 0 24 18 right keep art=ART_FINETEXT
+gap 4
 radio 2883 "Fine text"
 end
 group 2130 "Colour balance"
@@ -269,6 +273,7 @@ text 3167 "For the media type of the Paper page:" lines=2
 hide 3168
 radio 3169 "Quality first"
 radio 3170 "Balanced"
+pic 2564 24 16 right keep
 radio 3171 "Speed first"
 end
 group 0 "Toner"
@@ -280,8 +285,7 @@ check 3172 "Save ink"
 end
 group 0 "User settings"
 check 2133 "My own settings" 2136 "Settings..." w=50
-row 0 "Type:" 2134 h=22
-pic 2564 24 16 keep
+stack 0 "Type:" 2134 h=26
 button 2137 "Details..." w=50 right
 end
 col 231 74 270
@@ -612,10 +616,10 @@ col 231 74 270
 button 2254 "Restore Defaults"
 )"},
     {1038, R"(page 1038 "Colour Balance" sheet
-col 7 146
+col 7 112
 like 9000
 pic 2249 80 60 center
-col 159 146
+col 125 180
 group 0 "Colour"
 labelw 48
 row 2262 "Brightness:" 2263 bar=2264
@@ -806,8 +810,9 @@ end
 col 7 180 174
 button 2505 "Units..." w=60 right
 # The creep and the edges and corners stand below everything else, under the point (3199) where
-# the dialog is cut when the printer offers neither: the buttons then move up to that point.
-col 7 180 196
+# the dialog is cut when the printer offers neither: the buttons then move up to that point. The
+# creep spans both columns, so that no column ends far above the other.
+col 7 346 below
 text 3199 "" w=20
 group 3185 "Creep"
 pic 3198 30 24 right keep
@@ -815,7 +820,8 @@ labelw 66
 row 3186 "Inside:" 3187 spin=3188 w=40
 row 3190 "Outside:" 3191 spin=3192 w=40
 end
-button 2357 "Restore Defaults" w=74
+# Restore Defaults stands with the closing buttons, at the left of their row.
+foot 2357 "Restore Defaults" w=74
 # The edges and corners span the dialog under both columns: hidden, they leave the closing
 # buttons at its foot, under the creep and the header and footer.
 col 7 346 below

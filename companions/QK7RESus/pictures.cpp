@@ -448,6 +448,43 @@ void Speed(cairo_t* c, int w, int h) {
     Cr().cairo_fill(c);
 }
 
+// Settings of one's own: three sliders, each with its knob at another place (in greys, as it
+// stands on the colour and the monochrome model alike).
+void Sliders(cairo_t* c, int w, int h) {
+    const double at[] = {0.3, 0.7, 0.5};
+    for (int i = 0; i < 3; ++i) {
+        const double y = h * (0.22 + 0.28 * i);
+        Set(c, kDark);
+        Cr().cairo_set_line_width(c, 1);
+        Cr().cairo_move_to(c, w * 0.1, y + 0.5);
+        Cr().cairo_line_to(c, w * 0.9, y + 0.5);
+        Cr().cairo_stroke(c);
+        const double kx = w * (0.1 + 0.8 * at[i]);
+        Box(c, kx - 2, y - 3, 5, 7, kGrey, kDark);
+    }
+}
+
+// Fine text: a page with a large letter A and lines of small text under it.
+void FineText(cairo_t* c, int w, int h) {
+    Box(c, w * 0.15, 1, w * 0.7, h - 2, kPaper, kEdge);
+    const double x = w * 0.24, y = h * 0.12, lh = h * 0.38, lw = w * 0.24;
+    Set(c, kInk);
+    Cr().cairo_set_line_width(c, std::max(1.0, w * 0.05));
+    Cr().cairo_move_to(c, x, y + lh);
+    Cr().cairo_line_to(c, x + lw / 2, y);
+    Cr().cairo_line_to(c, x + lw, y + lh);
+    Cr().cairo_move_to(c, x + lw * 0.25, y + lh * 0.62);
+    Cr().cairo_line_to(c, x + lw * 0.75, y + lh * 0.62);
+    Cr().cairo_stroke(c);
+    Cr().cairo_set_line_width(c, 1);
+    for (int i = 0; i < 3; ++i) {
+        const double ly = h * (0.62 + 0.12 * i) + 0.5;
+        Cr().cairo_move_to(c, w * 0.24, ly);
+        Cr().cairo_line_to(c, w * (i == 2 ? 0.55 : 0.76), ly);
+    }
+    Cr().cairo_stroke(c);
+}
+
 // A copier: the printer with its scanner's lid open on top.
 void Copier(cairo_t* c, int w, int h) {
     Box(c, w * 0.08, h * 0.3, w * 0.84, h * 0.42, {0.92, 0.92, 0.94}, kDark);
@@ -920,6 +957,54 @@ void QualityPlace(cairo_t* c, int w, int h, int place) {
     NumberAt(c, w / 2.0, y + sh * 0.68, sh * 0.42, place);
 }
 
+// The quality sets' places (6137-6144), and the same greyed (6152-6159) for a greyed list.
+constexpr unsigned kFirstPlace = 6137, kFirstGreyPlace = 6152;
+
+// The tracks of the colour balance sliders (6170-6175), stretched over each track by the page:
+// what moving the thumb from left to right does. Brightness darker to lighter; contrast flat to
+// strong (the upper half lighter and the lower darker as the thumb goes right); saturation grey
+// to vivid (red, green and blue in three bands); red, green and blue each from its opposite
+// colour through grey.
+constexpr unsigned kFirstTrack = 6170, kLastTrack = 6175;
+constexpr int kTrackW = 100, kTrackH = 10;
+
+Rgb Mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+void SliderTrack(cairo_t* c, int w, int h, unsigned which) {
+    const Rgb grey{0.6, 0.6, 0.6};
+    for (int x = 0; x < w; ++x) {
+        const double t = w > 1 ? x / (w - 1.0) : 0;
+        auto band = [&](double top, double bottom, Rgb k) {
+            Set(c, k);
+            Cr().cairo_rectangle(c, x, top, 1, bottom - top);
+            Cr().cairo_fill(c);
+        };
+        switch (which) {
+        case 0:
+            band(0, h, Mix({0.08, 0.08, 0.08}, {1, 1, 1}, t));
+            break;
+        case 1:
+            band(0, h / 2.0, Mix({0.62, 0.62, 0.62}, {1, 1, 1}, t));
+            band(h / 2.0, h, Mix({0.5, 0.5, 0.5}, {0, 0, 0}, t));
+            break;
+        case 2:
+            band(0, h / 3.0, Mix(grey, {0.95, 0.1, 0.1}, t));
+            band(h / 3.0, h * 2 / 3.0, Mix(grey, {0.1, 0.75, 0.15}, t));
+            band(h * 2 / 3.0, h, Mix(grey, {0.1, 0.25, 0.95}, t));
+            break;
+        default: {
+            static const Rgb kColours[] = {{0.9, 0.1, 0.1}, {0.1, 0.75, 0.15}, {0.1, 0.25, 0.95}};
+            const Rgb colour = kColours[which - 3];
+            const Rgb opposite{1 - colour.r, 1 - colour.g, 1 - colour.b};
+            band(0, h, t < 0.5 ? Mix(opposite, grey, t * 2) : Mix(grey, colour, t * 2 - 1));
+            break;
+        }
+        }
+    }
+}
+
 // The layers of the printer pictures of the printer properties, by bitmap id, kPrinterW x
 // kPrinterH each: the printer with trays 1 and 2 and the bypass tray at its right (6240), and
 // the installed options where they stand: the duplex unit above the bypass tray (6241), the
@@ -1032,6 +1117,8 @@ void Choice(cairo_t* c, unsigned value, int w, int h) {
         return TileMask(c, static_cast<int>(value - 10360), w, h);
     if (value >= 6137 && value <= 6144)
         return QualityPlace(c, w, h, static_cast<int>(value - 6136));
+    if (value >= kFirstTrack && value <= kLastTrack)
+        return SliderTrack(c, w, h, value - kFirstTrack);
     if ((value >= 710 && value <= 725) || (value >= 740 && value <= 755)) {
         const bool turned = value >= 740;
         const unsigned v = turned ? value - 30 : value;
@@ -1188,6 +1275,10 @@ void Draw(cairo_t* c, Picture what, int w, int h) {
         return Sample(c, w, h);
     case Picture::Blank:
         return Sheet(c, w * 0.2, 0, w * 0.6, h, false);
+    case Picture::Sliders:
+        return Sliders(c, w, h);
+    case Picture::FineText:
+        return FineText(c, w, h);
     case Picture::Face:
         return;
     case Picture::Copier:
@@ -1217,13 +1308,25 @@ std::vector<uint32_t> Render(Picture what, int w, int h, unsigned choice = 0) {
     cairo_surface_t* surface = Cr().cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
     cairo_t* c = Cr().cairo_create(surface);
-    if (choice != 0)
+    const bool greyed = choice >= kFirstGreyPlace && choice < kFirstGreyPlace + 8;
+    if (greyed)
+        Choice(c, choice - kFirstGreyPlace + kFirstPlace, w, h);
+    else if (choice != 0)
         Choice(c, choice, w, h);
     else
         Draw(c, what, w, h);
     Cr().cairo_destroy(c);
     Cr().cairo_surface_flush(surface);
     Cr().cairo_surface_destroy(surface);
+    // A greyed choice: each colour as its grey, washed half way to the light grey of a greyed
+    // control (premultiplied, so the wash is scaled by the pixel's cover).
+    if (greyed)
+        for (uint32_t& p : pixels) {
+            const unsigned a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            const unsigned luma = (30 * r + 59 * g + 11 * b) / 100;
+            const unsigned v = (luma + 200 * a / 255) / 2;
+            p = (a << 24) | (v << 16) | (v << 8) | v;
+        }
     return pixels;
 }
 
@@ -1381,9 +1484,9 @@ struct ChoiceRow {
     int w, h;
 };
 const ChoiceRow kChoices[] = {
-    {710, 725, 77, 78},     {740, 755, 77, 78},   {700, 703, 91, 51}, {870, 873, 91, 51},
-    {775, 782, 49, 42},     {685, 692, 49, 42},   {791, 798, 49, 42}, {805, 812, 49, 42},
-    {10360, 10370, 77, 45}, {6137, 6144, 40, 40},
+    {710, 725, 77, 78},     {740, 755, 77, 78},   {700, 703, 91, 51},   {870, 873, 91, 51},
+    {775, 782, 49, 42},     {685, 692, 49, 42},   {791, 798, 49, 42},   {805, 812, 49, 42},
+    {10360, 10370, 77, 45}, {6137, 6144, 40, 40}, {6152, 6159, 40, 40},
 };
 size_t ChoiceCount() {
     size_t n = 0;
@@ -1481,6 +1584,8 @@ size_t AddPictureResources(QorvResource* out, size_t room, WORD language) {
         add(MAKEINTRESOURCEW(2), id, Bitmap(Picture::Printer, kPrinterW, kPrinterH, id));
     for (const PrintResult& r : kPrintResults)
         add(MAKEINTRESOURCEW(2), r.id, Bitmap(r.picture, kPrintResultW, kPrintResultH));
+    for (unsigned id = kFirstTrack; id <= kLastTrack; ++id)
+        add(MAKEINTRESOURCEW(2), id, Bitmap(Picture::Page, kTrackW, kTrackH, id));
     for (const BitmapRow& b : Bitmaps())
         add(MAKEINTRESOURCEW(2), b.id, Bitmap(b.picture, b.w, b.h));
     for (const ModelPicture& m : kModelPictures)
@@ -1525,8 +1630,8 @@ size_t PictureResourceCount() {
     size_t layers = 0;
     for (const PreviewLayer& l : kPreviewLayers)
         layers += l.last - l.first + 1;
-    layers +=
-        kPrinterLast - kPrinterFirst + 1 + std::size(kPrintResults) + 2 * std::size(kModelPictures);
+    layers += kPrinterLast - kPrinterFirst + 1 + std::size(kPrintResults) +
+              2 * std::size(kModelPictures) + (kLastTrack - kFirstTrack + 1);
     return layers + Bitmaps().size() + 2 * ChoiceCount() + 2 * std::size(kIcons) +
            2 * std::size(kCursors);
 }
@@ -1547,6 +1652,9 @@ Picture PictureForSymbol(const std::string& symbol) {
         Picture picture;
     };
     static const Word kWords[] = {
+        // The art of pictures that no member names.
+        {"ART_SLIDERS", Picture::Sliders},
+        {"ART_FINETEXT", Picture::FineText},
         {"ARROW", Picture::Arrow},
         {"PREVIEW", Picture::Preview},
         {"DIRECTION_SAME2", Picture::Landscape},

@@ -49,7 +49,9 @@ enum class Picture {
     FeedLongEdge,
     PortraitRotated,  // a portrait page rotated by 180 degrees
     LandscapeRotated, // a landscape page rotated by 180 degrees
-    Face, // nothing: the dialog face, under pictures the pages draw themselves
+    Sliders,          // settings of one's own: three sliders set differently
+    FineText,         // fine text: a page of small letters and thin lines
+    Face,             // nothing: the dialog face, under pictures the pages draw themselves
 };
 
 // The bitmap id of a picture drawn at a size in pixels, given out while the templates are made

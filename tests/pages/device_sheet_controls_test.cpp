@@ -336,6 +336,24 @@ TEST_F(SheetTest, FieldsShowingLocksAndVersionsAreReadOnly) {
     }
 }
 
+// The About dialog of a printer that was not asked says so in the fields the printer fills,
+// and that no user code was entered, rather than showing blank boxes.
+TEST_F(SheetTest, TheVersionFieldsSayWhatIsNotKnown) {
+    const AsAdministrator administrator;
+    RunDeviceSheet("expect box 7004 -> ok\ncancel\n"); // the first sheet's refresh
+    qorv::ui::ScriptUser scripted("page 1011\nclick 2706\n"
+                                  "assert 2555 Not read from the printer\n"
+                                  "assert 2557 Not read from the printer\n"
+                                  "assert 2553 None\nassert 2815 9.00\nok\ncancel\n",
+                                  [this](UINT id) { return String(id); });
+    qorv::ui::SetUser(&scripted);
+    HANDLE printer = OpenTestPrinter();
+    PrinterProperties(nullptr, printer);
+    ClosePrinter(printer);
+    qorv::ui::SetUser(nullptr);
+    EXPECT_EQ(scripted.error(), "");
+}
+
 // The installed options list names each option the printer can have.
 TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
     const AsAdministrator administrator;

@@ -70,6 +70,32 @@ TEST_F(SheetTest, TheBalanceOfEachKindOfObjectIsStoredAndShownAgain) {
 // A new printer lists eight sets of the user's own settings. One named and saved from its
 // dialog keeps its name and its settings in the next session; a cancelled dialog keeps none of
 // them.
+// The quality page's list shows each set with the picture of its place beside its name: greyed
+// (6152 + place) while the user's own settings are off, in colour (6137 + place) once they are on.
+TEST_F(SheetTest, TheListOfQualitySetsShowsEachSetsPicture) {
+    const struct {
+        const char* steps;
+        const char* shown;  // icon drawn
+        const char* absent; // icon never drawn
+    } cases[] = {
+        {"page 1006\n", "6152", "6137"},
+        {"page 1006\ncheck 2133 on\nkey 2134 down\n", "6138", nullptr},
+    };
+    for (const auto& c : cases) {
+        qorv::ui::ClearPaintLog();
+        RunCancelledDocumentSheet(std::string(c.steps) + "cancel\n");
+        std::string icons = "|";
+        for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+            if (op.kind == qorv::ui::PaintOp::Icon)
+                icons += qorv::MachineUtf8(op.text) + "|";
+        EXPECT_NE(icons.find("|" + std::string(c.shown) + "|"), std::string::npos)
+            << c.steps << icons;
+        if (c.absent)
+            EXPECT_EQ(icons.find("|" + std::string(c.absent) + "|"), std::string::npos)
+                << c.steps << icons;
+    }
+}
+
 TEST_F(SheetTest, AQualitySetSavedFromItsDialogIsListedInTheNextSession) {
     const struct {
         int position;      // in the list of sets

@@ -2096,7 +2096,8 @@ void LookAtDialog(const std::u16string& printer, const std::string& open,
 } // namespace
 
 // The QK7700's margins dialog shows its creep fields and no edge marks: its OK, Cancel and Help
-// stand at its foot, under everything else it shows and inside it.
+// stand at its foot, under everything else it shows and inside it, with Restore Defaults (2357)
+// on their row at its left.
 TEST_F(SheetTest, TheMarginsDialogsButtonsStandAtItsFoot) {
     LookAtDialog(
         printerName, "page 1003\nclick 2104\n",
@@ -2113,12 +2114,16 @@ TEST_F(SheetTest, TheMarginsDialogsButtonsStandAtItsFoot) {
                 MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
                 shown.emplace_back(GetDlgCtrlID(c), r);
             }
+            constexpr int kDefaults = 2357;
             for (const auto& [button, at] : shown) {
                 if (button != IDOK && button != IDCANCEL && button != IDHELP)
                     continue;
                 EXPECT_LE(at.bottom, client.bottom) << button;
                 for (const auto& [id, r] : shown)
-                    if (id != IDOK && id != IDCANCEL && id != IDHELP) {
+                    if (id == kDefaults) {
+                        EXPECT_EQ(r.top, at.top) << "Restore Defaults beside " << button;
+                        EXPECT_LT(r.right, at.left) << "Restore Defaults beside " << button;
+                    } else if (id != IDOK && id != IDCANCEL && id != IDHELP) {
                         EXPECT_LE(r.bottom, at.top) << "control " << id << " beside " << button;
                     }
             }
@@ -2553,4 +2558,42 @@ TEST_F(SheetTest, TheFavouritesCellsShowTheirFavouritesPictures) {
             }
         },
         [this](UINT id) { return String(id); });
+}
+
+// The colour balance sliders show a picture stretched over their track, which says what moving
+// the thumb does; a slider without one (the header and footer size) shows the plain track.
+TEST_F(SheetTest, TheColourBalanceSlidersShowTheirTrackPictures) {
+    const struct {
+        const char* open;
+        int slider;
+        bool picture;
+    } cases[] = {
+        {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\n", 2264, true},
+        {"page 1006\ncheck 2133 on\nclick 2136\npage 1038\n", 2277, true},
+        {"page 1003\nclick 2104\n", 2650, false},
+    };
+    for (const auto& c : cases) {
+        bool looked = false, stretched = false;
+        LookAtDialog(
+            printerName, c.open,
+            [&](HWND dialog) {
+                HWND slider = GetDlgItem(dialog, c.slider);
+                if (!slider)
+                    slider = GetDlgItem(
+                        reinterpret_cast<HWND>(SendMessageW(dialog, PSM_GETCURRENTPAGEHWND, 0, 0)),
+                        c.slider);
+                ASSERT_NE(slider, nullptr) << c.slider;
+                looked = true;
+                qorv::ui::ClearPaintLog();
+                InvalidateRect(slider, nullptr, FALSE);
+                SendMessageW(slider, WM_PAINT, 0, 0);
+                for (const qorv::ui::PaintOp& op : qorv::ui::PaintLog())
+                    stretched =
+                        stretched || (op.window == slider && op.kind == qorv::ui::PaintOp::Bitmap &&
+                                      op.text == u"stretch");
+            },
+            [this](UINT id) { return String(id); });
+        EXPECT_TRUE(looked) << c.open;
+        EXPECT_EQ(stretched, c.picture) << c.slider;
+    }
 }

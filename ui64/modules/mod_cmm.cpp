@@ -36,6 +36,7 @@ constexpr int kFirstProfileOption = 565;
 constexpr uint64_t kFirstQualitySetOption = 135;
 // The places of the save dialog's list are the pictures of the eight quality sets.
 constexpr uint64_t kFirstPlacePicture = 6137, kQualitySets = 8;
+constexpr uint64_t kFirstGreyPlacePicture = 6152;
 constexpr uint64_t kFirstProfileValue = 200;
 constexpr DWORD kChangeNewEntry = 0x10000000;
 constexpr uint16_t kMsgNotAProfile = 10077, kMsgProfilesFull = 10079;
@@ -223,8 +224,20 @@ int QualityPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* con
             if (item->itemData)
                 QualitySetName(ctx, static_cast<uint16_t>(item->itemData), name, kTextBufferChars);
             const int height = item->rcItem.bottom - item->rcItem.top;
-            ModDrawListItem(item, ModIsGreyed(control), (item->itemState & ODS_SELECTED) != 0,
+            const bool greyed = ModIsGreyed(control);
+            ModDrawListItem(item, greyed, (item->itemState & ODS_SELECTED) != 0,
                             item->itemData ? name : nullptr, item->rcItem.left + height + 10);
+            // The set's place picture, greyed with the list, in a square at the item's left.
+            if (item->itemData && (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
+                const uint64_t first = greyed ? kFirstGreyPlacePicture : kFirstPlacePicture;
+                const auto id = static_cast<WORD>(first + item->itemID);
+                HMODULE library = ResLoadUiDll(ctx);
+                if (HICON icon = library ? LoadIconW(library, MAKEINTRESOURCEW(id)) : nullptr) {
+                    DrawIconEx(item->hDC, item->rcItem.left + 5, item->rcItem.top, icon, height,
+                               height, 0, nullptr, 0);
+                    DestroyIcon(icon);
+                }
+            }
             return 1;
         }
         if (message == WM_COMMAND) {

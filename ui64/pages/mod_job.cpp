@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -56,6 +57,14 @@ constexpr uint16_t kAuthSwitch = 3000, kAuthUser = 3003, kAuthPassword = 3006, k
 constexpr uint16_t kVersionButton = 2112, kVersionText = 3086, kA4Fit = 2877, kPrintArea = 2152,
                    kUserCodeButton = 2570;
 constexpr uint16_t kMsgNoPermission = 7005;
+// The version dialog's fields that stay empty until the printer is asked, and the user code
+// until one is entered, each with the text it shows meanwhile.
+constexpr uint16_t kTextNotRead = 7008, kTextNoUserCode = 7009;
+struct EmptyFieldNote {
+    uint16_t control, text;
+};
+constexpr EmptyFieldNote kVersionNotes[] = {
+    {2555, kTextNotRead}, {2557, kTextNotRead}, {2553, kTextNoUserCode}};
 constexpr DWORD kPrinterAllAccess = 0xF000C; // PRINTER_ALL_ACCESS
 constexpr unsigned kMsgPasswordDiffers = 10034, kMsgAtPasswordDiffers = 12013,
                    kMsgNetworkKeyDiffers = 12014, kMsgMergeExists = 10050, kMsgMergeBadName = 10051,
@@ -491,14 +500,52 @@ int trayNamePage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, 
     return 0;
 }
 
-void versionPage(SettingsContext* ctx, GroupMember* control, OptionGroup* page, UINT message,
-                 WPARAM wParam) {
+// A field whose setting is empty says why in place of a blank box; the control's own refresh
+// shows the setting once it holds a text. The message is both the page's refresh of the field
+// and the field's own paint, which taking it here would swallow: the field paints itself.
+int noteEmptyField(SettingsContext* ctx, GroupMember* control) {
+    for (const EmptyFieldNote& n : kVersionNotes) {
+        if (n.control != control->controlId)
+            continue;
+        WCHAR stored[kTextBufferChars] = {};
+        if (!control->window || !control->item || !ItemGetString(ctx, control->item, stored) ||
+            stored[0])
+            return 0;
+        WCHAR note[kTextBufferChars] = {}, shown[kTextBufferChars] = {};
+        ResLoadString(ctx, n.text, note, kTextBufferChars, 1);
+        GetWindowTextW(control->window, shown, kTextBufferChars);
+        if (lstrcmpW(shown, note) != 0)
+            SetWindowTextW(control->window, note);
+        if (control->oldWindowProc)
+            CallWindowProcW(reinterpret_cast<WNDPROC>(control->oldWindowProc), control->window,
+                            WM_PAINT, 0, 0);
+        return 1;
+    }
+    return 0;
+}
+
+// The change a note makes to a field's text is no value the user typed: the field is read-only.
+bool isNotedField(const GroupMember* control, UINT message, WPARAM wParam) {
+    if (message != WM_COMMAND || LOWORD(wParam) != control->controlId ||
+        (HIWORD(wParam) != EN_CHANGE && HIWORD(wParam) != EN_UPDATE) || !control->window ||
+        !(GetWindowLongPtrW(control->window, GWL_STYLE) & ES_READONLY))
+        return false;
+    return std::any_of(std::begin(kVersionNotes), std::end(kVersionNotes),
+                       [&](const EmptyFieldNote& n) { return n.control == control->controlId; });
+}
+
+int versionPage(SettingsContext* ctx, GroupMember* control, OptionGroup* page, UINT message,
+                WPARAM wParam) {
     char* saved = UiPages(ctx)->savedDriverVersion;
     SettingItem* version = ItemFind(ctx, wdmDriverVersion);
     if (message == WM_PAINT && control && control->controlId == kVersionText)
         ModSummaryBuildText(ctx, page, control);
+    if (message == WM_PAINT && control && page->groupId == kVersionPage)
+        return noteEmptyField(ctx, control);
+    if (control && page->groupId == kVersionPage && isNotedField(control, message, wParam))
+        return 1;
     if (control || !version)
-        return;
+        return 0;
     if (message == WM_INITDIALOG) {
         WCHAR dummy[10] = {};
         GetPrivateProfileStringW(W("common"), W("DummyVersion"), W(""), dummy, 10,
@@ -518,6 +565,7 @@ void versionPage(SettingsContext* ctx, GroupMember* control, OptionGroup* page, 
         ItemSetString(ctx, version, restored);
         std::memset(saved, 0, 9);
     }
+    return 0;
 }
 
 // The printer's data of the hidden functions, written through a handle that may change the
@@ -784,8 +832,7 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
         return jobPage(ctx, page, control, message, wParam, lParam);
     case kVersionPage:
     case kVersion2Page:
-        versionPage(ctx, control, page, message, wParam);
-        return 0;
+        return versionPage(ctx, control, page, message, wParam);
     case kUserCodeInputPage:
         if (control || message != WM_COMMAND || LOWORD(wParam) != IDOK)
             return 0;
