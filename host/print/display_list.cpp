@@ -588,7 +588,7 @@ class Replay {
         if (kind == DlItem::kFill) {
             using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
             Fn fill = band_ ? &EngFillPath : entry<Fn>(INDEX_DrvFillPath);
-            return fill(surface_, p, clip, brush, nullptr, 0x0D0D, mode);
+            return fill(surface_, p, clip, brush, brushOrigin(), 0x0D0D, mode);
         }
         std::vector<FLOAT_LONG> style;
         LINEATTRS la = lineAttrs(item, &style);
@@ -596,12 +596,13 @@ class Replay {
             using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
                                 BRUSHOBJ*, POINTL*, ULONG, FLONG);
             Fn both = band_ ? &EngStrokeAndFillPath : entry<Fn>(INDEX_DrvStrokeAndFillPath);
-            return both(surface_, p, clip, nullptr, strokeBrush, &la, brush, nullptr, 0x0D0D, mode);
+            return both(surface_, p, clip, nullptr, strokeBrush, &la, brush, brushOrigin(), 0x0D0D,
+                        mode);
         }
         using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
                             ULONG);
         Fn stroke = band_ ? &EngStrokePath : entry<Fn>(INDEX_DrvStrokePath);
-        return stroke(surface_, p, clip, nullptr, brush, nullptr, &la, 0x0D0D);
+        return stroke(surface_, p, clip, nullptr, brush, brushOrigin(), &la, 0x0D0D);
     }
 
     // Offers the path as the engine does: as it is, then with its curves flattened.
@@ -618,6 +619,13 @@ class Replay {
             EngDeletePath(p);
         }
         return ok;
+    }
+
+    // The brush origin of a band: patterns run from the page's corner across bands (none on
+    // the page itself, where that is the origin).
+    POINTL* brushOrigin() {
+        bandBrushOrigin_ = {-origin_.x, -origin_.y};
+        return band_ ? &bandBrushOrigin_ : nullptr;
     }
 
     // A solid brush of a colour (0x00RRGGBB) as the engine realises one. A device that dithers
@@ -734,7 +742,7 @@ class Replay {
         using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
                             POINTL*, BRUSHOBJ*, POINTL*, ULONG);
         BOOL ok = entry<Fn>(INDEX_DrvBitBlt)(surface_, nullptr, nullptr, clip, nullptr, &bounds,
-                                             nullptr, nullptr, brush, nullptr, 0xF0F0);
+                                             nullptr, nullptr, brush, brushOrigin(), 0xF0F0);
         qorv::EngineDeleteClip(clip);
         if (ok)
             stats_->fallbacks += 1;
@@ -890,6 +898,7 @@ class Replay {
         XLATEOBJ* palette = nullptr;
     };
     std::map<BRUSHOBJ*, Dither> dithered_;
+    POINTL bandBrushOrigin_{};
 };
 
 } // namespace
