@@ -147,10 +147,16 @@ DlPage ReadPage(Reader& r, const DrawWorld& world) {
             item.bgr.resize(row * static_cast<size_t>(item.height));
             for (uint8_t& b : item.bgr)
                 b = r.U8();
+            // An image whose head has 0x40 set is the cell of a pattern filling its place.
+            if (head & 0x40) {
+                item.kind = DlItem::kPattern;
+                item.cellOrigin = {left, top};
+            }
             break;
         }
         case DlItem::kText:
         case DlItem::kFillStroke:
+        case DlItem::kPattern:
             break;
         }
         if (item.kind == DlItem::kText) {

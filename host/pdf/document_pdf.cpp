@@ -956,10 +956,82 @@ int beginTile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float x
 // More cells than this are drawn by MuPDF into a picture of the clip's bounds.
 constexpr long kMostTiles = 4096;
 
+// A tiling whose cell is this many device pixels square, upright and opaque, is a pattern
+// brush: the size of the driver's brush tile, which it keeps whole in any colours (a smaller
+// brush it may stretch).
+constexpr int kBrushCell = 32;
+
+// Fills the clip with the tiling as a pattern brush, its cell drawn by MuPDF where the tiling
+// puts it on the page; false (nothing added) where the tiling is not such a brush.
+bool brushTiles(fz_context* ctx, fz_device* d, fz_display_list* list, fz_rect area, fz_rect view,
+                float xstep, float ystep, fz_matrix ctm) {
+    PageDevice* pd = dev(d);
+    if (ctm.b != 0 || ctm.c != 0)
+        return false;
+    auto whole = [](float v) { return std::fabs(v - kBrushCell) < 1e-3f; };
+    if (!whole(std::fabs(xstep * ctm.a)) || !whole(std::fabs(ystep * ctm.d)))
+        return false;
+    fz_irect box = fz_round_rect(fz_intersect_rect(fz_transform_rect(area, ctm), pd->Scissor()));
+    box.x0 = std::max(box.x0, static_cast<int>(pd->area.left));
+    box.y0 = std::max(box.y0, static_cast<int>(pd->area.top));
+    box.x1 = std::min(box.x1, static_cast<int>(pd->area.right));
+    box.y1 = std::min(box.y1, static_cast<int>(pd->area.bottom));
+    if (box.x1 <= box.x0 || box.y1 <= box.y0)
+        return true; // nothing of it shows
+    // The cell drawn where the page's pixels are whole cells from its corner: the brush's
+    // origin is then the page's.
+    auto down = [](int v) { return v - ((v % kBrushCell) + kBrushCell) % kBrushCell; };
+    fz_irect cell{down(box.x0), down(box.y0), down(box.x0) + kBrushCell, down(box.y0) + kBrushCell};
+    fz_pixmap* pix = nullptr;
+    fz_device* draw = nullptr;
+    fz_var(pix);
+    fz_var(draw);
+    fz_try(ctx) {
+        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), cell, nullptr, 1);
+        fz_clear_pixmap(ctx, pix);
+        draw = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_rect at = fz_transform_rect(fz_rect_from_irect(cell), fz_invert_matrix(ctm));
+        fz_begin_tile(ctx, draw, at, view, xstep, ystep, ctm);
+        fz_run_display_list(ctx, list, draw, fz_identity, fz_infinite_rect, nullptr);
+        fz_end_tile(ctx, draw);
+        fz_close_device(ctx, draw);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, draw);
+    }
+    fz_catch(ctx) {
+        fz_drop_pixmap(ctx, pix);
+        pix = nullptr;
+    }
+    if (!pix)
+        return false;
+    // A cell with gaps shows what lies under it: no brush paints that.
+    const unsigned char* s = fz_pixmap_samples(ctx, pix);
+    ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
+    int n = pix->n;
+    bool opaque = true;
+    for (int y = 0; y < kBrushCell && opaque; ++y)
+        for (int x = 0; x < kBrushCell && opaque; ++x)
+            opaque = s[y * stride + x * n + n - 1] == 255;
+    if (!opaque) {
+        fz_drop_pixmap(ctx, pix);
+        return false;
+    }
+    DlItem item = imageItem(ctx, pix);
+    fz_drop_pixmap(ctx, pix);
+    item.kind = DlItem::kPattern;
+    item.dest = {box.x0, box.y0, box.x1, box.y1};
+    item.cellOrigin = {cell.x0, cell.y0};
+    pd->Add(std::move(item));
+    return true;
+}
+
 void drawTiles(fz_context* ctx, fz_device* d, fz_display_list* list, fz_rect area, fz_rect view,
                float xstep, float ystep, fz_matrix ctm) {
     PageDevice* pd = dev(d);
     fz_rect scissor = pd->Scissor();
+    if (pd->hidden == 0 && brushTiles(ctx, d, list, area, view, xstep, ystep, ctm))
+        return;
     area = fz_intersect_rect(area, fz_transform_rect(scissor, fz_invert_matrix(ctm)));
     if (fz_is_empty_rect(area) || fz_is_empty_rect(view) || !(xstep > 0) || !(ystep > 0))
         return;

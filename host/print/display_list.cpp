@@ -465,6 +465,9 @@ class Replay {
         case DlItem::kText:
             text(item, clip);
             break;
+        case DlItem::kPattern:
+            pattern(item, clip);
+            break;
         }
     }
 
@@ -472,7 +475,7 @@ class Replay {
     // Whether the item's bounds (a wide pen's reach included) meet the band.
     bool touchesBand(const DlItem& item) const {
         RECTL b;
-        if (item.kind == DlItem::kImage) {
+        if (item.kind == DlItem::kImage || item.kind == DlItem::kPattern) {
             b = {std::min(item.dest.left, item.dest.right),
                  std::min(item.dest.top, item.dest.bottom),
                  std::max(item.dest.left, item.dest.right),
@@ -585,7 +588,7 @@ class Replay {
         if (kind == DlItem::kFill) {
             using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG);
             Fn fill = band_ ? &EngFillPath : entry<Fn>(INDEX_DrvFillPath);
-            return fill(surface_, p, clip, brush, nullptr, 0x0D0D, mode);
+            return fill(surface_, p, clip, brush, brushOrigin(), 0x0D0D, mode);
         }
         std::vector<FLOAT_LONG> style;
         LINEATTRS la = lineAttrs(item, &style);
@@ -593,12 +596,13 @@ class Replay {
             using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
                                 BRUSHOBJ*, POINTL*, ULONG, FLONG);
             Fn both = band_ ? &EngStrokeAndFillPath : entry<Fn>(INDEX_DrvStrokeAndFillPath);
-            return both(surface_, p, clip, nullptr, strokeBrush, &la, brush, nullptr, 0x0D0D, mode);
+            return both(surface_, p, clip, nullptr, strokeBrush, &la, brush, brushOrigin(), 0x0D0D,
+                        mode);
         }
         using Fn = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
                             ULONG);
         Fn stroke = band_ ? &EngStrokePath : entry<Fn>(INDEX_DrvStrokePath);
-        return stroke(surface_, p, clip, nullptr, brush, nullptr, &la, 0x0D0D);
+        return stroke(surface_, p, clip, nullptr, brush, brushOrigin(), &la, 0x0D0D);
     }
 
     // Offers the path as the engine does: as it is, then with its curves flattened.
@@ -617,15 +621,80 @@ class Replay {
         return ok;
     }
 
+    // The brush origin of a band: patterns run from the page's corner across bands (none on
+    // the page itself, where that is the origin).
+    POINTL* brushOrigin() {
+        bandBrushOrigin_ = {-origin_.x, -origin_.y};
+        return band_ ? &bandBrushOrigin_ : nullptr;
+    }
+
+    // A solid brush of a colour (0x00RRGGBB) as the engine realises one. A device that dithers
+    // what its one-bit bands cannot show is asked how to show such a colour: by its own dither
+    // pattern, by the nearest colour, or by the engine's halftone.
+    BRUSHOBJ* solidBrush(uint32_t colour) {
+        const DEVINFO& info = qorv::EngineDevInfo(device_);
+        const bool dithers = band_ && surface_->iBitmapFormat == BMF_1BPP &&
+                             (info.flGraphicsCaps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER));
+        using Fn = ULONG (*)(DHPDEV, ULONG, ULONG, ULONG*);
+        Fn dither = dithers ? entry<Fn>(INDEX_DrvDitherColor) : nullptr;
+        if (!dither || colour == 0 || colour == 0xFFFFFF || info.cxDither == 0 ||
+            info.cyDither == 0 || info.cxDither > 256 || info.cyDither > 256)
+            return qorv::EngineCreateSolidBrush(colour);
+        const LONG w = static_cast<LONG>(info.cxDither), h = static_cast<LONG>(info.cyDither);
+        std::vector<ULONG> cells(static_cast<size_t>(w) * static_cast<size_t>(h));
+        // The driver takes a colour as red in the low byte.
+        const ULONG rgb = (colour >> 16 & 0xFF) | (colour & 0xFF00) | (colour & 0xFF) << 16;
+        ULONG answer = dither(qorv::EnginePdev(device_), DM_MONOCHROME, rgb, cells.data());
+        if (answer == DCR_SOLID) {
+            const uint32_t r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+            return qorv::EngineCreateSolidBrush(r * 30 + g * 59 + b * 11 >= 128 * 100 ? 0xFFFFFF
+                                                                                      : 0);
+        }
+        if (answer != DCR_DRIVER)
+            return qorv::EngineCreateSolidBrush(colour);
+        // The driver's pattern: an index of the one-bit palette (black, white) a cell.
+        Dither d;
+        d.bits.assign(static_cast<size_t>((w + 31) / 32 * 4) * static_cast<size_t>(h), 0);
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x)
+                if (cells[static_cast<size_t>(y) * w + x] & 1)
+                    d.bits[static_cast<size_t>(y) * ((w + 31) / 32 * 4) + x / 8] |=
+                        static_cast<uint8_t>(0x80 >> (x % 8));
+        HBITMAP b =
+            EngCreateBitmap({w, h}, (w + 31) / 32 * 4, BMF_1BPP, BMF_TOPDOWN, d.bits.data());
+        if (!b)
+            return qorv::EngineCreateSolidBrush(colour);
+        d.surface = reinterpret_cast<HSURF>(b);
+        d.palette = qorv::EngineCreateXlate({0x000000, 0xFFFFFF}, 0);
+        BRUSHOBJ* brush = qorv::EngineCreatePatternBrush(device_, d.surface, d.palette);
+        if (!brush) {
+            qorv::EngineDeleteXlate(d.palette);
+            EngDeleteSurface(d.surface);
+            return qorv::EngineCreateSolidBrush(colour);
+        }
+        dithered_[brush] = std::move(d);
+        return brush;
+    }
+
+    void dropBrush(BRUSHOBJ* brush) {
+        qorv::EngineDeleteBrush(brush);
+        auto it = dithered_.find(brush);
+        if (it == dithered_.end())
+            return;
+        qorv::EngineDeleteXlate(it->second.palette);
+        EngDeleteSurface(it->second.surface);
+        dithered_.erase(it);
+    }
+
     // A path filled and stroked: one call, or where it is refused a fill and a stroke.
     void fillAndStroke(const DlItem& item, CLIPOBJ* clip) {
         if (item.path.Empty())
             return;
-        BRUSHOBJ* fill = qorv::EngineCreateSolidBrush(item.colour);
-        BRUSHOBJ* stroke = qorv::EngineCreateSolidBrush(item.strokeColour);
+        BRUSHOBJ* fill = solidBrush(item.colour);
+        BRUSHOBJ* stroke = solidBrush(item.strokeColour);
         BOOL ok = offerPath(item, DlItem::kFillStroke, clip, fill, stroke);
-        qorv::EngineDeleteBrush(stroke);
-        qorv::EngineDeleteBrush(fill);
+        dropBrush(stroke);
+        dropBrush(fill);
         if (ok == TRUE) {
             stats_->drawn += 1;
             return;
@@ -639,9 +708,9 @@ class Replay {
     void path(const DlItem& item, DlItem::Kind kind, CLIPOBJ* clip) {
         if (item.path.Empty())
             return;
-        BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(
-            kind == DlItem::kStroke && item.kind == DlItem::kFillStroke ? item.strokeColour
-                                                                        : item.colour);
+        BRUSHOBJ* brush = solidBrush(kind == DlItem::kStroke && item.kind == DlItem::kFillStroke
+                                         ? item.strokeColour
+                                         : item.colour);
         BOOL ok = offerPath(item, kind, clip, brush);
         if (ok == TRUE) {
             stats_->drawn += 1;
@@ -657,7 +726,7 @@ class Replay {
                 r = moved(r, origin_.x, origin_.y);
             fillRegion(covered, brush);
         }
-        qorv::EngineDeleteBrush(brush);
+        dropBrush(brush);
     }
 
     void fillRegion(const DlRegion& r, BRUSHOBJ* brush) {
@@ -673,7 +742,7 @@ class Replay {
         using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
                             POINTL*, BRUSHOBJ*, POINTL*, ULONG);
         BOOL ok = entry<Fn>(INDEX_DrvBitBlt)(surface_, nullptr, nullptr, clip, nullptr, &bounds,
-                                             nullptr, nullptr, brush, nullptr, 0xF0F0);
+                                             nullptr, nullptr, brush, brushOrigin(), 0xF0F0);
         qorv::EngineDeleteClip(clip);
         if (ok)
             stats_->fallbacks += 1;
@@ -712,7 +781,15 @@ class Replay {
         }
         POINTL maskOrigin{0, 0};
         BOOL ok;
-        if (mask && !band_) {
+        // An image at its own size, upright and unmasked, is a plain copy: the engine hands it
+        // to a device that takes copies as one (a banding device takes only the blits).
+        const bool copy = !mask && !band_ && dest.right - dest.left == item.width &&
+                          dest.bottom - dest.top == item.height;
+        if (copy) {
+            using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
+            POINTL from0{0, 0};
+            ok = entry<Fn>(INDEX_DrvCopyBits)(surface_, source, clip, nullptr, &dest, &from0);
+        } else if (mask && !band_) {
             using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
                                 POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD);
             ok = entry<Fn>(INDEX_DrvStretchBltROP)(surface_, source, mask, clip, nullptr, nullptr,
@@ -727,6 +804,41 @@ class Replay {
         }
         if (m)
             EngDeleteSurface(reinterpret_cast<HSURF>(m));
+        EngDeleteSurface(reinterpret_cast<HSURF>(b));
+        if (ok)
+            stats_->drawn += 1;
+        else
+            stats_->lost += 1;
+    }
+
+    // An area filled with a pattern brush, as the engine fills a region with a brush: one blit
+    // of the pattern over the area, the brush realised by the driver where it draws itself.
+    void pattern(const DlItem& item, CLIPOBJ* clip) {
+        if (item.width <= 0 || item.height <= 0)
+            return;
+        LONG row = (item.width * 3 + 3) & ~3;
+        HBITMAP b = EngCreateBitmap({item.width, item.height}, row, BMF_24BPP, BMF_TOPDOWN,
+                                    const_cast<uint8_t*>(item.bgr.data()));
+        BRUSHOBJ* brush =
+            b ? qorv::EngineCreatePatternBrush(device_, reinterpret_cast<HSURF>(b), nullptr)
+              : nullptr;
+        if (!brush) {
+            if (b)
+                EngDeleteSurface(reinterpret_cast<HSURF>(b));
+            stats_->lost += 1;
+            return;
+        }
+        RECTL area = moved(item.dest, origin_.x, origin_.y);
+        if (area.left > area.right)
+            std::swap(area.left, area.right);
+        if (area.top > area.bottom)
+            std::swap(area.top, area.bottom);
+        POINTL brushOrigin{item.cellOrigin.x - origin_.x, item.cellOrigin.y - origin_.y};
+        using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
+                            POINTL*, BRUSHOBJ*, POINTL*, ULONG);
+        BOOL ok = entry<Fn>(INDEX_DrvBitBlt)(surface_, nullptr, nullptr, clip, nullptr, &area,
+                                             nullptr, nullptr, brush, &brushOrigin, 0xF0F0);
+        qorv::EngineDeleteBrush(brush);
         EngDeleteSurface(reinterpret_cast<HSURF>(b));
         if (ok)
             stats_->drawn += 1;
@@ -756,13 +868,13 @@ class Replay {
         s.origin = {static_cast<LONG>(std::lround(item.glyphs[0].x)) - origin_.x,
                     static_cast<LONG>(std::lround(item.glyphs[0].y)) - origin_.y};
         STROBJ* string = qorv::EngineCreateString(font, s);
-        BRUSHOBJ* brush = qorv::EngineCreateSolidBrush(item.colour);
+        BRUSHOBJ* brush = solidBrush(item.colour);
         using Fn = BOOL (*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
                             BRUSHOBJ*, POINTL*, ULONG);
         BOOL ok = string ? entry<Fn>(INDEX_DrvTextOut)(surface_, string, font, clip, nullptr,
                                                        nullptr, brush, nullptr, nullptr, 0x0D0D)
                          : FALSE;
-        qorv::EngineDeleteBrush(brush);
+        dropBrush(brush);
         qorv::EngineDeleteString(string);
         if (ok)
             stats_->drawn += 1;
@@ -779,6 +891,14 @@ class Replay {
     bool band_;
     POINTL origin_;
     std::vector<CLIPOBJ*> clips_;
+    // A brush of the driver's dither pattern, with its bitmap and palette.
+    struct Dither {
+        std::vector<uint8_t> bits;
+        HSURF surface = nullptr;
+        XLATEOBJ* palette = nullptr;
+    };
+    std::map<BRUSHOBJ*, Dither> dithered_;
+    POINTL bandBrushOrigin_{};
 };
 
 } // namespace

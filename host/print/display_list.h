@@ -79,7 +79,9 @@ using DlPixels = std::vector<uint8_t, DlPixelAllocator<uint8_t>>;
 
 struct DlItem {
     // kFillStroke: a path filled in `colour` and stroked in `strokeColour`, one call.
-    enum Kind { kFill, kStroke, kImage, kText, kFillStroke } kind = kFill;
+    // kPattern: `dest` within the clip filled with a brush of a cell of pixels (`bgr`, `width`
+    // x `height`) repeated from the page's pixel `cellOrigin`.
+    enum Kind { kFill, kStroke, kImage, kText, kFillStroke, kPattern } kind = kFill;
     int clip = -1;       // index into the page's clips; -1 none
     uint32_t colour = 0; // 0x00RRGGBB
     uint32_t strokeColour = 0;
@@ -94,6 +96,7 @@ struct DlItem {
     DlPixels bgr;
     std::vector<uint8_t> mask;
     RECTL dest{};
+    POINTL cellOrigin{};
     // Text: its font, one em's transform to device pixels (the em's x axis, then its y axis,
     // y down), and its glyphs; without `placed` the engine lays the characters out from the
     // first glyph's position.

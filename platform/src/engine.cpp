@@ -689,6 +689,16 @@ PFN EngineFunction(EngineDevice* d, ULONG index) {
     return function<PFN>(d, index);
 }
 
+PFN EngineReplaceFunction(EngineDevice* d, ULONG index, PFN fn) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    PFN& entry = d->functions[index];
+    PFN old = entry;
+    entry = fn;
+    if (!fn)
+        d->functions.erase(index);
+    return old;
+}
+
 const GDIINFO& EngineGdiInfo(EngineDevice* d) {
     return d->gdi;
 }

@@ -84,13 +84,14 @@ class PrintCompare : public GraphicsWorld {
     // A one-page document printed, drawn back and compared: at most 0.3 % of the pixels
     // differ, and at least `ink` of ours are not white (a blank page matches nothing). The
     // job's listing goes to *listing when given.
-    void ExpectMatch(const std::string& pdf, double ink, std::string* listing = nullptr) {
+    void ExpectMatch(const std::string& pdf, double ink, std::string* listing = nullptr,
+                     int slack = 0) {
         DlStats stats;
         std::vector<PageImage> pages = PrintAndDraw(pdf, &stats, listing);
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(stats.lost, 0u);
         double inked = 0;
-        EXPECT_LT(Difference(pdf, pages[0], &inked), 0.003);
+        EXPECT_LT(Difference(pdf, pages[0], &inked, slack), 0.003);
         EXPECT_GT(inked, ink);
     }
 
@@ -155,7 +156,11 @@ doc.save(scriptArgs[1], "");
     // The share of pixels whose colour differs by more than 48 in a channel from MuPDF's
     // render of the document at the device's resolution (the printable area's offset
     // applied); the share of non-white pixels of ours in *ink.
-    double Difference(const std::string& pdf, const PageImage& ours, double* ink) {
+    // The share of our pixels that differ from the reference render's; with `slack`, a pixel
+    // differs only where no reference pixel within that many pixels of it is alike (MuPDF
+    // places each cell of a tiling at whole pixels, some a pixel off where the step is not
+    // whole in its arithmetic).
+    double Difference(const std::string& pdf, const PageImage& ours, double* ink, int slack = 0) {
         const GDIINFO& gdi = qorv::EngineGdiInfo(device);
         LONG ox = gdi.ptlPhysOffset.x, oy = gdi.ptlPhysOffset.y;
         const Reference& ref =
@@ -168,10 +173,20 @@ doc.save(scriptArgs[1], "");
                     continue;
                 const uint8_t* r = ref.rgb.data() + (size_t(ry) * ref.width + rx) * 3;
                 const uint8_t* o = ours.rgb.data() + (size_t(y) * ours.width + x) * 3;
-                int dr = std::abs(int(o[0]) - int(r[0]));
-                int dg = std::abs(int(o[1]) - int(r[1]));
-                int db = std::abs(int(o[2]) - int(r[2]));
-                differ += std::max({dr, dg, db}) > 48;
+                auto unlike = [&](const uint8_t* r) {
+                    int dr = std::abs(int(o[0]) - int(r[0]));
+                    int dg = std::abs(int(o[1]) - int(r[1]));
+                    int db = std::abs(int(o[2]) - int(r[2]));
+                    return std::max({dr, dg, db}) > 48;
+                };
+                bool differs = unlike(r);
+                for (int dy = -slack; differs && dy <= slack; ++dy)
+                    for (int dx = -slack; differs && dx <= slack; ++dx) {
+                        int nx = rx + dx, ny = ry + dy;
+                        if (nx >= 0 && ny >= 0 && nx < ref.width && ny < ref.height)
+                            differs = unlike(ref.rgb.data() + (size_t(ny) * ref.width + nx) * 3);
+                    }
+                differ += differs;
                 inked += o[0] != 0xFF || o[1] != 0xFF || o[2] != 0xFF;
                 total += 1;
             }
@@ -362,7 +377,7 @@ TEST_F(PrintCompare, ATilingPatternFillPrintsItsCells) {
 // A one-page A4 PDF of a content stream with the resources given, written by hand and given
 // its cross-reference table by MuPDF's own tool.
 std::string HandPdf(const std::string& root, const char* name, const std::string& resources,
-                    const std::string& content) {
+                    const std::string& content, const std::string& objects = "") {
     std::string raw = root + "/" + name + ".raw.pdf", pdf = root + "/" + name + ".pdf";
     std::ofstream(raw) << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
                           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
@@ -370,7 +385,8 @@ std::string HandPdf(const std::string& root, const char* name, const std::string
                           "/Contents 4 0 R /Resources << "
                        << resources << " >> >> endobj\n4 0 obj << /Length " << content.size()
                        << " >> stream\n"
-                       << content << "\nendstream endobj\ntrailer << /Root 1 0 R >>\n";
+                       << content << "\nendstream endobj\n"
+                       << objects << "trailer << /Root 1 0 R >>\n";
     EXPECT_EQ(std::system(("mutool clean '" + raw + "' '" + pdf + "' 2>/dev/null").c_str()), 0);
     return pdf;
 }
@@ -778,6 +794,171 @@ TEST_F(PrintCompare, AFilledAndStrokedPathIsOneCall) {
     device = nullptr;
     Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
     ExpectMatch(pdf, 0.05);
+}
+
+// Calls of the driver's entry points a test counts, each passed on to the driver's own.
+std::map<ULONG, PFN> countedEntries;
+std::map<ULONG, int> entryCalls;
+BOOL WINAPI CountedCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation,
+                            RECTL* targetRect, POINTL* sourceOrigin) {
+    entryCalls[INDEX_DrvCopyBits] += 1;
+    return reinterpret_cast<decltype(&CountedCopyBits)>(
+        reinterpret_cast<void*>(countedEntries[INDEX_DrvCopyBits]))(
+        target, source, clip, translation, targetRect, sourceOrigin);
+}
+BOOL WINAPI CountedRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
+                                XLATEOBJ* translation, ULONG hatch) {
+    entryCalls[INDEX_DrvRealizeBrush] += 1;
+    return reinterpret_cast<decltype(&CountedRealizeBrush)>(reinterpret_cast<void*>(
+        countedEntries[INDEX_DrvRealizeBrush]))(brush, target, pattern, mask, translation, hatch);
+}
+
+// The answer a test gives for the driver's dither entry (~0: the driver's own), and the edge of
+// the pattern it writes for DCR_DRIVER: black where x + y is even, else white.
+ULONG ditherAnswer = ~0u;
+ULONG ditherEdge = 0;
+std::vector<ULONG> ditherAsked; // the colours asked about
+ULONG WINAPI CountedDitherColor(DHPDEV pdev, ULONG mode, ULONG rgb, ULONG* cells) {
+    ditherAsked.push_back(rgb);
+    if (ditherAnswer == ~0u)
+        return reinterpret_cast<decltype(&CountedDitherColor)>(
+            reinterpret_cast<void*>(countedEntries[INDEX_DrvDitherColor]))(pdev, mode, rgb, cells);
+    if (ditherAnswer == DCR_DRIVER)
+        for (ULONG y = 0; y < ditherEdge; ++y)
+            for (ULONG x = 0; x < ditherEdge; ++x)
+                cells[y * ditherEdge + x] = (x + y) % 2;
+    return ditherAnswer;
+}
+
+// On mono bands the driver is asked how to show a grey it has no ink for (not black), and
+// its answer is how the grey prints: the driver answers with the engine's halftone (black and
+// white dots); the nearest colour (black for a dark grey) and a pattern of the driver's own
+// are taken as they come.
+TEST_F(PrintCompare, AGreyOnMonoBandsIsDitheredAsTheDriverAnswers) {
+    std::string pdf =
+        MadePdf(root, "grey", "", "0.25 g 100 400 200 150 re f\n0 g 350 400 100 150 re f\n");
+    struct Case {
+        const char* name;
+        ULONG answer;
+    } cases[] = {{"the driver's", ~0u}, {"solid", DCR_SOLID}, {"own pattern", DCR_DRIVER}};
+    qorv::EngineClose(device);
+    device = nullptr;
+    Open(DevmodeWithSettings(
+        {{Key::rdmImagePrint, 1}, {Key::dmColor, 1}, {Key::rdmColorProcess, 1}}));
+    ditherEdge = qorv::EngineDevInfo(device).cxDither;
+    ASSERT_GT(ditherEdge, 0u);
+    countedEntries[INDEX_DrvDitherColor] = qorv::EngineReplaceFunction(
+        device, INDEX_DrvDitherColor,
+        reinterpret_cast<PFN>(reinterpret_cast<void*>(&CountedDitherColor)));
+    const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ditherAnswer = c.answer;
+        ditherAsked.clear();
+        DlStats stats;
+        std::vector<PageImage> pages = PrintAndDraw(pdf, &stats);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(stats.lost, 0u);
+        // Asked in each band the grey meets, about the grey only.
+        EXPECT_FALSE(ditherAsked.empty());
+        for (ULONG rgb : ditherAsked)
+            EXPECT_EQ(rgb, 0x404040u);
+        // A block inside the grey: black and white pixels as the answer says.
+        size_t black = 0, white = 0, offPattern = 0;
+        int x0 = int(150.0 * gdi.ulLogPixelsX / 72) - gdi.ptlPhysOffset.x;
+        int y0 = int((842 - 500.0) * gdi.ulLogPixelsY / 72) - gdi.ptlPhysOffset.y;
+        for (int y = y0; y < y0 + 64; ++y)
+            for (int x = x0; x < x0 + 64; ++x) {
+                const uint8_t* o = pages[0].rgb.data() + (size_t(y) * pages[0].width + x) * 3;
+                bool dark = o[0] < 128;
+                black += dark;
+                white += !dark;
+                offPattern += dark != ((x + y) % 2 == 0);
+            }
+        if (c.answer == ~0u) {
+            EXPECT_GT(black, 64u * 64 / 2);
+            EXPECT_GT(white, 64u * 64 / 20);
+        } else if (c.answer == DCR_SOLID) {
+            EXPECT_EQ(white, 0u);
+        } else {
+            EXPECT_EQ(offPattern, 0u);
+        }
+    }
+    ditherAnswer = ~0u;
+}
+
+// Content that the print system hands to the driver's other entries, as it would for a
+// program that prints it: a fill with a tiling pattern whose cell is an 8 x 8 brush goes as a
+// blit of a pattern brush (realised by the driver), an image at its own size and upright as a
+// copy. Each matches the reference render in vector mode and in colour bands; the tiling went
+// as paths cell by cell and the image as a stretch.
+TEST_F(PrintCompare, ContentGoesToTheEntryThePrintSystemWouldCall) {
+    const double px = 72.0 / qorv::EngineGdiInfo(device).ulLogPixelsX; // a device pixel in points
+    auto num = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.6f", v);
+        return std::string(b);
+    };
+    // A 64 x 48 image of two ramps, as hexadecimal.
+    std::string hex;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            char b[8];
+            std::snprintf(b, sizeof b, "%02X%02X%02X", x * 4, y * 5, 0x80);
+            hex += b;
+        }
+    const std::string cell = num(32 * px), half = num(16 * px);
+    // The pattern's origin on a whole device pixel (the page's top is not one at every
+    // resolution): the reference render then draws whole cells, no cell blended into the next.
+    const double top = 842 / px;
+    const std::string lift = num((top - std::floor(top)) * px);
+    const std::string tile = "0.9 0.8 0.1 rg 0 0 " + cell + " " + cell +
+                             " re f 0.1 0.2 0.7 rg 0 0 " + half + " " + half + " re f";
+    struct Case {
+        const char* name;
+        std::string resources, content, objects;
+        const char* record; // in the vector job's listing
+        double ink;
+        int slack;   // pixels the reference render may place things off
+        ULONG entry; // called once in vector mode, never in colour bands
+    } cases[] = {
+        {"pattern-brush", "/Pattern << /P1 5 0 R >>",
+         "/Pattern cs /P1 scn 100 400 m 400 400 l 250 650 l h f",
+         "5 0 obj << /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + cell + " " + cell +
+             "] /Matrix [1 0 0 1 0 " + lift + "] /XStep " + cell + " /YStep " + cell +
+             " /Resources << >> /Length " + std::to_string(tile.size()) + " >> stream\n" + tile +
+             "\nendstream endobj\n",
+         "brush: 32 x 32 pattern, 24 bits", 0.05, 1, INDEX_DrvRealizeBrush},
+        {"image-own-size", "",
+         "q " + num(64 * px) + " 0 0 " + num(48 * px) +
+             " 72 600 cm BI /W 64 /H 48 /CS /RGB "
+             "/BPC 8 /F /AHx ID " +
+             hex + "> EI Q",
+         "", "image: ", 0.00005, 0, INDEX_DrvCopyBits},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pdf = HandPdf(root, c.name, c.resources, c.content, c.objects);
+        for (bool banded : {false, true}) {
+            SCOPED_TRACE(banded ? "colour bands" : "vector");
+            qorv::EngineClose(device);
+            device = nullptr;
+            Open(banded ? DevmodeWithSettings({{Key::rdmImagePrint, 1}}) : std::vector<uint8_t>{});
+            countedEntries[INDEX_DrvCopyBits] = qorv::EngineReplaceFunction(
+                device, INDEX_DrvCopyBits,
+                reinterpret_cast<PFN>(reinterpret_cast<void*>(&CountedCopyBits)));
+            countedEntries[INDEX_DrvRealizeBrush] = qorv::EngineReplaceFunction(
+                device, INDEX_DrvRealizeBrush,
+                reinterpret_cast<PFN>(reinterpret_cast<void*>(&CountedRealizeBrush)));
+            entryCalls.clear();
+            std::string listing;
+            ExpectMatch(pdf, c.ink, banded ? nullptr : &listing, c.slack);
+            EXPECT_EQ(entryCalls[c.entry], banded ? 0 : 1);
+            if (!banded) {
+                EXPECT_NE(listing.find(c.record), std::string::npos) << listing;
+            }
+        }
+    }
 }
 
 // With text as bitmaps switched off, a face the document names is the printer's own.

@@ -59,6 +59,10 @@ HDC EngineDc(EngineDevice* device);
 DHPDEV EnginePdev(EngineDevice* device);
 SURFOBJ* EngineSurface(EngineDevice* device);
 PFN EngineFunction(EngineDevice* device, ULONG index);
+// Puts `fn` in place of the driver's entry point `index` for the device's later calls and
+// returns the one it replaces (null for none), as a test that counts the calls a document
+// makes wraps an entry point.
+PFN EngineReplaceFunction(EngineDevice* device, ULONG index, PFN fn);
 // What the driver told the engine when its device was enabled.
 const GDIINFO& EngineGdiInfo(EngineDevice* device);
 const DEVINFO& EngineDevInfo(EngineDevice* device);

@@ -354,6 +354,9 @@ static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, pstyle) == 24);
 #define DCR_SOLID 0
 #define DCR_DRIVER 1
 #define DCR_HALFTONE 2
+#define DM_MONOCHROME 1
+#define GCAPS_COLOR_DITHER 0x00000020
+#define GCAPS_MONO_DITHER 0x00000400
 #define R2_NOP 11
 #define R2_COPYPEN 13
 
