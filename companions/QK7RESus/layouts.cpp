@@ -25,6 +25,9 @@
 //                                 a check box, with a push button at its right
 //   radio ID "Text" [lines=N]     a radio button
 //   button ID "Text" [w=N] [right] a push button
+//   buttonrow ID "Text" BID "Text" [w=N]
+//                                 a text (ID 0: decorative) with the push button it speaks of
+//                                 at its right
 //   buttons ID "Text" ID "Text"...  push buttons of equal width across the column
 //   pic ID W H [right|center] [keep]  a picture (keep: the next line starts beside it)
 //   picradio PID RID "Text" [w=N] [h=N]  a picture (24 x 18) with its radio button beside it
@@ -591,6 +594,11 @@ class Engine {
         } else if (cmd == "button") {
             const int w = std::min(w_, l.Option("w", w_));
             Put(l.Id(1), l.Has("right") ? x_ + w_ - w : x_, y_, w, kButton, l.Word(2));
+            y_ += kButton + 3;
+        } else if (cmd == "buttonrow") {
+            const int bw = std::min(w_, l.Option("w", 90));
+            Put(l.Id(1), x_, y_ + (kButton - kLabel) / 2 + 1, w_ - bw - 4, kLabel, l.Word(2), 1, 1);
+            Put(l.Id(3), x_ + w_ - bw, y_, bw, kButton, l.Word(4));
             y_ += kButton + 3;
         } else if (cmd == "buttons") {
             const size_t n = (l.words.size() - 1) / 2;

@@ -137,8 +137,7 @@ TEST_F(SheetTest, OnlyThePrinterPropertiesOfferTheTrayNames) {
 // A tray named on the printer's page shows in a plain user's printing preferences, in their
 // tray-name dialog: both say what the names are, and promise no other place that shows them.
 TEST_F(SheetTest, ATrayNamedOnThePrinterPageIsKeptForEveryUser) {
-    const std::string caption =
-        "[65535] Static: \"Names for the trays, kept with the printer for every user:\"";
+    const std::string caption = "Each name is kept with the printer for every user:\"\n";
     std::vector<BYTE> in = Devmode();
     {
         const AsAdministrator administrator;
