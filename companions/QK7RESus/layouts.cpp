@@ -26,6 +26,9 @@
 //   radio ID "Text" [lines=N]     a radio button
 //   button ID "Text" [w=N] [right] a push button
 //   foot ID "Text" [w=N]          a push button at the left of the closing buttons' row
+//   buttonrow ID "Text" BID "Text" [w=N]
+//                                 a text (ID 0: decorative) with the push button it speaks of
+//                                 at its right
 //   buttons ID "Text" ID "Text"...  push buttons of equal width across the column
 //   pic ID W H [right|center] [keep] [art=WORD]
 //                                 a picture (keep: the next line starts beside it); ID 0 with
@@ -601,6 +604,11 @@ class Engine {
             // Placed on the row of the closing buttons once that row's place is known.
             const int w = l.Option("w", 74);
             Put(l.Id(1), kMargin, kFootRow, w, kButton, l.Word(2));
+        } else if (cmd == "buttonrow") {
+            const int bw = std::min(w_, l.Option("w", 90));
+            Put(l.Id(1), x_, y_ + (kButton - kLabel) / 2 + 1, w_ - bw - 4, kLabel, l.Word(2), 1, 1);
+            Put(l.Id(3), x_ + w_ - bw, y_, bw, kButton, l.Word(4));
+            y_ += kButton + 3;
         } else if (cmd == "buttons") {
             const size_t n = (l.words.size() - 1) / 2;
             if (n == 0)

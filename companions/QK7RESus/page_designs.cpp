@@ -206,23 +206,32 @@ pic 2039 110 96
 labelw 30
 row 0 "Name:" 2391
 button 2113 "Save or Load..."
+gap 6
+group 0 "Printer language"
+stack 2118 "Emulation:" 2117
+text 0 "Automatic leaves the language of each job to the printer." lines=3
+end
 col 123 182 26
 group 0 "Page order"
 check 2110 "Print pages in reverse order"
 check 2111 "Print odd and even pages in turn"
 check 2116 "Let the application collate"
-end
-group 0 "Printer"
-check 2807 "Print index tabs"
-check 2818 "Turn the index tabs"
 check 2870 "No jam recovery"
 check 3196 "Deliver face up"
+end
+group 0 "Blank pages"
+text 0 "A page with nothing on it can come out as a blank sheet, or be left out to save paper." lines=2
+gap 2
 check 2479 "Print blank pages"
 check 2888 "Save paper on blank pages"
-labelw 50
-row 2118 "Emulation:" 2117
-check 2478 "Spool as EMF"
 end
+group 0 "Index tabs"
+check 2807 "Print index tabs"
+check 2818 "Turn the index tabs"
+text 0 "The tabs are turned only on tab stock, which is not among this printer's media types." lines=2
+end
+# Jobs are always spooled as EMF.
+hide 2478
 col 231 74 270
 button 2119 "Restore Defaults"
 )"},
@@ -343,13 +352,26 @@ button 2161 "Restore Defaults"
     {4023, R"(page 4023 "Utility" sheet
 col 7 298
 group 3014 "Notification"
+text 0 "Messages on this computer from the printer's notification service. Where the service offers none, these stay greyed." lines=2
+gap 4
 check 3011 "Tell me when the document has printed"
 check 3012 "Tell me when an error stops printing"
 button 3013 "Refresh Printer Information" w=124
+gap 2
 end
-group 0 "Overlays and preview"
+gap 6
+group 0 "Image overlay"
+text 0 "Prints an image from the list of overlays on the pages of each job: a letterhead, a form or a logo." lines=2
+gap 4
 check 3044 "Print an image overlay" 3045 "Overlays..." w=60
+gap 2
+end
+gap 6
+group 0 "Preview"
+text 0 "Shows each job's pages before they go to the printer."
+gap 4
 check 3068 "Show a preview before printing"
+gap 2
 end
 col 231 74 270
 button 3020 "Restore Defaults"
@@ -386,25 +408,32 @@ button 2176 "Restore Defaults"
 )"},
     {1015, R"(page 1015 "Trays" sheet
 col 7 298
-text 0 "Names for the trays, kept with the printer for every user:"
-pic 2191 54 54 right keep
-col 7 220 22
-labelw 50
-row 2192 "Tray 1:" 2193
-row 2194 "Tray 2:" 2195
-row 2196 "Tray 3:" 2197
-row 2198 "Tray 4:" 2199
-row 2200 "Tray 5:" 2201
-row 2202 "Tray 6:" 2203
-row 2204 "Tray 7:" 2205
-row 2206 "Tray 8:" 2207
-row 2208 "Tray 9:" 2209
+group 0 "Printer"
+pic 2191 96 48 keep
+gap 4
+text 0 "The printer with the options declared on the Device Options page. Only the output trays it has are named below: a finisher's or a mailbox's once it is declared there." lines=4
+end
+group 0 "Output tray names"
+text 0 "Tray 1 is the printer's own output tray; the finisher's trays follow, then its booklet tray or a mailbox's bins. Each name is kept with the printer for every user:" lines=3
+gap 2
+labelw 60
+row 2192 "Tray 1:" 2193 w=140
+row 2194 "Tray 2:" 2195 w=140
+row 2196 "Tray 3:" 2197 w=140
+row 2198 "Tray 4:" 2199 w=140
+row 2200 "Tray 5:" 2201 w=140
+row 2202 "Tray 6:" 2203 w=140
+row 2204 "Tray 7:" 2205 w=140
+row 2206 "Tray 8:" 2207 w=140
+row 2208 "Tray 9:" 2209 w=140
+end
 col 231 74 270
 button 2210 "Restore Defaults"
 )"},
     {4019, R"(page 4019 "Advanced" sheet
 col 7 298
 group 2990 "Authentication"
+text 0 "Each job carries its user's name and password, which the printer checks before it prints. A network key encrypts them on their way." lines=2
 check 2985 "Authenticate each job"
 check 2986 "Encrypt with a network key"
 labelw 60
@@ -416,7 +445,9 @@ check 3023 "Let applications see the printer's status"
 check 3210 "Reduce the fonts sent to the printer"
 end
 group 0 "More settings"
-buttons 3140 "Limitations..." 2991 "Font Substitution..." 2992 "Tray Names..."
+buttonrow 0 "Settings that the printer's users cannot change:" 3140 "Limitations..."
+buttonrow 0 "The printer font printed for each TrueType font:" 2991 "Font Substitution..."
+buttonrow 0 "Names for the printer's output trays:" 2992 "Tray Names..."
 end
 col 231 74 270
 button 2993 "Restore Defaults"
@@ -424,11 +455,22 @@ button 2993 "Restore Defaults"
     {1008, R"(page 1008 "User Code" sheet
 col 7 298
 group 0 "User code"
-check 2367 "Take the user code from the server"
+text 0 "A user code of up to 8 digits goes with each job, so that the printer can count the pages each user prints." lines=2
+gap 4
 check 2368 "Print with a user code"
+gap 4
 labelw 50
 row 2369 "User code:" 2370 w=80
-button 2371 "Change..." w=60
+gap 2
+buttonrow 0 "A new code, asked for and confirmed in its own window:" 2371 "Change..." w=60
+gap 2
+end
+gap 6
+group 0 "Printing through a server"
+text 0 "When the printer is shared from a print server, the server can give the user code of each job sent through it." lines=2
+gap 4
+check 2367 "Take the user code from the server"
+gap 2
 end
 )"},
     // Parts that several pages share (`like`).

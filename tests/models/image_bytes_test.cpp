@@ -36,7 +36,8 @@
 // stamp; the layout page naming a saved size as the paper and the print size; a text stamp's
 // colour setting its red, green and blue; the memory sizes' texts; the custom paper size's
 // ranges those of the model's custom-size limits; the pages between
-// separator sheets and the binding pictures greyed while their switches are off).
+// separator sheets and the binding pictures greyed while their switches are off; the QK7700's
+// tray names shown for the output trays it has).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -75,11 +76,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 147700, 0xe3ac79d93623bfdfull},
+    {"QK7700ZP.QDF", 1, 149652, 0x1bfd5a4720059225ull},
     {"QK7600ZP.QDF", 1, 131412, 0x9bf00f753e113f14ull},
-    {"QK7700ZP.QDF", 7, 560716, 0xbaaa9878a4cadb52ull},
+    {"QK7700ZP.QDF", 7, 569772, 0xe3488e2f1ee8d9c3ull},
     {"QK7600ZP.QDF", 7, 497532, 0xe5cf3fd405c7ad5aull},
-    {"QK7700ZP.QDF", 100, 6962464, 0x6aefce51dfb8a8cfull},
+    {"QK7700ZP.QDF", 100, 7081632, 0x94490ed7317c057eull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -41,6 +41,9 @@ std::vector<BYTE> Utf16Name(const std::string& text) {
     return bytes;
 }
 
+// The QK7700's finisher declared on the options page (1011).
+#define DECLARE_FINISHER "key 2164 down\nkey 2164 down\nkey 2164 down\nkey 2164 space\n"
+
 const std::vector<Case> kCases = {
     // Options (1011): the memory, the installed options (the list holds the duplex unit, the
     // paper bank, the large-capacity tray, the finisher and the hard disk; the first is
@@ -104,29 +107,25 @@ const std::vector<Case> kCases = {
      u"UserCode",
      {'1', '2', '3', '4', 0, 0, 0, 0, 0}},
     // Tray names (1015), on their page and from the advanced page's button (2992).
+    // The finisher's trays (2 and 3) and its booklet tray (4) are named once the finisher is
+    // declared.
     {"page 1015\ntype 2193 Letterhead", u"Tray1", Name17("Letterhead"), kBoth},
-    {"page 1015\ntype 2209 Envelopes", u"Tray9", Name17("Envelopes")},
-    {"page 1015\ntype 2195 Envelopes", u"Tray2", Name17("Envelopes")},
-    {"page 1015\ntype 2197 Heavy", u"Tray3", Name17("Heavy")},
-    {"page 1015\ntype 2199 Heavy", u"Tray4", Name17("Heavy")},
-    {"page 1015\ntype 2201 Heavy", u"Tray5", Name17("Heavy")},
-    {"page 1015\ntype 2203 Heavy", u"Tray6", Name17("Heavy")},
-    {"page 1015\ntype 2205 Heavy", u"Tray7", Name17("Heavy")},
-    {"page 1015\ntype 2207 Heavy", u"Tray8", Name17("Heavy")},
-    {"page 4019\nclick 2992\ntype 2195 Envelopes\nok", u"Tray2", Name17("Envelopes")},
-    {"page 1015\ntype 2197 Letterhead", u"Tray3", Name17("Letterhead")},
-    {"page 1015\ntype 2199 Letterhead", u"Tray4", Name17("Letterhead")},
-    {"page 1015\ntype 2201 Letterhead", u"Tray5", Name17("Letterhead")},
-    {"page 1015\ntype 2203 Letterhead", u"Tray6", Name17("Letterhead")},
-    {"page 1015\ntype 2205 Letterhead", u"Tray7", Name17("Letterhead")},
-    {"page 1015\ntype 2207 Letterhead", u"Tray8", Name17("Letterhead")},
+    {DECLARE_FINISHER "page 1015\ntype 2195 Envelopes", u"Tray2", Name17("Envelopes")},
+    {DECLARE_FINISHER "page 1015\ntype 2197 Heavy", u"Tray3", Name17("Heavy")},
+    {DECLARE_FINISHER "page 1015\ntype 2199 Heavy", u"Tray4", Name17("Heavy")},
+    {DECLARE_FINISHER "page 4019\nclick 2992\ntype 2195 Envelopes\nok", u"Tray2",
+     Name17("Envelopes")},
+    {DECLARE_FINISHER "page 1015\ntype 2197 Letterhead", u"Tray3", Name17("Letterhead")},
+    {DECLARE_FINISHER "page 1015\ntype 2199 Letterhead", u"Tray4", Name17("Letterhead")},
     // The dialog opened after its page was shown in the sheet: its OK and Cancel, hidden on the
     // page, stayed greyed in the dialog, which could then not be closed.
-    {"page 1015\npage 4019\nclick 2992\ntype 2197 Envelopes\nok", u"Tray3", Name17("Envelopes")},
+    {DECLARE_FINISHER "page 1015\npage 4019\nclick 2992\ntype 2197 Envelopes\nok", u"Tray3",
+     Name17("Envelopes")},
     // The page typed into after the dialog had closed: the page had lost its fields.
     {"page 1015\npage 4019\nclick 2992\nok\npage 1015\ntype 2193 Afterwards", u"Tray1",
      Name17("Afterwards")},
-    {"page 1015\ntype 2197 Letterhead\npage 4019\nclick 2992\ntype 2197 Envelopes\ncancel",
+    {DECLARE_FINISHER
+     "page 1015\ntype 2197 Letterhead\npage 4019\nclick 2992\ntype 2197 Envelopes\ncancel",
      u"Tray3", Name17("Letterhead")},
     // Advanced (4019).
     {"page 4019\ncheck 2985 on", u"AuthenticationMode", kOn, kBoth},
@@ -205,7 +204,8 @@ const std::vector<Case> kCases = {
     {"page 4019\ncheck 2985 on\nclick 2993", u"AuthenticationMode", kOff},
     // The tray names' Restore Defaults (2210) empties the names.
     {"page 1015\ntype 2193 Letterhead\nclick 2210", u"Tray1", Name17("")},
-    {"page 4019\nclick 2992\ntype 2195 Envelopes\nclick 2210\nok", u"Tray2", Name17("")},
+    {DECLARE_FINISHER "page 4019\nclick 2992\ntype 2195 Envelopes\nclick 2210\nok", u"Tray2",
+     Name17("")},
     // The font substitution (2991): a printer font chosen for a TrueType font is the table's
     // pair; Cancel keeps the table the printer had.
     {"page 4019\nclick 2991\nkey 2385 down\nkey 2384 down\nok", u"DevFontTable1",
@@ -372,6 +372,25 @@ TEST_F(SheetTest, TheInstalledOptionsListNamesTheOptions) {
     for (const char* name :
          {"|Duplex unit|", "|Paper bank|", "|Large-capacity tray|", "|Finisher|", "|Hard disk|"})
         EXPECT_NE(texts.find(name), std::string::npos) << name << " in " << texts;
+}
+
+// The tray names page names the output trays the printer has, each field with its label, and
+// hides the others: the standard tray as installed; the finisher's two trays and its booklet
+// tray once it is declared on the options page. The dialog of the advanced page's button shows
+// the same fields. The QK7700 has no mailbox, whose bins the last names stand for.
+TEST_F(SheetTest, TheTrayNamesPageNamesTheTraysThePrinterHas) {
+    const AsAdministrator administrator;
+    const auto names = [](int trays) {
+        std::string steps;
+        for (int tray = 1; tray <= 9; ++tray)
+            for (int control : {2190 + 2 * tray, 2191 + 2 * tray}) // its label and its field
+                steps += "assert " + std::to_string(control) +
+                         (tray <= trays ? " visible\n" : " hidden\n");
+        return steps;
+    };
+    RunDeviceSheet("expect box 7004 -> ok\npage 1015\n" + names(1) + "page 4019\nclick 2992\n" +
+                   names(1) + "cancel\npage 1011\n" DECLARE_FINISHER "page 1015\n" + names(4) +
+                   "page 4019\nclick 2992\n" + names(4) + "cancel\ncancel\n");
 }
 
 // No text of the tray list is cut by its column: every tray name (the large-capacity tray

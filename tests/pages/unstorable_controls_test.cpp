@@ -125,8 +125,8 @@ TEST_F(SheetTest, OnlyThePrinterPropertiesOfferTheTrayNames) {
         return at == std::string::npos ? output : output.substr(at, output.find('\n', at) - at);
     };
     RunCancelledDocumentSheet("page 1010\nclick 2156\ndump\npadlock 2193\nexpect box 12035 -> ok\n"
-                              "padlock 2209\nexpect box 12035 -> ok\ncancel\ncancel\n");
-    for (const char* control : {"[2193] Edit: ", "[2209] Edit: ", "[2210] Button: "})
+                              "cancel\ncancel\n");
+    for (const char* control : {"[2193] Edit: ", "[2210] Button: "})
         EXPECT_NE(line(control).find(" disabled"), std::string::npos) << control << output;
     const AsAdministrator administrator;
     RunDeviceSheet("expect box 7004 -> ok\npage 4019\nclick 2992\ntype 2193 Letterhead\nok\nok\n");
@@ -137,12 +137,11 @@ TEST_F(SheetTest, OnlyThePrinterPropertiesOfferTheTrayNames) {
 // A tray named on the printer's page shows in a plain user's printing preferences, in their
 // tray-name dialog: both say what the names are, and promise no other place that shows them.
 TEST_F(SheetTest, ATrayNamedOnThePrinterPageIsKeptForEveryUser) {
-    const std::string caption =
-        "[65535] Static: \"Names for the trays, kept with the printer for every user:\"";
+    const std::string caption = "Each name is kept with the printer for every user:\"\n";
     std::vector<BYTE> in = Devmode();
     {
         const AsAdministrator administrator;
-        RunDeviceSheet("expect box 7004 -> ok\npage 1015\ntype 2195 Letterhead\ndump\nok\n");
+        RunDeviceSheet("expect box 7004 -> ok\npage 1015\ntype 2193 Letterhead\ndump\nok\n");
     }
     EXPECT_NE(output.find(caption), std::string::npos) << output;
     std::vector<BYTE> out(1236);
@@ -150,7 +149,7 @@ TEST_F(SheetTest, ATrayNamedOnThePrinterPageIsKeptForEveryUser) {
                                reinterpret_cast<DEVMODEW*>(out.data()),
                                reinterpret_cast<DEVMODEW*>(in.data())),
               IDCANCEL);
-    EXPECT_NE(output.find("[2195] Edit: \"Letterhead\" disabled"), std::string::npos) << output;
+    EXPECT_NE(output.find("[2193] Edit: \"Letterhead\" disabled"), std::string::npos) << output;
     EXPECT_NE(output.find(caption), std::string::npos) << output;
 }
 
