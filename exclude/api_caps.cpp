@@ -24,8 +24,10 @@
 #include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/user_lists.h"
 
 #include <algorithm>
 #include <cstring>

@@ -30,8 +30,11 @@
 #include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/unit_settings.h"
+#include "common/storage/locale_defaults.h"
+#include "common/storage/admin_default_section.h"
+#include "common/storage/presets.h"
+#include "common/storage/user_lists.h"
 #include "win/winmem.h"
 
 #include <cstddef>

@@ -26,6 +26,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
+#include "common/storage/module_data.h"
 #include "win/winfile.h"
 #include "win/winmem.h"
 

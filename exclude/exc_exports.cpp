@@ -5,7 +5,7 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "exclude/command_engine.h"
 #include "exclude/exc_handle.h"
 #include "win/winmem.h"

@@ -9,7 +9,7 @@
 #include "ui64/modules/ui_modules.h"
 
 #include "common/modules/modules.h"
-#include "common/storage/settings_rules.h"
+#include "common/storage/ini_file.h"
 #include "qorv/engine.h"
 #include "qorv/message_box.h"
 #include "win/icm.h"

@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_printer.h"
 
 #include "common/storage/settings_file.h"
+#include "common/storage/settings_rules.h"
 
 #include <cstdint>
 #include <iterator>

@@ -8,7 +8,6 @@
 
 #include "qorv/message_box.h"
 
-#include "common/storage/settings_file.h"
 
 #include <cstdint>
 #include <iterator>

@@ -10,7 +10,7 @@
 #include "common/storage/devmode_default.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/ini_file.h"
 #include "gr64/channel.h"
 #include "gr64/ddi.h"
 #include "gr64/draw.h"

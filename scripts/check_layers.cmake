@@ -1,5 +1,6 @@
 # Checks the include graph: a file of a layer folder under common/ may include only files of
-# its own layer and of the layers below it; the shared contracts in interfaces/ include only
+# its own layer and of the layers below it; inside common/storage, a unit only units before it
+# in the storage layers; the shared contracts in interfaces/ include only
 # the platform's headers; a companion stand-in includes only interfaces/, the platform's
 # headers, the companions' own files and the tables generated for it; the host program includes
 # no library's inside, its core module (host/core) only the core's and the interface library's
@@ -36,6 +37,55 @@ foreach(file IN LISTS files)
       list(GET layers ${own} ownName)
       list(GET layers ${other} otherName)
       message("common/${file}: includes common/${path}: layer ${ownName} may not use ${otherName} above it")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+# Inside common/storage the files are layered too, by unit (a header with its source, or a source
+# of its own): a unit may include only units listed before it, layer by layer from the bottom.
+# Every unit of the folder must be listed.
+set(storage_layers
+  # INI images and values, printer data, the font lists, which keys may be stored
+  "store_helpers ini_key_index store_ini ini_file font_lists help_region storable_keys file_services module_data"
+  # the printer, its folders and the paths and sections built on them
+  "printer_info paths store_printer environment section_names locale_defaults model_ini_values user_restrictions"
+  # the stored values of a printer and what an administrator locks
+  "persistence admin_lock_data user_code"
+  # resource strings and the user lists of the settings INI
+  "size_controls resource_strings user_lists"
+  # paper data and what the device offers
+  "paper_queries paper_geometry device_caps"
+  # the device mode
+  "devmode_versions devmode_validation devmode_public unit_settings devmode_default"
+  # settings files, their rules and the favourites built on them
+  "settings_file settings_rules admin_default_section presets")
+# The includes that still run up: each unit calls a settings-file load, which comes back round
+# to it through a plain load's repair of the lists and the device mode.
+set(storage_up_includes "user_lists>settings_file" "devmode_public>settings_file")
+set(storage_order "")
+foreach(layer IN LISTS storage_layers)
+  string(REPLACE " " ";" units "${layer}")
+  list(APPEND storage_order ${units})
+endforeach()
+file(GLOB storage_files RELATIVE "${SOURCE_DIR}/common/storage" "${SOURCE_DIR}/common/storage/*")
+foreach(file IN LISTS storage_files)
+  get_filename_component(unit "${file}" NAME_WE)
+  list(FIND storage_order "${unit}" own)
+  if(own EQUAL -1)
+    message("common/storage/${file}: its unit ${unit} is in no storage layer")
+    math(EXPR faults "${faults} + 1")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/common/storage/${file}" includes
+       REGEX "^[ \t]*#[ \t]*include[ \t]*\"common/storage/")
+  foreach(line IN LISTS includes)
+    string(REGEX MATCH "\"common/storage/([^\".]*)[^\"]*\"" target "${line}")
+    set(other_unit "${CMAKE_MATCH_1}")
+    list(FIND storage_order "${other_unit}" other)
+    list(FIND storage_up_includes "${unit}>${other_unit}" allowed)
+    if(other GREATER own AND allowed EQUAL -1)
+      message("common/storage/${file}: includes ${other_unit}, which comes after ${unit} in the storage layers")
       math(EXPR faults "${faults} + 1")
     endif()
   endforeach()
@@ -80,5 +130,6 @@ check_folder(host "host/;interfaces/;win/;qorv/;common/base/byte_order.h;common/
 check_folder(host/core "host/;interfaces/;win/;qorv/;common/;ui64/framework/")
 
 if(faults GREATER 0)
-  message(FATAL_ERROR "${faults} include(s) against the layer order ${layers} and the folders' rules")
+  message(FATAL_ERROR "${faults} include(s) against the layer order ${layers}, the storage "
+                      "layers and the folders' rules")
 endif()

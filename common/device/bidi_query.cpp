@@ -18,8 +18,9 @@
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/settings_rules.h"
 #include "common/storage/presets.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/model_ini_values.h"
 #include "common/rules/model_lookups.h"
 
 #include <algorithm>

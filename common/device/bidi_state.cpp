@@ -17,6 +17,7 @@
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
 #include "win/winspool.h"
 
 #include <cstring>

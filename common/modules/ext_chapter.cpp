@@ -15,8 +15,11 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/module_data.h"
+#include "common/storage/settings_file.h"
 
 #include <algorithm>
 #include <cstring>

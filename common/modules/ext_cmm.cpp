@@ -14,8 +14,9 @@
 #include "common/settings/library_builds.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_rules.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 
 #include <vector>
 

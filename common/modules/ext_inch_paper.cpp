@@ -12,6 +12,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/storage/unit_settings.h"
+#include "common/storage/size_controls.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "common/settings/work_area.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_rules.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
 
 #include <string>
 

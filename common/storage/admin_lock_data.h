@@ -1,15 +1,11 @@
-// Administrator features of the stored settings: the user function restrictions granted per
-// user, driver or printer in the user information file, the locked values in printer data
-// that every merged device mode takes, and the reset of the custom media list.
+// Administrator features of the stored settings: the locked values in printer data that every
+// merged device mode takes, and the reset of the custom media list.
 #pragma once
 
 #include "win/windows.h"
 
 struct SettingsContext;
 
-// Keys 1169-1184 (wdmSpecial1-16): the grant of each special function whose feature bit is
-// set, from the user information file; 0 for the others and when the file says nothing.
-void StoreLoadUserRestrictions(SettingsContext* ctx);
 // The locked tray, media, print method, colour, N-up, duplex and resolution from printer data,
 // each under its lock bit, then broadcast 312. 1 when all applied; 0 when a locked value is
 // missing (later locks still apply) or the resolution cannot be locked.

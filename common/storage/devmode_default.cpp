@@ -1,5 +1,5 @@
-// The default device mode of a new context, the validation pass over the private keys and the
-// merge of a caller's device mode into the context.
+// The default device mode of a new context, the public fields of a new device mode and the merge
+// of a caller's device mode into the context.
 #include "common/rules/desc_query.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
@@ -23,23 +23,21 @@
 #include "common/settings/status_block.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
-#include "common/storage/environment.h"
+#include "common/storage/printer_info.h"
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
-#include "common/storage/settings_rules.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/help_region.h"
 #include "common/storage/model_ini_values.h"
+#include "common/storage/devmode_versions.h"
+#include "common/storage/paper_queries.h"
 #include "win/windows.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr unsigned kFirstPrivateKey = Key::rdmMachineID;
-constexpr unsigned kLastPrivateKey = Key::rdmFoldingProgramType;
-constexpr int kPassLimit = 600;
 constexpr unsigned kFirstWorkKey = Key::Fin2250PortSet;
 constexpr int kLockFeature = 2;
 constexpr DWORD kFrontFuncFitToDefaultPaper = 0x8; // rdmFrontFunc: fit to the default paper
@@ -272,32 +270,6 @@ void DmCopyPrinterDefault(SettingsContext* context) {
 
 // ---- The validation pass over the private keys.
 
-void DmValidateAllKeys(SettingsBuffer*, SettingsContext* context, int mode) {
-    if (context == nullptr || context->devmode == nullptr) {
-        return;
-    }
-    int visited = 0;
-    for (unsigned key = kFirstPrivateKey; key <= kLastPrivateKey && visited < kPassLimit;
-         ++key, ++visited) {
-        // Most keys have no node to grade against: their values are read only for a handler.
-        SettingItem* item = nullptr;
-        if (DmValidateCurrentValue(key, context, &item) != 2 || item == nullptr) {
-            continue;
-        }
-        const uint64_t value = ItemReadCurrent(context, item);
-        // Rows are found by their own key: a key without a row has no handler.
-        const KeyDefaultHandler* row = DmFindKeyDefault(key);
-        KeyDefaultHandlerFn handler = row != nullptr ? row->handler : nullptr;
-        if (row != nullptr && CtxBuilds().keyDefaultHandler) {
-            if (KeyDefaultHandlerFn own = CtxBuilds().keyDefaultHandler(key))
-                handler = own;
-        }
-        if (handler != nullptr) {
-            handler(key, value, item, row->defaultValue, mode, context);
-        }
-    }
-}
-
 // ---- The merge.
 
 int DmClassifyPrivatePart(const void* devmode) {
@@ -464,4 +436,20 @@ int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags) 
     }
     GlobalFree(w);
     return 1;
+}
+
+void DmInitPublicFields(SettingsBuffer*, int kind, SettingsContext* context) {
+    switch (kind) {
+    case 1:
+        DmDefaultPublicFieldSequence(context);
+        break;
+    case 2:
+        DmInitItemDefaults(context);
+        DmCopyPrinterDefault(context);
+        DmDefaultPublicFieldSequence(context);
+        break;
+    default:
+        DmResetPublicFieldSequence(context);
+        break;
+    }
 }

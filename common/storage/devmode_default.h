@@ -25,10 +25,10 @@ void DmInitStateFlags(SettingsContext* context);
 // The printer's default device mode copied over the context's when it is this driver's own of
 // the same sizes and version.
 void DmCopyPrinterDefault(SettingsContext* context);
-// The validation pass over the private keys: each repaired against its description, a key the
-// description does not name through its default handler (mode passed to the handler).
-void DmValidateAllKeys(SettingsBuffer* buffer, SettingsContext* context, int mode);
 // Merges a caller's device mode into the context's under the merge flags; 1 on success.
 int DmMergeDevmode(SettingsContext* context, const void* incoming, DWORD flags);
 // Kind of an incoming private part: 0 taken over, 1 upgraded, 2 dropped.
 int DmClassifyPrivatePart(const void* devmode);
+// The public fields of a new device mode: kind 1 from the defaults, kind 2 the item defaults
+// and the printer's default first, any other kind only the header fields.
+void DmInitPublicFields(SettingsBuffer* buffer, int kind, SettingsContext* context);

@@ -10,7 +10,6 @@
 #include "common/rules/devmode_validate.h"
 #include "common/settings/devmode_flags.h"
 #include "common/storage/device_caps.h"
-#include "common/storage/devmode_default.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
@@ -25,6 +24,11 @@
 #include "common/storage/paths.h"
 #include "common/storage/paper_queries.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/user_lists.h"
+#include "common/storage/printer_info.h"
+#include "common/storage/devmode_validation.h"
 #include "common/settings/module_seam.h"
 #include "common/rules/model_lookups.h"
 
@@ -129,11 +133,6 @@ void UseDescPaperSize(SettingsContext* ctx, DEVMODEW& c) {
 } // namespace
 
 // ---- Predicates.
-
-// The ten slots and the two user sizes (256 and 448) of the custom-size table.
-BOOL DmIsCustomPaperId(LONG value) {
-    return value != 0 && DmIsUserPaperId(value);
-}
 
 // ---- Defaults of a new device mode.
 
@@ -312,22 +311,6 @@ void DmResetPublicFieldSequence(SettingsContext* context) {
     d.dmMediaType = static_cast<DWORD>(ModelDefault(context, Key::dmMediaType));
     d.dmDitherType = static_cast<DWORD>(ModelDefault(context, Key::dmDitherType));
     d.dmPanningWidth = d.dmPanningHeight = 0;
-}
-
-void DmInitPublicFields(SettingsBuffer*, int kind, SettingsContext* context) {
-    switch (kind) {
-    case 1:
-        DmDefaultPublicFieldSequence(context);
-        break;
-    case 2:
-        DmInitItemDefaults(context);
-        DmCopyPrinterDefault(context);
-        DmDefaultPublicFieldSequence(context);
-        break;
-    default:
-        DmResetPublicFieldSequence(context);
-        break;
-    }
 }
 
 // ---- Merge of a caller's public fields.

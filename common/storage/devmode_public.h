@@ -8,12 +8,6 @@
 
 struct SettingsContext;
 
-// A custom-size paper value (one of the free-size slots).
-BOOL DmIsCustomPaperId(LONG value);
-
-// The public fields of a new device mode: kind 1 from the defaults, kind 2 the item defaults
-// and the printer's default first, any other kind only the header fields.
-void DmInitPublicFields(SettingsBuffer* buffer, int kind, SettingsContext* context);
 // The public fields from the description's and the model's defaults.
 void DmDefaultPublicFieldSequence(SettingsContext* context);
 // Every public field back to the model's defaults, the description not consulted.

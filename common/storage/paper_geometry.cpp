@@ -8,7 +8,6 @@
 #include "common/rules/cond_computed.h"
 #include "common/rules/devmode_fields.h"
 #include "common/rules/devmode_validate.h"
-#include "common/storage/devmode_public.h"
 #include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
@@ -413,10 +412,6 @@ BOOL DmIsCollateAvailable(SettingsContext* context) {
     }
     GlobalFree(values);
     return available;
-}
-
-void DmRevalidateExtData(SettingsContext* ctx) {
-    CtxNotifyModules(ctx, kModEventRevalidateExtData, nullptr);
 }
 
 // ---- Whether the page fits the print resolution.

@@ -44,5 +44,3 @@ void DmSetMediaTypeField(SettingsBuffer* buffer, SettingsContext* context);
 // Whether collation is available: the sort type (key 119) has more than one value available
 // now, or one that is not 0.
 BOOL DmIsCollateAvailable(SettingsContext* context);
-// Asks the extension modules to check their data against the rules again.
-void DmRevalidateExtData(SettingsContext* context);

@@ -239,3 +239,8 @@ int DescGetOutputPaperSize(SettingsContext* context, DescPaperDims* size) {
     ItemSetValue(context, Key::dmPaperSize, former);
     return found;
 }
+
+// The ten slots and the two user sizes (256 and 448) of the custom-size table.
+BOOL DmIsCustomPaperId(LONG value) {
+    return value != 0 && DmIsUserPaperId(value);
+}

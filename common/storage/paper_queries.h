@@ -38,3 +38,5 @@ int DescGetOutputPaperSize(SettingsContext* context, DescPaperDims* size);
 int DescGetCustomSizeDims(SettingsContext* context, DescPaperDims* size, LONG paper, int input);
 int DescGetCustomPaperSize(SettingsContext* context, DescPaperDims* size, LONG paper);
 int DescGetCustomOutputSize(SettingsContext* context, DescPaperDims* size, LONG paper);
+// A custom-size paper value (one of the free-size slots).
+BOOL DmIsCustomPaperId(LONG value);

@@ -3,7 +3,7 @@
 #include "common/base/proc_address.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/work_area.h"
-#include "common/storage/environment.h"
+#include "common/storage/printer_info.h"
 #include "common/settings/process_services.h"
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"

@@ -6,7 +6,6 @@
 #include "common/catalogue/key_ids.h"
 #include "common/settings/admin_locks.h"
 #include "common/settings/module_seam.h"
-#include "common/storage/admin_lock_data.h"
 
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
@@ -18,8 +17,12 @@
 #include "common/storage/environment.h"
 #include "common/storage/ini_key_index.h"
 #include "common/settings/process_services.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/font_lists.h"
+#include "common/storage/printer_info.h"
+#include "common/storage/user_restrictions.h"
+#include "common/storage/storable_keys.h"
 #include "common/base/wide_path.h"
 #include "win/wincrypt.h"
 

@@ -1,5 +1,6 @@
 // Presets made from the default settings files that the driver ships: installation of the
 // user copies, the re-check of the preset list and the batch-install file test.
+#include "common/storage/presets.h"
 #include "common/storage/settings_file.h"
 #include "common/catalogue/key_ids.h"
 
@@ -13,6 +14,11 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/user_lists.h"
+#include "common/storage/printer_info.h"
 #include "common/base/wide_path.h"
 
 #include <algorithm>

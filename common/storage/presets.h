@@ -2,14 +2,12 @@
 // default list file) become favourite settings, checked against the current settings.
 #pragma once
 
-#include "common/settings/work_area.h"
+#include "common/storage/user_lists.h"
 #include "win/windows.h"
 
 #include <cstdint>
 
 struct SettingsContext;
-
-constexpr int kMaxPresets = kPresetCacheBlocks;
 
 // One favourite-settings entry while the list is rebuilt.
 struct PresetEntry {

@@ -9,8 +9,8 @@
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
-#include "common/storage/unit_settings.h"
 #include "common/storage/environment.h"
+#include "common/storage/size_controls.h"
 
 #include <algorithm>
 #include <string>

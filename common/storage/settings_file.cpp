@@ -17,18 +17,25 @@
 #include "common/settings/devmode.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/devmode_public.h"
-#include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/work_area.h"
-#include "common/storage/environment.h"
+#include "common/storage/printer_info.h"
 #include "common/storage/ini_key_index.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/file_services.h"
+#include "common/storage/module_data.h"
+#include "common/storage/devmode_versions.h"
+#include "common/storage/locale_defaults.h"
+#include "common/storage/user_lists.h"
+#include "common/storage/storable_keys.h"
 #include "common/base/wide_path.h"
 
 #include <algorithm>
@@ -771,29 +778,10 @@ struct CustomMediaEntry {
     bool replaced;
 };
 
-bool customMediaFeature(SettingsContext* ctx) {
-    return ModelTestFeature(ctx, 5) && CtxTestFeatureBit(12) && CtxTestModelFlags(ctx, 1);
-}
-
 } // namespace
-
-int SetFileIsWritableKey(unsigned id) {
-    // The disk limit, no secret, stays with its printer as they do.
-    return StoreIsSecretKey(id) || id == Key::rdmDiskSpace ? 0 : 1;
-}
 
 int PresetSameMajorVersion(DWORD a, DWORD b) {
     return (static_cast<uint16_t>(a) / 100) == (static_cast<uint16_t>(b) / 100) ? 1 : 0;
-}
-
-int PresetIsStorableExtendedKey(const SettingItem* item) {
-    const auto id = static_cast<unsigned>(item->id);
-    return id >= 10001 && id <= 10434 && !ModelFixedSetHas(5, static_cast<LONG>(id)) ? 1 : 0;
-}
-
-int PresetIsStorableCustomMediaKey(SettingsContext* ctx, const SettingItem* item) {
-    const auto id = static_cast<unsigned>(item->id);
-    return id >= 1495 && id <= 1543 && customMediaFeature(ctx) ? 1 : 0;
 }
 
 int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, SettingsContext* ctx,
@@ -1282,7 +1270,7 @@ int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
     if (!ctx || !ctx->devmode || !ctx->itemTable || !WideIsDrivePath(path))
         return 0;
     MediaMask mask;
-    if (customMediaFeature(ctx) && (flags == 0 || (flags & kSfRegion)) &&
+    if (PresetKeepsCustomMedia(ctx) && (flags == 0 || (flags & kSfRegion)) &&
         ItemGetValue(ctx, Key::rdmHidden2Func21, nullptr) == 0)
         maskCustomMedia(ctx, mask);
     NameCacheGuard names(ctx);
@@ -1334,4 +1322,60 @@ int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, Setti
     EnvUnlockSessionMutex(ctx);
     restoreCustomMedia(ctx, mask);
     return result ? 1 : 0;
+}
+
+namespace {
+
+constexpr DWORD kCompanionSectionChars = 30720;
+
+// Copies a companion section ("condition", "disable") of one file into another.
+bool copyCompanionSection(const WCHAR* name, const WCHAR* source, const WCHAR* target) {
+    auto* lines =
+        static_cast<WCHAR*>(GlobalAlloc(GPTR, (kCompanionSectionChars + 2) * sizeof(WCHAR)));
+    if (!lines)
+        return false;
+    const DWORD got = GetPrivateProfileSectionW(name, lines, kCompanionSectionChars, source);
+    bool ok = true;
+    // The source's section takes the place of the target's, so a copy made again over an
+    // earlier one keeps its bytes; without one in the source the target's goes.
+    if (got > 0)
+        ok = WritePrivateProfileSectionW(name, lines, target) != 0;
+    else
+        WritePrivateProfileStringW(name, nullptr, nullptr, target);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
+    GlobalFree(lines);
+    return ok;
+}
+
+} // namespace
+
+int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsContext* ctx) {
+    if (!target || !source || !PathFileExists(source))
+        return 0;
+    // The copy is built beside the target and replaces it only once complete, so a failed
+    // copy never loses the old file.
+    WString temp = WString(target) + W(".~new");
+    DeleteFileW(temp.c_str());
+    if (PathFileExists(target) && !CopyFileW(target, temp.c_str(), FALSE))
+        return 0;
+    bool ok = copyCompanionSection(W("condition"), source, temp.c_str()) &&
+              copyCompanionSection(W("disable"), source, temp.c_str());
+    if (ok) {
+        CtxPushUndo(ctx);
+        PresetLoadSettingsFile(ctx->printer, source, flags | kSfCopy, ctx);
+        ok = PresetSaveSettingsFile(ctx->printer, temp.c_str(), flags | kSfCopy, ctx) != 0;
+        WCHAR readOnly[kPathChars] = {};
+        if (ok && SetFileReadString(SetFileGetRegionSection(ctx), W("Readonly"), W(""), readOnly,
+                                    kPathChars, source) > 0)
+            ok = SetFileWriteString(SetFileGetPrinterSection(ctx), W("Readonly"), readOnly,
+                                    temp.c_str()) != 0;
+        CtxPopUndo(ctx, 1);
+    }
+    if (ok && PathFileExists(temp.c_str()))
+        ok = MoveFileExW(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING) != 0;
+    else
+        ok = false;
+    if (!ok)
+        DeleteFileW(temp.c_str());
+    return ok ? 1 : 0;
 }

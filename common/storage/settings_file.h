@@ -1,13 +1,8 @@
 // Settings files (rst, rsd, rsr, rsq): the reader and writer of a context's settings in INI
-// form, with their transfer flags, load results and header. What travels with them and the
-// lists they fill have headers of their own, included here for the files that use them all:
-// settings_rules.h (section names, INI wrappers, a file's rules, versions), user_lists.h
-// (presets, quality sets, stamps, custom sizes) and presets.h (default settings files).
+// form, with their transfer flags, load results and header, and the copy of a settings file
+// with its rules.
 #pragma once
 
-#include "common/storage/presets.h"
-#include "common/storage/settings_rules.h"
-#include "common/storage/user_lists.h"
 #include "win/windows.h"
 
 #include <cstdint>
@@ -70,10 +65,6 @@ int PresetTransferPrinterKeys(const WCHAR* path, DWORD flags, SettingsContext* c
 // never travel. 1 when every value was moved.
 int PresetTransferKeyRange(const WCHAR* path, DWORD flags, SettingsContext* ctx,
                            const WCHAR* section, unsigned first, unsigned last);
-// Whether a save that keeps only what settings files may hold keeps this extended key, or this
-// custom-media key under the current conditions.
-int PresetIsStorableExtendedKey(const SettingItem* item);
-int PresetIsStorableCustomMediaKey(SettingsContext* ctx, const SettingItem* item);
 // The header of the main section in a file: 1 accepted, 0 rejected.
 int PresetCheckRstHeader(const WCHAR* path, const WCHAR* section, DWORD flags, SettingsContext* ctx,
                          const char* body, int sameMajor);
@@ -86,5 +77,6 @@ int PresetWriteRstHeader(const WCHAR* path, char* buffer, uint32_t bufferSize, S
 // 1 when every setting under an administrator lock holds the current value in the section.
 int PresetTransferLockKeys(SettingsContext* ctx, const WCHAR* path, const WCHAR* section,
                            DWORD flags);
-// Whether the key may be written to any settings file (secrets and the disk limit never are).
-int SetFileIsWritableKey(unsigned id);
+// Copies a settings file into another with its rules ("condition", "disable", "Readonly"). The
+// target is replaced only once the new file is complete; 1 when it was.
+int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsContext* ctx);

@@ -3,7 +3,7 @@
 #include "common/base/printer_data.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
-#include "common/storage/environment.h"
+#include "common/storage/printer_info.h"
 #include "common/storage/paths.h"
 #include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"

@@ -1,21 +1,9 @@
-// Display-unit ranges of the size controls, the inch size clamped into them, and the paper keys
-// derived from the paper size.
+// The paper keys derived from the paper size.
 #pragma once
 
 #include "win/wintypes.h"
 
 struct SettingsContext;
-struct GroupMember;
-
-// A control's range in display units: the custom-size limits of the current page when they
-// apply, else the numeric range of the control's description item; FALSE when it has neither.
-BOOL ItemGetNodeRangeInDisplayUnit(SettingsContext* context, const GroupMember* member,
-                                   DWORD* outMin, DWORD* outMax);
-
-// The inch keys 594 and 595 := the custom size (keys 341 and 340) in display units, moved into
-// the ranges of the custom-size input page's controls where the stored size lies within the
-// controls' own ranges; nothing without the page or either control.
-void ExtClampInchPaperSize(SettingsContext* context);
 
 // Re-derives the paper-size dependent keys: mode 1 the source and output paper keys and the
 // automatic scale; mode 3 the stored size of a custom-size slot in key 8, mode 4 in key 46.

@@ -10,11 +10,11 @@
 #include "common/settings/library_builds.h"
 #include "common/settings/status_block.h"
 #include "common/settings/work_area.h"
-#include "common/storage/environment.h"
+#include "common/storage/printer_info.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
-#include "common/storage/settings_rules.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
 
 #include <cstring>
 

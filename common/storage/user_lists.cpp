@@ -1,5 +1,6 @@
 // The user setting lists of a printer's settings INI: presets with their value cache, quality
 // sets, stamps and custom paper sizes.
+#include "common/storage/user_lists.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/resource_strings.h"
 #include "common/catalogue/key_ids.h"
@@ -8,7 +9,6 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/library_builds.h"
 #include "common/settings/context_state.h"
-#include "common/storage/paper_geometry.h"
 #include "common/catalogue/item_def.h"
 #include "common/rules/desc_query.h"
 #include "common/rules/devmode_validate.h"
@@ -16,7 +16,10 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/module_data.h"
+#include "common/storage/printer_info.h"
 #include "common/base/wide_path.h"
 
 #include <cstring>
@@ -97,13 +100,6 @@ void setTextKey(SettingsContext* ctx, unsigned id, const WCHAR* text) {
 
 int ListReadEntryPath(SettingsContext* ctx, const WCHAR* key, WCHAR* path, int forWrite) {
     return readListPath(ctx, key, path, nullptr, forWrite ? ListUse::Write : ListUse::Read) ? 1 : 0;
-}
-
-const WCHAR* ListGetSection(SettingsContext* ctx) {
-    const PRINTER_INFO_2W* info = ctx->work->printerInfo;
-    if (info && info->pPrinterName && info->pPrinterName[0])
-        return info->pPrinterName;
-    return EnvGetDeviceName(ctx);
 }
 
 int ListGetPresetCount(SettingsContext* ctx) {

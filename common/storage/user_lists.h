@@ -3,6 +3,7 @@
 // user sizes).
 #pragma once
 
+#include "common/settings/work_area.h"
 #include "win/windows.h"
 
 #include <cstdint>
@@ -10,8 +11,8 @@
 struct SettingsContext;
 
 // ---- Favourite settings (presets).
-// The list section of the settings INI.
-const WCHAR* ListGetSection(SettingsContext* ctx);
+// The most favourite settings a list holds.
+constexpr int kMaxPresets = kPresetCacheBlocks;
 // The number of favourite settings ("Count").
 int ListGetPresetCount(SettingsContext* ctx);
 // The settings file a list key of the list section names (kPathChars), canonical and inside

@@ -11,8 +11,9 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 #include "qorv/machine.h"
 #include "qorv/message_box.h"
 

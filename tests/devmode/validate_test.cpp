@@ -9,6 +9,7 @@
 #include "common/settings/devmode_flags.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/paper_geometry.h"
+#include "common/storage/devmode_validation.h"
 #include "common/settings/units.h"
 
 #include <string>

@@ -12,7 +12,7 @@
 #include "common/rules/desc_query.h"
 #include "common/settings/item_values.h"
 #include "common/storage/device_caps.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "tests/exc/api_fixture.h"
 
 #include <cstring>

@@ -5,8 +5,9 @@
 
 #include "common/catalogue/settings_context.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/section_names.h"
+#include "common/storage/user_lists.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "tests/support/test_world.h"

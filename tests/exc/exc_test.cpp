@@ -7,7 +7,7 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "exclude/exc_handle.h"
 #include "qorv/machine.h"
 #include "tests/support/paths.h"

@@ -5,6 +5,10 @@
 #include "common/modules/modules.h"
 #include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/module_data.h"
+#include "common/storage/settings_file.h"
 #include "tests/storage/settings_file_fixture.h"
 #include "tests/support/eval_fixture.h"
 

@@ -5,6 +5,8 @@
 #include "common/modules/modules.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/resource_strings.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 #include "tests/storage/settings_file_fixture.h"
 
 #include <vector>

@@ -10,6 +10,8 @@
 #include "common/storage/store_helpers.h"
 #include "common/catalogue/model_tables.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 #include "tests/storage/settings_file_fixture.h"
 #include "tests/support/eval_fixture.h"
 

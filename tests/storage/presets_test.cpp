@@ -1,6 +1,9 @@
 // Default settings files turned into presets: the default list, the user copies, the preset
 // limit, the re-check of the list and the batch-install file.
 #include "tests/storage/settings_file_fixture.h"
+#include "common/storage/section_names.h"
+#include "common/storage/presets.h"
+#include "common/storage/user_lists.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/unit_settings.h"
+#include "common/storage/size_controls.h"
 #include "tests/support/paths.h"
 
 #include <cstring>

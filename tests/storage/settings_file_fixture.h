@@ -8,7 +8,6 @@
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/settings_file.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/test_world.h"
 

@@ -5,6 +5,11 @@
 #include "tests/storage/settings_file_fixture.h"
 
 #include "common/storage/store_helpers.h"
+#include "common/storage/file_services.h"
+#include "common/storage/module_data.h"
+#include "common/storage/devmode_versions.h"
+#include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 #include "common/catalogue/key_ids.h"
 #include "qorv/environment.h"
 

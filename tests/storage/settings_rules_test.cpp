@@ -4,6 +4,11 @@
 #include "common/catalogue/key_ids.h"
 
 #include "common/settings/work_area.h"
+#include "common/storage/section_names.h"
+#include "common/storage/locale_defaults.h"
+#include "common/storage/model_ini_values.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/settings_file.h"
 #include "qorv/environment.h"
 
 #include <map>

@@ -3,6 +3,9 @@
 #include "tests/storage/settings_file_fixture.h"
 
 #include "common/storage/devmode_default.h"
+#include "common/storage/section_names.h"
+#include "common/storage/user_lists.h"
+#include "common/storage/settings_file.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/work_area.h"
 

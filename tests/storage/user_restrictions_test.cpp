@@ -2,8 +2,9 @@
 // code of "qorvuser.ini".
 #include "common/catalogue/key_ids.h"
 #include "common/settings/status_block.h"
-#include "common/storage/admin_lock_data.h"
 #include "common/storage/user_code.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/user_restrictions.h"
 #include "tests/storage/settings_file_fixture.h"
 
 namespace {

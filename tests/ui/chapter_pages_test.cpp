@@ -7,7 +7,8 @@
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_rules.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 #include "ui64/pages/mod_chapter.h"
 #include "common/catalogue/option_names.h"
 

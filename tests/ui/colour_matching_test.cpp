@@ -6,7 +6,8 @@
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_rules.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 #include "ui64/pages/controls_state.h"
 
 #include <cstring>

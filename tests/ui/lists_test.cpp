@@ -13,6 +13,8 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/user_lists.h"
 #include "qorv/message_box.h"
 
 #include <cstring>

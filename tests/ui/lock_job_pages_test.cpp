@@ -10,6 +10,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/section_names.h"
 #include "ui64/framework/page_state.h"
 #include "ui64/pages/mod_job.h"
 #include "ui64/pages/mod_lock.h"

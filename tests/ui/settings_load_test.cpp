@@ -11,6 +11,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/user_lists.h"
 
 namespace {
 

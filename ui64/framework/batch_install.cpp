@@ -27,6 +27,9 @@
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_code.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/presets.h"
 
 #include <algorithm>
 #include <cstring>

@@ -20,8 +20,8 @@
 #include "common/storage/device_caps.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/user_lists.h"
 #include "win/windrvui.h"
 
 #include <cstring>

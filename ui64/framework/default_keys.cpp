@@ -9,7 +9,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
-#include "common/storage/settings_rules.h"
+#include "common/storage/section_names.h"
 
 namespace {
 

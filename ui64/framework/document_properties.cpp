@@ -41,6 +41,8 @@
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_code.h"
+#include "common/storage/devmode_versions.h"
+#include "common/storage/locale_defaults.h"
 
 #include <cstring>
 

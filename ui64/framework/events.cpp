@@ -17,10 +17,12 @@
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/settings/process_services.h"
+#include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 #include "win/windrvui.h"
 #include "win/winddi.h"
 

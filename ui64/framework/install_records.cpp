@@ -12,8 +12,8 @@
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/paths.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/user_lists.h"
 
 #include <cwchar>
 #include <initializer_list>

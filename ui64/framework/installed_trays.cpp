@@ -14,9 +14,9 @@
 #include "common/rules/model_lookups.h"
 #include "common/settings/item_values.h"
 #include "common/storage/admin_lock_data.h"
-#include "common/storage/devmode_default.h"
 #include "common/storage/devmode_public.h"
 #include "common/storage/persistence.h"
+#include "common/storage/devmode_validation.h"
 
 namespace {
 

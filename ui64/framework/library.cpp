@@ -16,7 +16,7 @@
 #include "common/rules/cond_eval.h"
 #include "common/settings/devmode.h"
 #include "common/settings/library_builds.h"
-#include "common/storage/settings_rules.h"
+#include "common/storage/file_services.h"
 
 namespace {
 

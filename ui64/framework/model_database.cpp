@@ -6,7 +6,8 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/model_ini_values.h"
 
 namespace {
 

@@ -15,6 +15,10 @@
 #include "common/storage/paths.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/module_data.h"
+#include "common/storage/user_lists.h"
 #include "win/winuser.h"
 
 #include <algorithm>

@@ -42,9 +42,12 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/devmode_versions.h"
+#include "common/storage/admin_default_section.h"
 
 #include <algorithm>
 #include <cstdio>

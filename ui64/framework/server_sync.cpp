@@ -21,9 +21,10 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
-#include "common/storage/settings_rules.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 
 #include <cstring>
 #include <memory>

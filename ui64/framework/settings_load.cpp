@@ -18,6 +18,10 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/module_data.h"
+#include "common/storage/locale_defaults.h"
+#include "common/storage/user_lists.h"
 
 #include <initializer_list>
 

@@ -20,6 +20,11 @@
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/settings_rules.h"
+#include "common/storage/presets.h"
+#include "common/storage/user_lists.h"
 
 #include <initializer_list>
 #include <string>

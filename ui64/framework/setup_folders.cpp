@@ -10,7 +10,6 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/settings_file.h"
 
 #include "win/winsec.h"
 

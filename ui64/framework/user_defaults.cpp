@@ -15,8 +15,10 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
-#include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/locale_defaults.h"
 
 namespace {
 

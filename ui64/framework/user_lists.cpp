@@ -19,6 +19,8 @@
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 
 #include <initializer_list>
 

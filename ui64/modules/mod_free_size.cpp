@@ -13,7 +13,7 @@
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/user_lists.h"
-#include "common/storage/unit_settings.h"
+#include "common/storage/size_controls.h"
 
 #include <algorithm>
 #include <cstring>

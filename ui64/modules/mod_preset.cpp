@@ -16,8 +16,9 @@
 #include "common/storage/devmode_default.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/settings_rules.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
 
 #include <algorithm>
 #include <atomic>

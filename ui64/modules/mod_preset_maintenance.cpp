@@ -13,9 +13,10 @@
 #include "common/device/bidi_query.h"
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
-#include "common/storage/settings_file.h"
-#include "common/storage/settings_rules.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/storable_keys.h"
 
 #include <cstring>
 #include <vector>

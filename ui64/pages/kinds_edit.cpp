@@ -11,7 +11,7 @@
 #include "common/settings/units.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/unit_settings.h"
+#include "common/storage/size_controls.h"
 #include "win/wintext.h"
 
 #include <algorithm>

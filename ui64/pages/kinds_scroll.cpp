@@ -14,8 +14,8 @@
 #include "common/settings/module_seam.h"
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/unit_settings.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/size_controls.h"
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/page_state.h"
 

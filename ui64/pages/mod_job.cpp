@@ -28,7 +28,7 @@
 #include "common/settings/units.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/settings_rules.h"
+#include "common/storage/ini_file.h"
 #include "common/rules/model_lookups.h"
 
 #include <algorithm>

@@ -26,9 +26,11 @@
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/settings_rules.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/admin_default_section.h"
 
 #include <cstring>
 #include <string>

@@ -15,6 +15,7 @@
 #include "common/storage/paper_geometry.h"
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
+#include "common/storage/module_data.h"
 
 #include <algorithm>
 #include <string>

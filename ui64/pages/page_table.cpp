@@ -14,7 +14,9 @@
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/settings_file.h"
+#include "common/storage/section_names.h"
+#include "common/storage/module_data.h"
+#include "common/storage/user_lists.h"
 #include "common/rules/model_lookups.h"
 #include "win/winini.h"
 
