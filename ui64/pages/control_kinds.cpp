@@ -647,9 +647,7 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             PAINTSTRUCT ps{};
             BeginPaint(window, &ps);
             EndPaint(window, &ps);
-            int64_t answer[1] = {0};
-            CtlNotify(ctx, 58, m, answer, 1);
-            if (answer[0])
+            if (CtlMemberFlag(ctx, kModEventRightToLeft, m))
                 CtlPaintSliderMirrored(ctx, group, m);
             else
                 CtlPaintSliderNormal(ctx, group, m);
