@@ -4,6 +4,7 @@
 #include "exclude/api_session.h"
 #include "exclude/api_support.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/media_codes.h"
@@ -501,7 +502,7 @@ int32_t WatermarkKinds(ApiSession& s, uint32_t, Out& out) {
         return 0;
     std::vector<uint32_t> kinds;
     for (uint32_t k : kWatermarkKinds) {
-        if (k == 3 && !ApiIsControlAvailable(c, 1003, 2407, kApiOffered))
+        if (k == 3 && !ApiIsControlAvailable(c, 1003, Ctl::EDIT_BUTTON_OVERLAY, kApiOffered))
             continue;
         if (k == 128 && !(s.version >= 3 && ApiFunc1Test(c, 1)))
             continue;
@@ -630,9 +631,11 @@ int32_t SeparationCycle(ApiSession& s, uint32_t, Out&) {
 int32_t SeparatorPages(ApiSession& s, uint32_t, Out& out) {
     SettingsContext* c = Ctx(s);
     std::vector<uint32_t> pages;
-    if (ApiIsControlAvailable(c, 1022, 2878, kApiOffered | kApiEnabled))
+    if (ApiIsControlAvailable(c, 1022, Ctl::STAMP_CHAR_CHOICE_2PLANEPRINT,
+                              kApiOffered | kApiEnabled))
         pages.push_back(1);
-    if (ApiIsControlAvailable(c, 1023, 2879, kApiOffered | kApiEnabled))
+    if (ApiIsControlAvailable(c, 1023, Ctl::STAMP_IMAGE_CHOICE_2PLANEPRINT,
+                              kApiOffered | kApiEnabled))
         pages.push_back(2);
     return Write(out, pages);
 }

@@ -5,6 +5,7 @@
 #include "interfaces/qorvdrv.h"
 
 #include "common/base/str_convert.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
@@ -410,7 +411,7 @@ int32_t SetOperation(Call& c) {
     const uint32_t sub = In(c, 4);
     const int32_t api = c.session.version;
     if (sub == 246 && api >= 13) {
-        if (!ApiIsControlAvailable(ctx, 1010, 2570, kApiEnabled))
+        if (!ApiIsControlAvailable(ctx, 1010, Ctl::INIT_BUTTON_USERCODE, kApiEnabled))
             return kRefused;
         if (!EnvIsCallerAdmin()) {
             Fail(c, 14);
@@ -496,7 +497,7 @@ int32_t GetOperation(Call& c) {
         OutText(c, 8, 32, version, 0);
         OutText(c, 40, 260, "6.654", 0);
     } else if (sub == 246 && api >= 13) {
-        Out(c, 24, ApiIsControlAvailable(ctx, 1010, 2570, kApiEnabled));
+        Out(c, 24, ApiIsControlAvailable(ctx, 1010, Ctl::INIT_BUTTON_USERCODE, kApiEnabled));
         PluginJcPullValuesIfEnabled(ctx, 0x1);
         OutText(c, 40, 260, GetText(c, Key::rdmUserCode), 1, 8);
     } else if (sub == 247 && api >= 12) {

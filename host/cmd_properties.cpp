@@ -2,13 +2,15 @@
 //                            [--shot OUT.png] [--devmode-in F] [--devmode-out F]
 // Opens the printer's document sheet (printing preferences) or device sheet (printer
 // properties) through the spooler's entries, as an application or the printers folder would,
-// and plays the user with a small script (qorv/ui.h lists its steps). What the script asserts
+// and plays the user with a small script (qorv/ui.h lists its steps; a control is given by its
+// id or by its name, Ctl::<name> of common/catalogue/ctl_ids.h). What the script asserts
 // and dumps, and every message box, is printed; the sheet's answer ends the output. --shot
 // writes a picture of the sheet (its current page) or the open dialog when the script is done. The
 // document sheet works on the device mode of --devmode-in (else the printer's), and an OK
 // writes the result to --devmode-out. --defaults opens the printing preferences as the printers
 // folder does: the user's own defaults, which an OK stores.
 #include "common/base/printer_data.h"
+#include "common/catalogue/ctl_ids.h"
 #include "host/host_core.h"
 #include "host/host_files.h"
 #include "host/host_machine.h"
@@ -158,6 +160,7 @@ int run(HostContext& host) {
             LoadStringW(resources, id, text, 1025);
         return std::u16string(text);
     });
+    user.NameControls(Ctl::IdByName);
     qorv::ui::SetUser(&user);
     LONG answer = 0;
     DWORD unstored = 0;

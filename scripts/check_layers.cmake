@@ -125,8 +125,8 @@ check_folder(companions "interfaces/;win/;qorv/;companions/;resource_tables/")
 # The host program uses the libraries through their entry points and the platform; only its
 # core module (host/core) runs the core and the interface library's inside. The byte-order,
 # drive-path and spooler-call helpers of the core's base are inline headers, which define
-# nothing of the core.
-check_folder(host "host/;interfaces/;win/;qorv/;common/base/byte_order.h;common/base/wide_path.h;common/base/printer_data.h" core)
+# nothing of the core; so are the generated control names, which a script may name controls by.
+check_folder(host "host/;interfaces/;win/;qorv/;common/base/byte_order.h;common/base/wide_path.h;common/base/printer_data.h;common/catalogue/ctl_ids.h" core)
 check_folder(host/core "host/;interfaces/;win/;qorv/;common/;ui64/framework/")
 
 if(faults GREATER 0)

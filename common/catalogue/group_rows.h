@@ -3,6 +3,7 @@
 // The table is read-only data; contexts that edit pages work on their own copies.
 #pragma once
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/group_table.h"
 
 #include <array>
@@ -46,8 +47,12 @@ static_assert(kStampKeys[1] != 0 && kStampKeys[14] != 0);
 inline constexpr uint16_t kHiddenFunctionKeys[] = {3, 450, 451, 452}; // rdmHidden2Func3-5
 
 // The Less and More buttons of the colour balance step red, green and blue together.
-inline constexpr StepRow kBalanceLessRows[] = {{2273, -1}, {2275, -1}, {2277, -1}};
-inline constexpr StepRow kBalanceMoreRows[] = {{2273, 1}, {2275, 1}, {2277, 1}};
+inline constexpr StepRow kBalanceLessRows[] = {{Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCER, -1},
+                                               {Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCEG, -1},
+                                               {Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCEB, -1}};
+inline constexpr StepRow kBalanceMoreRows[] = {{Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCER, 1},
+                                               {Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCEG, 1},
+                                               {Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCEB, 1}};
 inline constexpr StepList kBalanceLess = {5, 3, kBalanceLessRows};
 inline constexpr StepList kBalanceMore = {5, 3, kBalanceMoreRows};
 
@@ -81,48 +86,49 @@ struct MemberFields {
     const void* optionList;
 };
 inline constexpr MemberFields kMemberFields[] = {
-    {1001, 2001, 10101, 0, 0, 2039, 1, nullptr},
-    {1001, 2558, 10112, 0, 0, 0, 0, nullptr},
-    {1001, 2003, 10108, 2503, 0, 0, 0, nullptr},
-    {1001, 2008, 10103, 0, 0, 0, 0, nullptr},
-    {1001, 2009, 10103, 0, 0, 0, 0, nullptr},
-    {1001, 2006, 10102, 0, 2004, 0, 0, nullptr},
-    {1001, 2007, 10102, 0, 0, 0, 0, nullptr},
-    {1001, 2010, 10104, 0, 0, 0, 0, nullptr},
-    {1001, 2011, 10104, 0, 0, 0, 0, nullptr},
-    {1001, 2014, 10106, 2502, 0, 0, 0, nullptr},
-    {1001, 3010, 10115, 0, 0, 0, 0, nullptr},
-    {1001, 3016, 12812, 0, 0, 0, 250, nullptr},
-    {1001, 2016, 10110, 2504, 0, 0, 0, nullptr},
-    {1001, 2017, 10110, 0, 0, 0, 1, nullptr},
-    {1001, 2022, 10111, 0, 0, 0, 0, nullptr},
-    {1001, 2023, 10111, 0, 0, 0, 1, nullptr},
-    {1001, 2024, 10109, 2504, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_ICONLIST, 10101, 0, 0, 2039, 1, nullptr},
+    {1001, Ctl::PRESET_GROUP_COPIES, 10112, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BUTTON_CHANGE, 10108, 2503, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_STATIC_MEDIATYPE, 10103, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_CHOICE_MEDIATYPE, 10103, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_STATIC_SOURCETRAY, 10102, 0, 2004, 0, 0, nullptr},
+    {1001, Ctl::PRESET_CHOICE_SOURCETRAY, 10102, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_STATIC_OUTPUT, 10104, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_CHOICE_OUTPUT, 10104, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BUTTON_INIT, 10106, 2502, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BUTTON_UTILITY, 10115, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BUTTON_VERSION, 12812, 0, 0, 0, 250, nullptr},
+    {1001, Ctl::PRESET_STATIC_PAPERSIZE, 10110, 2504, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_CHOICE_PAPERSIZE, 10110, 0, 0, 0, 1, nullptr},
+    {1001, Ctl::PRESET_STATIC_PRINTSIZE, 10111, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_CHOICE_PRINTSIZE, 10111, 0, 0, 0, 1, nullptr},
+    {1001, Ctl::PRESET_GROUP_ORIENTATION, 10109, 2504, 0, 0, 0, nullptr},
     {1001, 2026, 10109, 0, 0, 0, 0, nullptr},
     {1001, 2027, 10109, 0, 0, 0, 0, nullptr},
-    {1001, 2025, 10109, 0, 0, 1020, 0, nullptr}, // buddy: the radio group KMD_RADIOLIST_1
-    {1001, 2028, 10112, 0, 0, 0, 0, nullptr},
-    {1001, 2029, 10112, 0, 0, 0, 0, nullptr},
-    {1001, 2030, 10112, 0, 0, 2029, 0, nullptr},
-    {1001, 2031, 10113, 0, 0, 0, 0, nullptr},
-    {1001, 2032, 10113, 0, 0, 0, 0, nullptr},
-    {1001, 2033, 10114, 0, 0, 0, 0, nullptr},
-    {1001, 2034, 104, 0, 0, 0, 1, nullptr},
-    {1001, 2012, 10105, 0, 0, 0, 0, nullptr},
-    {1001, 2013, 10105, 0, 0, 0, 0, nullptr},
-    {1001, 2002, 10107, 2501, 0, 0, 0, nullptr},
-    {1001, 2707, 10105, 0, 0, 0, 0, nullptr},
-    {1001, 2015, 10110, 0, 0, 0, 0, nullptr},
-    {1001, 2021, 10111, 0, 0, 0, 0, nullptr},
-    {1002, 2039, 0, 0, 0, 0, 0, kStampKeys},
+    // buddy: the radio group KMD_RADIOLIST_1
+    {1001, Ctl::PRESET_BMP_ORIENTATION, 10109, 0, 0, 1020, 0, nullptr},
+    {1001, Ctl::PRESET_STATIC_COPIES, 10112, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_EDIT_COPIES, 10112, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_SPIN_COPIES, 10112, 0, 0, 2029, 0, nullptr},
+    {1001, Ctl::PRESET_STATIC_PRINTTYPE, 10113, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_CHOICE_PRINTTYPE, 10113, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BUTTON_PRINTTYPE, 10114, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BUTTON_DEFAULT, 104, 0, 0, 0, 1, nullptr},
+    {1001, Ctl::PRESET_STATIC_COLOR, 10105, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_CHOICE_COLOR, 10105, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BUTTON_MAINTENANCE, 10107, 2501, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BMP_COLOR, 10105, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BMP_PAPERSIZE, 10110, 0, 0, 0, 0, nullptr},
+    {1001, Ctl::PRESET_BMP_PRINTSIZE, 10111, 0, 0, 0, 0, nullptr},
+    {1002, Ctl::BASIC_STATIC_PREVIEW, 0, 0, 0, 0, 0, kStampKeys},
     // The paper page's paper, output size and scaling choices recompute the paper keys and the
     // zoom as the first page's paper and output size do: fitted pages show and keep their ratio.
-    {1002, 2017, 0, 0, 0, 0, 1, nullptr},
-    {1002, 2053, 0, 0, 0, 0, 1, nullptr},
-    {1002, 2069, 0, 0, 0, 0, 1, nullptr},
-    {1002, 2070, 0, 0, 0, 0, 1, nullptr},
+    {1002, Ctl::PRESET_CHOICE_PAPERSIZE2, 0, 0, 0, 0, 1, nullptr},
+    {1002, Ctl::BASIC_CHOICE_PRINTSIZE, 0, 0, 0, 0, 1, nullptr},
+    {1002, Ctl::BASIC_CHOICE_SCALE, 0, 0, 0, 0, 1, nullptr},
+    {1002, Ctl::BASIC_CHOICE_SCALE_TYPE, 0, 0, 0, 0, 1, nullptr},
     // The favourites maintenance draws each favourite's preview picture, as the first page does.
-    {1007, 2139, 0, 0, 0, 2039, 0, nullptr},
+    {1007, Ctl::MAINTENANCE_ICONLIST, 0, 0, 0, 2039, 0, nullptr},
     // Colour adjustment: the whole page (108) or each kind of object (109) binds the adjusted
     // controls to that set of keys, a kind of object (104-106) to its own keys; the Default
     // buttons return to the whole page and the matching type rebinds the intent (110).
@@ -141,26 +147,26 @@ inline constexpr MemberFields kMemberFields[] = {
     {4010, 2635, 0, 0, 0, 0, 104, nullptr},
     {4010, 2636, 0, 0, 0, 0, 105, nullptr},
     {4010, 2637, 0, 0, 0, 0, 106, nullptr},
-    {1021, 2254, 0, 0, 0, 0, 108, nullptr},
-    {1038, 2644, 0, 0, 0, 0, 108, nullptr},
-    {1038, 2502, 0, 0, 0, 0, 0, &kBalanceLess},
-    {1038, 2503, 0, 0, 0, 0, 0, &kBalanceMore},
-    {1038, 2249, 0, 0, 0, 0, 0, kBalanceSampleKeys},
-    {1038, 2264, 0, 0, 0, 0, 0, kBrightnessTrack},
-    {1038, 2267, 0, 0, 0, 0, 0, kContrastTrack},
-    {1038, 2270, 0, 0, 0, 0, 0, kSaturationTrack},
-    {1038, 2273, 0, 0, 0, 0, 0, kRedTrack},
-    {1038, 2275, 0, 0, 0, 0, 0, kGreenTrack},
-    {1038, 2277, 0, 0, 0, 0, 0, kBlueTrack},
-    {4010, 2831, 0, 0, 0, 0, 108, nullptr},
-    {1021, 2572, 0, 0, 0, 0, 110, nullptr},
-    {4010, 2572, 0, 0, 0, 0, 110, nullptr},
+    {1021, Ctl::USER_QUALITY_BUTTON_DEFAULT, 0, 0, 0, 0, 108, nullptr},
+    {1038, Ctl::USER_BALANCE_BUTTON_DEFAULT, 0, 0, 0, 0, 108, nullptr},
+    {1038, Ctl::USER_QUALITY_BUTTON_COLORBALANCEDOWN, 0, 0, 0, 0, 0, &kBalanceLess},
+    {1038, Ctl::USER_QUALITY_BUTTON_COLORBALANCEUP, 0, 0, 0, 0, 0, &kBalanceMore},
+    {1038, Ctl::USER_QUALITY_SAMPLE, 0, 0, 0, 0, 0, kBalanceSampleKeys},
+    {1038, Ctl::USER_QUALITY_SCROLLBAR_BRIGHTNESS, 0, 0, 0, 0, 0, kBrightnessTrack},
+    {1038, Ctl::USER_QUALITY_SCROLLBAR_CONTRAST, 0, 0, 0, 0, 0, kContrastTrack},
+    {1038, Ctl::USER_QUALITY_SCROLLBAR_SATURATION, 0, 0, 0, 0, 0, kSaturationTrack},
+    {1038, Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCER, 0, 0, 0, 0, 0, kRedTrack},
+    {1038, Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCEG, 0, 0, 0, 0, 0, kGreenTrack},
+    {1038, Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCEB, 0, 0, 0, 0, 0, kBlueTrack},
+    {4010, Ctl::USER_QUALITY_ICMMODE_DEFAULT, 0, 0, 0, 0, 108, nullptr},
+    {1021, Ctl::ICM_CHOICE_TYPE, 0, 0, 0, 0, 110, nullptr},
+    {4010, Ctl::ICM_CHOICE_TYPE2, 0, 0, 0, 0, 110, nullptr},
     // The hidden-functions list: one row for each function it switches.
-    {1065, 2817, 0, 0, 0, 0, 0, kHiddenFunctionKeys},
+    {1065, Ctl::HIDDEN_FUNC, 0, 0, 0, 0, 0, kHiddenFunctionKeys},
     // The colour profiles' Delete button deletes the selected profile (112); their Add button
     // opens the profile dialog with empty fields (2), not those of the last profile read.
-    {4010, 2828, 0, 0, 0, 0, 112, nullptr},
-    {4010, 2827, 0, 0, 0, 0, 2, nullptr},
+    {4010, Ctl::EDIT_BUTTON_ICMMODE_DELL, 0, 0, 0, 0, 112, nullptr},
+    {4010, Ctl::EDIT_BUTTON_ICMMODE_ADD, 0, 0, 0, 0, 2, nullptr},
     // The OK of the profile dialogs adds the profile (123) or stores the edited one (122).
     {4011, 1, 0, 0, 0, 0, 123, nullptr},
     {4012, 1, 0, 0, 0, 0, 122, nullptr},

@@ -5,6 +5,7 @@
 #include "common/modules/modules.h"
 
 #include "common/base/wide_path.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/option_names.h"
@@ -40,7 +41,7 @@ constexpr unsigned kSpecialMediaKeys[] = {Key::rdmCoverMediaType, Key::rdmBackCo
                                           Key::rdmMPInputMediaType, Key::rdmChapterMediaType,
                                           Key::rdmReverseCoverMediaType};
 constexpr unsigned kFirstMediaCode = 303, kLastMediaCode = 307;
-constexpr unsigned kChapterPage = 1044, kChapterList = 2800;
+constexpr unsigned kChapterPage = 1044, kChapterList = Ctl::CHAPTER_CHOICE_CHAPTER;
 constexpr DWORD kRegionSection = 0x8;
 
 // The chapter default trays a device reports by the flag bits of a tray, with the mark each

@@ -4,6 +4,7 @@
 #include "common/modules/modules.h"
 
 #include "common/base/wide_path.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -359,7 +360,7 @@ int ExtCmmNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
         return 1;
     case kModEventTonerDensity: {
         auto* e = static_cast<ModTonerEvent*>(data);
-        if (e && e->member && e->member->controlId == 3039) {
+        if (e && e->member && e->member->controlId == Ctl::DENSITY_BMP_SAMPLE) {
             unsigned key = 0;
             if (e->id == 6990)
                 key = Key::rdmTonerSaveDensityImage;
@@ -379,8 +380,9 @@ int ExtCmmNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
     case kModEventRightToLeft: {
         auto* e = static_cast<ModMemberFlagEvent*>(data);
         if (e && e->member &&
-            (e->member->controlId == 3032 || e->member->controlId == 3035 ||
-             e->member->controlId == 3038))
+            (e->member->controlId == Ctl::DENSITY_SCROLLBAR_TEXT ||
+             e->member->controlId == Ctl::DENSITY_SCROLLBAR_LINE ||
+             e->member->controlId == Ctl::DENSITY_SCROLLBAR_PHOTO))
             e->flag = 1;
         return 1;
     }

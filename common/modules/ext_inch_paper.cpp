@@ -1,5 +1,6 @@
 // Engine half of module 3: the custom paper size in whole hundredths of an inch (keys 594 and
 // 595) beside the size in dots, moved between the size controls, the device mode and the keys.
+#include "common/catalogue/ctl_ids.h"
 #include "common/modules/modules.h"
 
 #include "common/catalogue/item_def.h"
@@ -46,12 +47,15 @@ bool inchMode(SettingsContext* ctx) {
     return ItemIsInchCustomPaper(ctx) && ItemGetValue(ctx, Key::wdmInputFreeSizeType, nullptr) == 1;
 }
 
-constexpr uint16_t kFlaggedControls[] = {2220, 2224, 2392, 2394, 2398, 2400,
-                                         2682, 2683, 2684, 2689, 2690, 2691};
+constexpr uint16_t kFlaggedControls[] = {
+    Ctl::FREESIZE_EDIT_LENGTH_MM,  Ctl::FREESIZE_EDIT_WIDTH_MM,   Ctl::FREESIZE_EDIT_LENGTH_INCH,
+    Ctl::FREESIZE_EDIT_WIDTH_INCH, Ctl::FREESIZE_EDIT_WIDTH_MISC, Ctl::FREESIZE_EDIT_LENGTH_MISC,
+    Ctl::FREE_EDIT_LENGTH1,        Ctl::FREE_EDIT_LENGTH2,        Ctl::FREE_EDIT_LENGTH3,
+    Ctl::FREE_EDIT_WIDTH1,         Ctl::FREE_EDIT_WIDTH2,         Ctl::FREE_EDIT_WIDTH3};
 
 constexpr int16_t kCustomSizePage = 1017;
 constexpr int kCustomSizeSlots = 10;
-constexpr uint16_t kPaperSizeControl = 2017;
+constexpr uint16_t kPaperSizeControl = Ctl::PRESET_CHOICE_PAPERSIZE;
 constexpr uint16_t kOutputSizeControls[] = {2023, 2053};
 constexpr int kDeriveFromPaper = 3, kDeriveFromOutput = 4;
 

@@ -1,5 +1,6 @@
 // Engine halves of module 1 (watermark stamps), module 6 (font substitution table) and module 9
 // (job and print-method settings, separation sheets).
+#include "common/catalogue/ctl_ids.h"
 #include "common/modules/modules.h"
 
 #include "common/catalogue/item_def.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr unsigned kBroadcastSaveStamp = 327;
 constexpr unsigned kBroadcastSeparationCycle = 901;
-constexpr unsigned kFontSubstControl = 2384;
+constexpr unsigned kFontSubstControl = Ctl::TTF_CHOICE_DEVICEFONT;
 constexpr int32_t kMediaGreyValue = 4004;
 constexpr int16_t kJobPage = 1003;
 constexpr uint16_t kCopyGuardControls[] = {2928, 2929, 2974, 0};

@@ -1,5 +1,6 @@
 // Limits of a custom paper size per tray and feed orientation, and those of the size controls
 // of the custom-size pages.
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/settings_context.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
@@ -19,10 +20,16 @@ namespace {
 constexpr int16_t kPageFreeSize = 1017;
 constexpr int16_t kPageUserPaper = 1041;
 
-constexpr uint16_t kLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401,
-                                        2682, 2683, 2684, 2685, 2686, 2687};
-constexpr uint16_t kWidthControls[] = {2224, 2225, 2394, 2395, 2398, 2399,
-                                       2689, 2690, 2691, 2692, 2693, 2694};
+constexpr uint16_t kLengthControls[] = {
+    Ctl::FREESIZE_EDIT_LENGTH_MM,   Ctl::FREESIZE_SPIN_LENGTH_MM,   Ctl::FREESIZE_EDIT_LENGTH_INCH,
+    Ctl::FREESIZE_SPIN_LENGTH_INCH, Ctl::FREESIZE_EDIT_LENGTH_MISC, Ctl::FREESIZE_SPIN_LENGTH_MISC,
+    Ctl::FREE_EDIT_LENGTH1,         Ctl::FREE_EDIT_LENGTH2,         Ctl::FREE_EDIT_LENGTH3,
+    Ctl::FREE_SPIN_LENGTH1,         Ctl::FREE_SPIN_LENGTH2,         Ctl::FREE_SPIN_LENGTH3};
+constexpr uint16_t kWidthControls[] = {
+    Ctl::FREESIZE_EDIT_WIDTH_MM,   Ctl::FREESIZE_SPIN_WIDTH_MM,   Ctl::FREESIZE_EDIT_WIDTH_INCH,
+    Ctl::FREESIZE_SPIN_WIDTH_INCH, Ctl::FREESIZE_EDIT_WIDTH_MISC, Ctl::FREESIZE_SPIN_WIDTH_MISC,
+    Ctl::FREE_EDIT_WIDTH1,         Ctl::FREE_EDIT_WIDTH2,         Ctl::FREE_EDIT_WIDTH3,
+    Ctl::FREE_SPIN_WIDTH1,         Ctl::FREE_SPIN_WIDTH2,         Ctl::FREE_SPIN_WIDTH3};
 
 // The first of the three controls that show the custom length and width.
 constexpr uint16_t kShownLengthControl = 2682;

@@ -793,9 +793,23 @@ bool ScriptUser::Step(HWND modal, size_t index) {
     HWND target = Target(modal);
     auto control = [&](const std::string& text, std::string* tail) -> HWND {
         std::istringstream a(text);
+        std::string named;
         int id = 0;
-        if (!(a >> id)) {
+        if (!(a >> named)) {
             fail("no control id");
+            return nullptr;
+        }
+        const bool number =
+            named.find_first_not_of("0123456789", named[0] == '-') == std::string::npos &&
+            named != "-";
+        if (number) {
+            const auto [end, ec] = std::from_chars(named.data(), named.data() + named.size(), id);
+            if (ec != std::errc() || end != named.data() + named.size()) {
+                fail("no control " + named);
+                return nullptr;
+            }
+        } else if (!names_ || !names_(named, &id)) {
+            fail("no control is named \"" + named + "\"");
             return nullptr;
         }
         std::getline(a, *tail);
@@ -815,8 +829,8 @@ bool ScriptUser::Step(HWND modal, size_t index) {
                     if (HWND w = SheetPageWindow(sheet, page);
                         w && w != target && GetDlgItem(w, id))
                         where = " (it is on page " + std::to_string(page) + ")";
-        fail("no control " + std::to_string(id) + " on the " +
-             (modal && !IsSheet(modal) ? "dialog" : "page") + " in front" + where);
+        fail("no control " + (number ? named : named + " (" + std::to_string(id) + ")") +
+             " on the " + (modal && !IsSheet(modal) ? "dialog" : "page") + " in front" + where);
         return nullptr;
     };
     std::string tail, why;

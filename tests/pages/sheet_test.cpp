@@ -585,6 +585,32 @@ TEST_F(SheetTest, AnUnexpectedBoxFailsTheScriptWithItsStringId) {
     EXPECT_EQ(scripted.error(), "line 4: \"select 2017 A6\": unexpected message box 10019");
 }
 
+// A script names a control by its number or by its generated name, the same control either way;
+// a name no control has fails the script naming it.
+TEST_F(SheetTest, AScriptNamesAControlByNumberOrByName) {
+    for (const char* script : {"select 2017 A6\nassert PRESET_CHOICE_PAPERSIZE A6\nok\n",
+                               "select PRESET_CHOICE_PAPERSIZE A6\nassert 2017 A6\nok\n"}) {
+        std::vector<BYTE> out;
+        EXPECT_EQ(PlayDocumentSheet(script, &out), IDOK) << script;
+        EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmPaperSize, 70) << script; // A6
+    }
+    std::vector<BYTE> in = Devmode();
+    std::vector<BYTE> out(1236);
+    qorv::ui::ScriptUser scripted("select PRESET_CHOICE_PAPERSIZ A6\nok\n",
+                                  [this](UINT id) { return String(id); });
+    scripted.NameControls(Ctl::IdByName);
+    qorv::ui::SetUser(&scripted);
+    HANDLE printer = OpenTestPrinter();
+    const LONG result = DocumentPropertiesW(
+        nullptr, printer, printerName.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+        reinterpret_cast<DEVMODEW*>(in.data()), DM_PROMPT | DM_COPY | DM_MODIFY);
+    ClosePrinter(printer);
+    qorv::ui::SetUser(nullptr);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(scripted.error(), "line 1: \"select PRESET_CHOICE_PAPERSIZ A6\": no control is "
+                                "named \"PRESET_CHOICE_PAPERSIZ\"");
+}
+
 // A printer's favourites are brought up to date once after its set-up: the device sheet says so
 // when it opens, whether it is then applied or not; later sheets say nothing.
 TEST_F(SheetTest, TheFirstDeviceSheetRefreshesTheFavouritesOnce) {

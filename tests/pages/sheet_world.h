@@ -5,6 +5,7 @@
 #include "tests/support/host_run.h"
 #include "tests/ui/ui_world.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/item_def.h"
 #include "common/context/context.h"
 #include "common/description/desc_image.h"
@@ -163,6 +164,7 @@ class SheetTest : public UiWorld {
     LONG RunDocumentSheet(const std::string& script, DEVMODEW* out, DEVMODEW* in,
                           qorv::ui::ScriptUser** user = nullptr) {
         qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
+        scripted.NameControls(Ctl::IdByName);
         qorv::ui::SetUser(&scripted);
         HANDLE printer = OpenTestPrinter();
         const DWORD mode =
@@ -212,6 +214,7 @@ class SheetTest : public UiWorld {
     // Runs the printer properties with a script, as the document sheet above.
     void RunDeviceSheet(const std::string& script) {
         qorv::ui::ScriptUser scripted(script, [this](UINT id) { return String(id); });
+        scripted.NameControls(Ctl::IdByName);
         qorv::ui::SetUser(&scripted);
         HANDLE printer = OpenTestPrinter();
         PrinterProperties(nullptr, printer);

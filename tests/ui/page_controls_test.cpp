@@ -3,6 +3,7 @@
 // on the clock, the file dialog's refusals and the lock indicator beside a greyed control.
 #include "tests/ui/context_world.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/item_values.h"
@@ -41,6 +42,7 @@ class PageControlsTest : public UiContextWorld {
     INT_PTR RunDialog(SettingsContext* ctx, uint16_t page, const std::string& script,
                       std::string* error) {
         qorv::ui::ScriptUser user(script, [&](UINT id) { return String(ctx, id); });
+        user.NameControls(Ctl::IdByName);
         qorv::ui::SetUser(&user);
         const INT_PTR result = PageOpenDialog(ctx, 4, page, nullptr);
         qorv::ui::SetUser(nullptr);

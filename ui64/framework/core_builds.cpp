@@ -5,6 +5,7 @@
 
 #include "common/base/str_convert.h"
 #include "common/base/wide_path.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
@@ -41,7 +42,8 @@ bool isText(const SettingItem* item) {
 }
 
 constexpr unsigned kStringTrue = 370, kStringFalse = 371, kStringNone = 96;
-constexpr unsigned kStampNameControls[3] = {2310, 2339, 2584};
+constexpr unsigned kStampNameControls[3] = {Ctl::STAMP_CHAR_EDIT_NAME, Ctl::STAMP_IMAGE_EDIT_NAME,
+                                            Ctl::OVERLAY_EDIT_NAME};
 // The names of the stamp kinds 1-3: text stamp, image stamp, overlay.
 constexpr unsigned kStampKindNames[3] = {10376, 10377, 10378};
 constexpr uint64_t kLengthInDots = 0x80000000u;

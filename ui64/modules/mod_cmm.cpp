@@ -9,6 +9,7 @@
 #include "ui64/pages/controls_state.h"
 
 #include "common/base/str_convert.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
@@ -28,10 +29,14 @@ namespace {
 constexpr unsigned kPageQualityDialog = 1021, kPageBalance = 1038, kPageSelector = 4010;
 constexpr unsigned kPageAddProfile = 4011, kPageModifyProfile = 4012, kPageDensity = 4024;
 constexpr unsigned kPageQuality = 1006, kPageSaveUser = 1033, kPageFileReference = 4003;
-constexpr unsigned kSelector = 2256, kIntent = 2574, kSample = 2249, kNameField = 2823,
-                   kPathField = 2825, kReferenceButton = 2826;
-constexpr unsigned kModeChoice = 2632, kDensityChoice = 3029;
-constexpr unsigned kUserSwitch = 2133, kUserList = 2134, kUserButton = 2136;
+constexpr unsigned kSelector = Ctl::USER_QUALITY_CHOICE_ICMMODE, kIntent = Ctl::ICM_CHOICE_INTENT,
+                   kSample = Ctl::USER_QUALITY_SAMPLE, kNameField = Ctl::CMM_EDIT_NAME,
+                   kPathField = Ctl::CMM_EDIT_FILE, kReferenceButton = Ctl::CMM_BUTTON_REFERENCE;
+constexpr unsigned kModeChoice = Ctl::USER_QUALITY_CHOICE_MODE,
+                   kDensityChoice = Ctl::DENSITY_CHOICE_TYPE_DENSITY;
+constexpr unsigned kUserSwitch = Ctl::PRINTQUALITY_CHOICE_USER,
+                   kUserList = Ctl::PRINTQUALITY_CHOICE_USER_TYPE,
+                   kUserButton = Ctl::PRINTQUALITY_BUTTON_USER;
 constexpr int kFirstProfileOption = 565;
 constexpr uint64_t kFirstQualitySetOption = 135;
 // The places of the save dialog's list are the pictures of the eight quality sets.
@@ -47,23 +52,23 @@ struct ObjectControl {
     unsigned page, control, all;
 };
 constexpr ObjectControl kObjectControls[] = {
-    {kPageQualityDialog, 2258, Key::rdmDitherType},
+    {kPageQualityDialog, Ctl::USER_QUALITY_CHOICE_DITHERING, Key::rdmDitherType},
     {kPageQualityDialog, kSelector, Key::rdmColorMatchingMode},
-    {kPageQualityDialog, 2260, Key::rdmColorMode},
+    {kPageQualityDialog, Ctl::USER_QUALITY_CHOICE_GLAYMODE, Key::rdmColorMode},
     {kPageQualityDialog, kIntent, Key::rdmICMIntent},
-    {kPageQualityDialog, 2820, Key::rdmQualityFuncColorRevision},
-    {kPageBalance, 2264, Key::rdmBrightness},
-    {kPageBalance, 2263, Key::rdmBrightness},
-    {kPageBalance, 2267, Key::rdmContrast},
-    {kPageBalance, 2266, Key::rdmContrast},
-    {kPageBalance, 2270, Key::rdmSaturation},
-    {kPageBalance, 2269, Key::rdmSaturation},
-    {kPageBalance, 2273, Key::rdmColorBalanceR},
-    {kPageBalance, 2272, Key::rdmColorBalanceR},
-    {kPageBalance, 2275, Key::rdmColorBalanceG},
-    {kPageBalance, 2274, Key::rdmColorBalanceG},
-    {kPageBalance, 2277, Key::rdmColorBalanceB},
-    {kPageBalance, 2276, Key::rdmColorBalanceB},
+    {kPageQualityDialog, Ctl::USER_OTHERS_CHOICE_COLORREVISION, Key::rdmQualityFuncColorRevision},
+    {kPageBalance, Ctl::USER_QUALITY_SCROLLBAR_BRIGHTNESS, Key::rdmBrightness},
+    {kPageBalance, Ctl::USER_QUALITY_EDIT_BRIGHTNESS, Key::rdmBrightness},
+    {kPageBalance, Ctl::USER_QUALITY_SCROLLBAR_CONTRAST, Key::rdmContrast},
+    {kPageBalance, Ctl::USER_QUALITY_EDIT_CONTRAST, Key::rdmContrast},
+    {kPageBalance, Ctl::USER_QUALITY_SCROLLBAR_SATURATION, Key::rdmSaturation},
+    {kPageBalance, Ctl::USER_QUALITY_EDIT_SATURATION, Key::rdmSaturation},
+    {kPageBalance, Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCER, Key::rdmColorBalanceR},
+    {kPageBalance, Ctl::USER_QUALITY_EDIT_COLORBALANCER, Key::rdmColorBalanceR},
+    {kPageBalance, Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCEG, Key::rdmColorBalanceG},
+    {kPageBalance, Ctl::USER_QUALITY_EDIT_COLORBALANCEG, Key::rdmColorBalanceG},
+    {kPageBalance, Ctl::USER_QUALITY_SCROLLBAR_COLORBALANCEB, Key::rdmColorBalanceB},
+    {kPageBalance, Ctl::USER_QUALITY_EDIT_COLORBALANCEB, Key::rdmColorBalanceB},
     {kPageSelector, kSelector, Key::rdmColorMatchingMode},
     {kPageSelector, kIntent, Key::rdmICMIntent},
 };
@@ -520,9 +525,9 @@ int ModCmmOnDialogMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* 
     const unsigned pageId = page ? static_cast<unsigned>(page->groupId) : 0;
     if (message == kMsgRefocus) {
         if (pageId == kPageQualityDialog)
-            FocusControl(page, 2281);
+            FocusControl(page, Ctl::USER_QUALITY_EDIT_NAME);
         else if (pageId == kPageSaveUser)
-            FocusControl(page, 2455);
+            FocusControl(page, Ctl::SAVE_USER_EDIT_NAME);
         else
             return 0;
         return 1;

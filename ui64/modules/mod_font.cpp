@@ -6,6 +6,7 @@
 #include "ui64/framework/user_lists.h"
 #include "ui64/pages/controls_state.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/rules/desc_fonts.h"
 #include "common/settings/item_values.h"
@@ -17,8 +18,10 @@
 namespace {
 
 constexpr unsigned kPageFonts = 1009, kDialogFonts = 4004;
-constexpr unsigned kListDeviceFonts = 2384, kListSubstitution = 2385, kButtonDefault = 2386;
-constexpr unsigned kLabelFace = 2383, kLabelFaceDialog = 2291;
+constexpr unsigned kListDeviceFonts = Ctl::TTF_CHOICE_DEVICEFONT,
+                   kListSubstitution = Ctl::TTF_CHOICE_TTF,
+                   kButtonDefault = Ctl::TTF_BUTTON_DEFAULT;
+constexpr unsigned kLabelFace = Ctl::TTF_SELECT_TTF, kLabelFaceDialog = Ctl::USER_TTF_SELECT_TTF;
 constexpr int kNameChars = 32; // a printer font or face with its terminator
 
 // Text of list item i into a line buffer (kModFontLineChars); false when there is none or it

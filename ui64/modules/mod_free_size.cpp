@@ -6,6 +6,7 @@
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/user_lists.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/description/desc_image.h"
 #include "common/rules/desc_query.h"
@@ -22,12 +23,23 @@
 namespace {
 
 constexpr unsigned kPageUnit = 1013, kPageSlots = 1017, kPageInput = 1041;
-constexpr unsigned kEntryList = 2364, kSlotTray = 2217, kSlotDefault = 2227;
-constexpr unsigned kSlotEdits[] = {2220, 2224, 2392, 2394, 2398, 2400, 2365};
-constexpr unsigned kSlotSpins[] = {2221, 2225, 2393, 2395, 2399, 2401};
+constexpr unsigned kEntryList = Ctl::FREESIZE_CHOICE_ENTRY,
+                   kSlotTray = Ctl::FREESIZE_CHOICE_SOURCETRAY,
+                   kSlotDefault = Ctl::FREESIZE_BUTTON_DEFAULT;
+constexpr unsigned kSlotEdits[] = {Ctl::FREESIZE_EDIT_LENGTH_MM,   Ctl::FREESIZE_EDIT_WIDTH_MM,
+                                   Ctl::FREESIZE_EDIT_LENGTH_INCH, Ctl::FREESIZE_EDIT_WIDTH_INCH,
+                                   Ctl::FREESIZE_EDIT_WIDTH_MISC,  Ctl::FREESIZE_EDIT_LENGTH_MISC,
+                                   Ctl::FREESIZE_EDIT_NAME};
+constexpr unsigned kSlotSpins[] = {Ctl::FREESIZE_SPIN_LENGTH_MM,   Ctl::FREESIZE_SPIN_WIDTH_MM,
+                                   Ctl::FREESIZE_SPIN_LENGTH_INCH, Ctl::FREESIZE_SPIN_WIDTH_INCH,
+                                   Ctl::FREESIZE_SPIN_WIDTH_MISC,  Ctl::FREESIZE_SPIN_LENGTH_MISC};
 constexpr unsigned kSlotOrientation[] = {2679, 2680};
-constexpr unsigned kInputEdits[] = {2682, 2683, 2684, 2689, 2690, 2691};
-constexpr unsigned kInputSpins[] = {2685, 2686, 2687, 2692, 2693, 2694};
+constexpr unsigned kInputEdits[] = {Ctl::FREE_EDIT_LENGTH1, Ctl::FREE_EDIT_LENGTH2,
+                                    Ctl::FREE_EDIT_LENGTH3, Ctl::FREE_EDIT_WIDTH1,
+                                    Ctl::FREE_EDIT_WIDTH2,  Ctl::FREE_EDIT_WIDTH3};
+constexpr unsigned kInputSpins[] = {Ctl::FREE_SPIN_LENGTH1, Ctl::FREE_SPIN_LENGTH2,
+                                    Ctl::FREE_SPIN_LENGTH3, Ctl::FREE_SPIN_WIDTH1,
+                                    Ctl::FREE_SPIN_WIDTH2,  Ctl::FREE_SPIN_WIDTH3};
 constexpr unsigned kInputOthers[] = {2697, 2701, 2702, 2704};
 constexpr uint16_t kFirstSlotString = 109;
 constexpr int kSlots = 10;
@@ -175,10 +187,10 @@ int EntryListMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* contr
 struct RangeLabel {
     unsigned page, control, text;
 };
-constexpr RangeLabel kRangeLabels[] = {{kPageSlots, 2222, 13273},
-                                       {kPageSlots, 2226, 13275},
-                                       {kPageInput, 2710, 13274},
-                                       {kPageInput, 2711, 13276}};
+constexpr RangeLabel kRangeLabels[] = {{kPageSlots, Ctl::FREESIZE_STATIC_LENGTHRANGE, 13273},
+                                       {kPageSlots, Ctl::FREESIZE_STATIC_WIDTHRANGE, 13275},
+                                       {kPageInput, Ctl::FREE_STATIC_LENGTHRANGE, 13274},
+                                       {kPageInput, Ctl::FREE_STATIC_WIDTHRANGE, 13276}};
 
 bool IsRangeLabel(const OptionGroup* page, unsigned id) {
     for (const RangeLabel& l : kRangeLabels)

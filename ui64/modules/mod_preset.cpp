@@ -8,6 +8,7 @@
 
 #include "common/base/str_convert.h"
 #include "common/base/wide_path.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/device/bidi_state.h"
@@ -27,10 +28,13 @@
 namespace {
 
 constexpr unsigned kPagePreset = 1001, kPageMaintenance = 1007, kPageSave = 1032;
-constexpr unsigned kIconList = 2001, kButtonMaintenance = 2002, kButtonChange = 2003,
-                   kButtonDefault = 2034, kButtonUtility = 3010, kMaintenanceList = 2139;
+constexpr unsigned kIconList = Ctl::PRESET_ICONLIST, kButtonMaintenance = 2002,
+                   kButtonChange = Ctl::PRESET_BUTTON_CHANGE,
+                   kButtonDefault = Ctl::PRESET_BUTTON_DEFAULT,
+                   kButtonUtility = Ctl::PRESET_BUTTON_UTILITY,
+                   kMaintenanceList = Ctl::MAINTENANCE_ICONLIST;
 constexpr unsigned kMenuIconList = 20001, kMenuChange = 20002, kMenuMaintenance = 20003;
-constexpr unsigned kSaveName = 2452;
+constexpr unsigned kSaveName = Ctl::SAVE_PRESET_EDIT_PRESETNAME;
 constexpr DWORD kChangeNewEntry = 0x10000000u, kChangeDependent = 0x20000000u;
 constexpr uint16_t kMsgNotWritable = 10024, kMsgEmptyName = 10031, kMsgAskOverwrite = 10032,
                    kMsgListFull = 10049, kMsgNameTaken = 10052, kStrProposedPrefix = 564;
@@ -42,20 +46,41 @@ struct PageName {
 constexpr PageName kNameFields[] = {{kPageSave, kSaveName}, {1002, 2388}, {1003, 2389},
                                     {1004, 2390},           {1005, 2391}, {1042, 2733},
                                     {4016, 2924},           {4030, 3113}};
-constexpr unsigned kCombos[] = {2036, 2078, 2095, 2921, 3112, 2109, 2713};
-constexpr unsigned kNameEdits[] = {2388, 2389, 2390, 2924, 3113, 2391, 2733};
-constexpr unsigned kMaintenanceButtons[] = {2002, 2037, 2079, 2096, 2922, 3114, 2114, 2714};
+constexpr unsigned kCombos[] = {
+    Ctl::BASIC_CHOICE_PRESETNAME,        Ctl::EDIT_CHOICE_PRESETNAME,
+    Ctl::FINISH_CHOICE_PRESETNAME,       Ctl::MASTERPRINT_CHOICE_PRESETNAME,
+    Ctl::MASTERPRINT2_CHOICE_PRESETNAME, Ctl::OTHERS_CHOICE_PRESETNAME,
+    Ctl::CVRMARK_CHOICE_PRESETNAME};
+constexpr unsigned kNameEdits[] = {Ctl::BASIC_EDIT_NAME,        Ctl::EDIT_EDIT_NAME,
+                                   Ctl::FINISH_EDIT_NAME,       Ctl::MASTERPRINT_EDIT_NAME,
+                                   Ctl::MASTERPRINT2_EDIT_NAME, Ctl::OTHERS_EDIT_NAME,
+                                   Ctl::CVRMARK_EDIT_NAME};
+constexpr unsigned kMaintenanceButtons[] = {
+    Ctl::PRESET_BUTTON_MAINTENANCE,      Ctl::BASIC_BUTTON_MAINTENANCE,
+    Ctl::EDIT_BUTTON_MAINTENANCE,        Ctl::FINISH_BUTTON_MAINTENANCE,
+    Ctl::MASTERPRINT_BUTTON_MAINTENANCE, Ctl::MASTERPRINT2_BUTTON_MAINTENANCE,
+    Ctl::OTHERS_BUTTON_MAINTENANCE,      Ctl::CVRMARK_BUTTON_MAINTENANCE};
 
 struct Row {
     unsigned page, control;
 };
-constexpr Row kPresetControls[] = {{1007, 2139}, {1001, 2001}, {1002, 2036}, {1002, 2388},
-                                   {1003, 2078}, {1003, 2389}, {1004, 2095}, {1004, 2390},
-                                   {4016, 2921}, {4016, 2924}, {4030, 3112}, {4030, 3113},
-                                   {1005, 2109}, {1005, 2391}, {1042, 2713}, {1042, 2733}};
-constexpr Row kSourceControls[] = {{1001, 2007}, {1002, 2007}};
-constexpr Row kOutputControls[] = {{1001, 2011}, {1002, 2066}};
-constexpr Row kPaperControls[] = {{1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}};
+constexpr Row kPresetControls[] = {
+    {1007, Ctl::MAINTENANCE_ICONLIST},           {1001, Ctl::PRESET_ICONLIST},
+    {1002, Ctl::BASIC_CHOICE_PRESETNAME},        {1002, Ctl::BASIC_EDIT_NAME},
+    {1003, Ctl::EDIT_CHOICE_PRESETNAME},         {1003, Ctl::EDIT_EDIT_NAME},
+    {1004, Ctl::FINISH_CHOICE_PRESETNAME},       {1004, Ctl::FINISH_EDIT_NAME},
+    {4016, Ctl::MASTERPRINT_CHOICE_PRESETNAME},  {4016, Ctl::MASTERPRINT_EDIT_NAME},
+    {4030, Ctl::MASTERPRINT2_CHOICE_PRESETNAME}, {4030, Ctl::MASTERPRINT2_EDIT_NAME},
+    {1005, Ctl::OTHERS_CHOICE_PRESETNAME},       {1005, Ctl::OTHERS_EDIT_NAME},
+    {1042, Ctl::CVRMARK_CHOICE_PRESETNAME},      {1042, Ctl::CVRMARK_EDIT_NAME}};
+constexpr Row kSourceControls[] = {{1001, Ctl::PRESET_CHOICE_SOURCETRAY},
+                                   {1002, Ctl::PRESET_CHOICE_SOURCETRAY2}};
+constexpr Row kOutputControls[] = {{1001, Ctl::PRESET_CHOICE_OUTPUT},
+                                   {1002, Ctl::BASIC_CHOICE_OUTPUT}};
+constexpr Row kPaperControls[] = {{1001, Ctl::PRESET_CHOICE_PAPERSIZE},
+                                  {1001, Ctl::PRESET_CHOICE_PRINTSIZE},
+                                  {1002, Ctl::PRESET_CHOICE_PAPERSIZE2},
+                                  {1002, Ctl::BASIC_CHOICE_PRINTSIZE}};
 
 // The file-name offset of the last open or save file dialog, one for the process.
 std::atomic<int> dialogNameOffset{0};
@@ -432,7 +457,7 @@ void ModPresetProposeName(SettingsContext* ctx) {
     WCHAR* text = ctx->work->textBuffer;
     ResLoadString(ctx, kStrProposedPrefix, text, kTextBufferChars, 1);
     WCHAR name[kTextBufferChars] = {};
-    ItemMemberGetString(ctx, 2389, name);
+    ItemMemberGetString(ctx, Ctl::EDIT_EDIT_NAME, name);
     const size_t used = WideLength(text);
     lstrcpynW(text + used, name, static_cast<int>(kTextBufferChars - used));
     if (ModPresetFindByName(ctx, name, static_cast<int>(Selected(ctx) - kPresetFirstValue)) >= 0)

@@ -9,6 +9,7 @@
 #include "ui64/framework/preset_refresh.h"
 
 #include "common/base/wide_path.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/device/bidi_query.h"
 #include "common/settings/item_values.h"
@@ -23,9 +24,15 @@
 
 namespace {
 
-constexpr unsigned kList = 2139, kDelete = 2140, kRefresh = 2141, kLoad = 2142, kMoveBack = 2143,
-                   kMoveNext = 2144, kNameField = 2145, kCommentField = 2146, kSave = 2705,
-                   kClose = 8;
+constexpr unsigned kList = Ctl::MAINTENANCE_ICONLIST,
+                   kDelete = Ctl::MAINTENANCE_BUTTON_PRESET_DELETE,
+                   kRefresh = Ctl::MAINTENANCE_BUTTON_REFRESH,
+                   kLoad = Ctl::MAINTENANCE_BUTTON_PRESET_LOAD,
+                   kMoveBack = Ctl::MAINTENANCE_BUTTON_MOVEBACK,
+                   kMoveNext = Ctl::MAINTENANCE_BUTTON_MOVENEXT,
+                   kNameField = Ctl::MAINTENANCE_EDIT_PRESETNAME,
+                   kCommentField = Ctl::MAINTENANCE_EDIT_HELP,
+                   kSave = Ctl::MAINTENANCE_BUTTON_PRESET_SAVE, kClose = 8;
 constexpr uint16_t kMsgNameTaken = 10052, kMsgEmptyName = 10031;
 constexpr int kEntries = 16;
 

@@ -7,6 +7,7 @@
 #include "ui64/pages/controls_state.h"
 
 #include "common/base/str_convert.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/model_lookups.h"
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr DWORD kChangeNewEntry = 0x10000000u;
-constexpr unsigned kNameField = 2145;
+constexpr unsigned kNameField = Ctl::MAINTENANCE_EDIT_PRESETNAME;
 constexpr uint16_t kPageSave = 1032;
 constexpr uint16_t kMsgNotWritable = 10024, kMsgEmptyName = 10031, kMsgAskOverwrite = 10032;
 

@@ -11,6 +11,7 @@
 #include "ui64/framework/user_lists.h"
 
 #include "common/base/str_convert.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/admin_locks.h"
@@ -29,17 +30,27 @@ namespace {
 constexpr unsigned kEventStampPreview = 7;
 constexpr unsigned kPageEdit = 1003, kPageTextStamp = 1022, kPageImageStamp = 1023,
                    kPageMargin = 1024, kPageOverlay = 1037, kPageCopyProtect = 4017;
-constexpr unsigned kStampSwitch = 2088, kStampList = 2089, kEditStamp = 2090, kAddText = 2091,
-                   kAddImage = 2092, kPageDefault = 2093, kDeleteStamp = 2406, kAddOverlay = 2407;
-constexpr unsigned kTextDefault = 2330, kImageDefault = 2347, kOverlayDefault = 2581;
-constexpr unsigned kTextName = 2310, kImageName = 2339, kOverlayName = 2584, kTextField = 2312,
-                   kImageFile = 2341, kOverlayFile = 2586;
-constexpr unsigned kStampFont = 2314, kHeaderFont = 2647, kCopyFont = 2948;
-constexpr unsigned kMarginDefault = 2357, kCopyDefault = 2973;
-constexpr unsigned kMarginEdits[] = {2352, 2355, 2396, 2605};
+constexpr unsigned kStampSwitch = Ctl::EDIT_CHOICE_STAMP, kStampList = Ctl::EDIT_CHOICE_STAMP_TYPE,
+                   kEditStamp = Ctl::EDIT_BUTTON_STAMP, kAddText = Ctl::EDIT_BUTTON_CHARSTAMP,
+                   kAddImage = Ctl::EDIT_BUTTON_IMAGESTAMP, kPageDefault = Ctl::EDIT_BUTTON_DEFAULT,
+                   kDeleteStamp = Ctl::EDIT_BUTTON_STAMP_DEL,
+                   kAddOverlay = Ctl::EDIT_BUTTON_OVERLAY;
+constexpr unsigned kTextDefault = Ctl::STAMP_CHAR_BUTTON_DEFAULT, kImageDefault = 2347,
+                   kOverlayDefault = 2581;
+constexpr unsigned kTextName = Ctl::STAMP_CHAR_EDIT_NAME, kImageName = Ctl::STAMP_IMAGE_EDIT_NAME,
+                   kOverlayName = Ctl::OVERLAY_EDIT_NAME, kTextField = Ctl::STAMP_CHAR_EDIT_CHAR,
+                   kImageFile = Ctl::STAMP_IMAGE_EDIT_FILE, kOverlayFile = Ctl::OVERLAY_EDIT_FILE;
+constexpr unsigned kStampFont = Ctl::STAMP_CHAR_CHOICE_FONT, kHeaderFont = Ctl::HF_CHOICE_FONT,
+                   kCopyFont = Ctl::ILLEGALCOPY_PROTECT_CHOICE_FONT;
+constexpr unsigned kMarginDefault = Ctl::MARGIN_BUTTON_DEFAULT,
+                   kCopyDefault = Ctl::ILLEGALCOPY_PROTECT_BUTTON_DEFAULT;
+constexpr unsigned kMarginEdits[] = {Ctl::MARGIN_EDIT_FACE_MM, Ctl::MARGIN_EDIT_BACK_MM,
+                                     Ctl::MARGIN_EDIT_MARGIN, Ctl::MARGIN_EDIT_MARGIN_TB};
 // The layout page's margin and shift fields and their labels, which name the unit they are in.
-constexpr unsigned kLengthFields[] = {2468, 2469, 2470, 2602};
-constexpr unsigned kLengthLabels[] = {2471, 2472, 2473, 2601};
+constexpr unsigned kLengthFields[] = {Ctl::EDIT_EDIT_MARGIN_FACE, Ctl::EDIT_EDIT_MARGIN_BACK,
+                                      Ctl::EDIT_EDIT_MARGIN, Ctl::EDIT_EDIT_SHIFT_Y};
+constexpr unsigned kLengthLabels[] = {Ctl::EDIT_STATIC_MARGIN_FACE, Ctl::EDIT_STATIC_MARGIN_BACK,
+                                      Ctl::EDIT_STATIC_MARGIN_POSITION, Ctl::EDIT_STATIC_SHIFT_Y};
 // The texts beside the margin fields: each field's range in the unit the fields show.
 struct MarginRange {
     unsigned label, field;
@@ -331,7 +342,7 @@ bool MarginExtrasOffered(SettingsContext* ctx, OptionGroup* page) {
 // hidden under the anchor, the buttons moved up and the dialog shortened by what the group took.
 void CompactMarginDialog(OptionGroup* page) {
     HWND dialog = page->window;
-    HWND anchor = ModControlWindow(page, 3199);
+    HWND anchor = ModControlWindow(page, Ctl::MARGIN_STATIC_POINT);
     if (!dialog || !anchor)
         return;
     RECT a{};
@@ -361,8 +372,8 @@ void CompactMarginDialog(OptionGroup* page) {
         ModWmRectToClient(dialog, &r);
         MoveWindow(w, r.left, a.top, r.right - r.left, r.bottom - r.top, TRUE);
     }
-    HWND unit = ModControlWindow(page, 2505);
-    HWND form = ModControlWindow(page, 2664);
+    HWND unit = ModControlWindow(page, Ctl::MARGIN_BUTTON_UNIT);
+    HWND form = ModControlWindow(page, Ctl::HF_STATIC_STR_FORM);
     if (unit && form) {
         RECT u{}, f{};
         GetWindowRect(unit, &u);

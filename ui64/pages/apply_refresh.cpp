@@ -4,6 +4,7 @@
 #include "ui64/pages/pages.h"
 #include "ui64/pages/controls_state.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/rules/cond_eval.h"
 #include "common/settings/context_state.h"
@@ -77,7 +78,8 @@ void ReselectPreset(SettingsContext* ctx, OptionGroup* group, uint64_t before) {
     ListApplyPresetByIndex(ctx, n);
     ItemSetOptionById(ctx, Key::rdmPresetNo, static_cast<uint64_t>(n + kPresetKeyBase));
     if (group && group->window)
-        SendDlgItemMessageW(group->window, 2001, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
+        SendDlgItemMessageW(group->window, Ctl::PRESET_ICONLIST, LB_SETCURSEL,
+                            static_cast<WPARAM>(n), 0);
     PageRefresh(ctx, group, 1);
 }
 
@@ -107,7 +109,7 @@ bool LocksApply(SettingsContext* ctx) {
 static_assert(std::size(kStoreLockedKeys) == PageLockedValues::kKeys);
 
 // The layout pictures of the N-up settings, portrait and landscape.
-constexpr uint16_t kNupPictures[] = {2085, 2466};
+constexpr uint16_t kNupPictures[] = {Ctl::EDIT_CHOICE_NUP_TYPE, Ctl::EDIT_CHOICE_NUP_TYPE_LAND};
 constexpr uint64_t kNupOnePage = 0; // the one-page layout, in both orientations
 
 // The one-page picture the user picks in the N-up pictures switches N-up off, as the job then
@@ -384,8 +386,8 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
         } else if (PageDisabledStateChanged(ctx, group, m) || PageExcludedStateChanged(ctx, m)) {
             if (m->kind >= 42 && m->kind <= 49 && !(m->flags & 0x4000000) && !(m->lockFlags & 2))
                 PageBindControl(ctx, group, m);
-        } else if (!full && (!m->item || !(m->item->state & 3)) && m->controlId != 2406 &&
-                   !DependencyChanged(ctx, m)) {
+        } else if (!full && (!m->item || !(m->item->state & 3)) &&
+                   m->controlId != Ctl::EDIT_BUTTON_STAMP_DEL && !DependencyChanged(ctx, m)) {
             RECT update{};
             if (!GetUpdateRect(m->window, &update, FALSE))
                 continue;
@@ -409,7 +411,7 @@ void PageRefresh(SettingsContext* ctx, OptionGroup* group, int full) {
         m->state = static_cast<uint16_t>((m->state & ~0xCu) | (disabled << 2));
         const bool enabled = IsWindowEnabled(m->window) != FALSE;
         if (enabled == (disabled != 0)) {
-            if (!(m->controlId == 2164 && disabled))
+            if (!(m->controlId == Ctl::OPTION_CHOICE_OPTION && disabled))
                 EnableWindow(m->window, disabled ? FALSE : TRUE);
             if (m->kind == 23)
                 EnableScrollBar(m->window, SB_CTL, disabled ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);

@@ -3,6 +3,7 @@
 // job-control plug-in's values.
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/device/job_control.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr DWORD kMaskAll = kJcDocumentValues | kJcUserCodeValue;
 constexpr DWORD kMaskNetworkKey = 8192;
 constexpr int kDevicePage = 4019;
-constexpr int kNetworkKeyControl = 2988;
+constexpr int kNetworkKeyControl = Ctl::ADVANCED_EDIT_NETWORK_KEY;
 constexpr DWORD kNetworkKeyState = 4;
 constexpr DWORD kUserCodeId = 1; // the job-control plug-in's value of the user code
 

@@ -4,6 +4,7 @@
 #include "ui64/pages/controls_state.h"
 #include "ui64/pages/ui_drawing.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -221,11 +222,14 @@ bool AtEnd(SettingsContext* ctx, const GroupMember* m, int x) {
     return (x <= w && v <= r->minimum) || (x >= client.right - w && v >= r->maximum);
 }
 
-constexpr uint16_t kInputCombo = 2007, kOutputCombo = 2066;
-constexpr uint16_t kPaperPreview = 2039, kOptionList = 2164;
+constexpr uint16_t kInputCombo = Ctl::PRESET_CHOICE_SOURCETRAY,
+                   kOutputCombo = Ctl::BASIC_CHOICE_OUTPUT;
+constexpr uint16_t kPaperPreview = Ctl::BASIC_STATIC_PREVIEW,
+                   kOptionList = Ctl::OPTION_CHOICE_OPTION;
 
 bool IsPrinterPicture(const GroupMember* m) {
-    return (m->kind == 2 || m->kind == 3) && (m->controlId == 2067 || m->controlId == 3203);
+    return (m->kind == 2 || m->kind == 3) &&
+           (m->controlId == Ctl::BASIC_BMP_PRINTER || m->controlId == Ctl::BASIC_BMP_EXTENSIONS);
 }
 
 bool DragCursorShown(const PageUiState* ui) {
@@ -440,7 +444,8 @@ int PageControlMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* me
 
 int PageMemberMessage(SettingsContext* ctx, OptionGroup* group, GroupMember* member, UINT message,
                       WPARAM wParam, LPARAM lParam) {
-    if ((message == WM_RBUTTONDOWN && member->controlId == 2001) || (member->state & 3) == 1)
+    if ((message == WM_RBUTTONDOWN && member->controlId == Ctl::PRESET_ICONLIST) ||
+        (member->state & 3) == 1)
         return 0;
     int result = PageDispatchMessage(ctx, group, member, message, wParam, lParam);
     if (!result)
@@ -647,9 +652,7 @@ LRESULT CtlCommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             PAINTSTRUCT ps{};
             BeginPaint(window, &ps);
             EndPaint(window, &ps);
-            int64_t answer[1] = {0};
-            CtlNotify(ctx, 58, m, answer, 1);
-            if (answer[0])
+            if (CtlMemberFlag(ctx, kModEventRightToLeft, m))
                 CtlPaintSliderMirrored(ctx, group, m);
             else
                 CtlPaintSliderNormal(ctx, group, m);

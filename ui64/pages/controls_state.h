@@ -60,6 +60,9 @@ WString CtlShownFace(SettingsContext* ctx, unsigned faceKey,
 // slots as the modules left them.
 void CtlNotify(SettingsContext* ctx, unsigned event, GroupMember* member, int64_t* slots,
                size_t count);
+// Asks the modules a member's flag (an event whose record is ModMemberFlagEvent, flag preset
+// 0): whether a module set it.
+bool CtlMemberFlag(SettingsContext* ctx, unsigned event, GroupMember* member);
 // Whether the member is excluded (bits 0-1) or disabled (bits 2-3).
 inline bool CtlExcluded(const GroupMember* m) {
     return (m->state & 3) != 0;

@@ -5,6 +5,7 @@
 
 #include "ui64/modules/ui_modules.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/settings/context_state.h"
 #include "common/storage/resource_strings.h"
 
@@ -158,7 +159,8 @@ void PageShowPopup(SettingsContext* ctx, GroupMember* member, HWND page, int x, 
         return;
     PageControlState* s = UiControls(ctx);
     int key = x;
-    if (member && (member->controlId == 2067 || member->controlId == 3203))
+    if (member && (member->controlId == Ctl::BASIC_BMP_PRINTER ||
+                   member->controlId == Ctl::BASIC_BMP_EXTENSIONS))
         key = y;
     // An icon list's popup belongs to the entry under the pointer, wherever in its cell it rests.
     POINT cellCentre{x, y};

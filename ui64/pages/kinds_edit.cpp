@@ -267,6 +267,12 @@ void CtlNotify(SettingsContext* ctx, unsigned event, GroupMember* member, int64_
         slots[i] = record[i + 1];
 }
 
+bool CtlMemberFlag(SettingsContext* ctx, unsigned event, GroupMember* member) {
+    ModMemberFlagEvent e{member, 0};
+    CtxNotifyModules(ctx, event, &e);
+    return e.flag != 0;
+}
+
 int CtlEditInit(SettingsContext*, OptionGroup*, GroupMember* m) {
     if (!m->item || !m->window)
         return 0;
@@ -477,11 +483,10 @@ void CtlNumericEditUpdate(SettingsContext* ctx, OptionGroup*, GroupMember* m) {
     // A number typed past the range stays as typed until the field is left, which judges it.
     bool keep = focused && UiPages(ctx)->typedPastRange == m;
     if (IsLength(m) && !ItemIsMetricUnit(ctx) && !empty) {
-        int64_t inch[1] = {0};
-        CtlNotify(ctx, kModEventSizeControl, m, inch, 1);
-        keep = keep || (inch[0] && CtlParseFixedPoint(text.c_str(), 100, ctx) ==
-                                       static_cast<int64_t>(ItemDotsToDisplayUnit(
-                                           ctx, 0, static_cast<LONG>(shown))));
+        const bool inch = CtlMemberFlag(ctx, kModEventSizeControl, m);
+        keep = keep || (inch && CtlParseFixedPoint(text.c_str(), 100, ctx) ==
+                                    static_cast<int64_t>(
+                                        ItemDotsToDisplayUnit(ctx, 0, static_cast<LONG>(shown))));
     }
     // An empty field keeps its emptiness only while the user is typing there: emptied by the
     // user, not yet filled (a dialog's first field has the focus from its opening on).

@@ -48,9 +48,7 @@ struct TabRecord {
 };
 
 bool RightToLeft(SettingsContext* ctx, GroupMember* m) {
-    int64_t answer[1] = {0};
-    CtlNotify(ctx, kModEventRightToLeft, m, answer, 1);
-    return answer[0] != 0;
+    return CtlMemberFlag(ctx, kModEventRightToLeft, m);
 }
 
 void Range(const GroupMember* m, int* low, int* high, int fallbackLow, int fallbackHigh) {

@@ -250,9 +250,7 @@ int CtlSliderPress(SettingsContext* ctx, OptionGroup* group, GroupMember* m, LPA
     if (x > w && x < client.right - w)
         return 0;
     const bool leftButton = x <= w;
-    int64_t answer[1] = {0};
-    CtlNotify(ctx, kModEventRightToLeft, m, answer, 1);
-    const bool plus = leftButton == (answer[0] != 0);
+    const bool plus = leftButton == CtlMemberFlag(ctx, kModEventRightToLeft, m);
     RECT screen{};
     GetWindowRect(m->window, &screen);
     const int left = leftButton ? screen.left : screen.right - w;

@@ -2,6 +2,7 @@
 // window of a slow device query.
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 
@@ -144,7 +145,7 @@ HWND MsgShowWaitWindow(SettingsContext* ctx, HWND, uint16_t stringId) {
         SetWindowTextW(window, name);
     WCHAR* text = ctx->work->textBuffer;
     ResLoadString(ctx, stringId, text, kTextBufferChars, 1);
-    SetDlgItemTextW(window, 5005, text);
+    SetDlgItemTextW(window, Ctl::STATUS_MESSAGE, text);
     ShowWindow(window, SW_SHOW);
     return window;
 }

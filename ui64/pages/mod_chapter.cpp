@@ -9,6 +9,7 @@
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/modules/modules.h"
 #include "common/rules/cond_eval.h"
@@ -29,8 +30,11 @@ using namespace Key;
 constexpr unsigned kAdd = 300, kDelete = 301, kDeleteAll = 302;
 constexpr unsigned kEventClose = 25;
 constexpr uint16_t kChapterPage = 1044, kCoverMarkPage = 1042;
-constexpr uint16_t kPageText = 2776, kTrayCombo = 2771, kList = 2800, kReadOnlyList = 2813;
-constexpr uint16_t kChaptersBox = 2726, kDeleteButton = 2802;
+constexpr uint16_t kPageText = Ctl::CHAPTER_PAGE, kTrayCombo = Ctl::CHAPTER_CHOICE_TRAY,
+                   kList = Ctl::CHAPTER_CHOICE_CHAPTER,
+                   kReadOnlyList = Ctl::CVRMARK_CHOICE_CHAPTERLIST;
+constexpr uint16_t kChaptersBox = Ctl::CVRMARK_CHOICE_CHAPTER,
+                   kDeleteButton = Ctl::CHAPTER_BUTTON_DELL;
 constexpr unsigned kMsgBadChar = 12049, kMsgBadPage = 10073, kMsgTooMany = 10065,
                    kMsgOverlap = 12045, kMsgCoverRange = 12046, kMsgTooManyTrays = 10066,
                    kMsgPrintSides = 10068, kMsgConfirmDelete = 10064, kMsgConfirmDeleteAll = 12001,
@@ -57,10 +61,10 @@ struct SpecialCombo {
     TrayNote note;
 };
 constexpr SpecialCombo kSpecialCombos[] = {
-    {2440, {rdmCoverDefTray, 1, 916, 0, -1}},
-    {2752, {rdmCoverDefTray, 1, 916, 0, -1}},
-    {2443, {rdmMPDefTray, 2, 911, 0, -1}},
-    {2846, {rdmReverseCoverDefTray, 64, 919, 0, -1}},
+    {Ctl::COVER_CHOICE_TRAY, {rdmCoverDefTray, 1, 916, 0, -1}},
+    {Ctl::BACKCOVER_CHOICE_TRAY, {rdmCoverDefTray, 1, 916, 0, -1}},
+    {Ctl::MARK_CHOICE_TRAY, {rdmMPDefTray, 2, 911, 0, -1}},
+    {Ctl::REVERSECOVER_CHOICE_TRAY, {rdmReverseCoverDefTray, 64, 919, 0, -1}},
 };
 
 int64_t option(SettingsContext* ctx, unsigned key) {
@@ -378,10 +382,20 @@ struct Caption {
 constexpr auto kFull = PageDrawTrayCaptionFull;
 constexpr auto kSize = PageDrawTrayCaptionSize;
 constexpr auto kName = PageDrawTrayCaptionName;
-constexpr Caption kChapterCaptions[] = {{2772, kFull}, {2462, kFull}, {2782, kSize}, {2463, kName}};
-constexpr Caption kSpecialCaptions[] = {{2458, kFull}, {2462, kFull}, {2518, kFull}, {2754, kFull},
-                                        {2847, kFull}, {2459, kSize}, {2519, kSize}, {2760, kSize},
-                                        {2848, kSize}, {2463, kName}};
+constexpr Caption kChapterCaptions[] = {{Ctl::CHAPTER_STATIC_TRAY1_COVER, kFull},
+                                        {Ctl::COVER_STATIC_TRAY1_NORMAL, kFull},
+                                        {Ctl::CHAPTER_STATIC_TRAY2_COVER, kSize},
+                                        {Ctl::COVER_STATIC_TRAY2_NORMAL, kName}};
+constexpr Caption kSpecialCaptions[] = {{Ctl::COVER_STATIC_TRAY1_COVER, kFull},
+                                        {Ctl::COVER_STATIC_TRAY1_NORMAL, kFull},
+                                        {Ctl::MARK_STATIC_TRAY1_MARK, kFull},
+                                        {Ctl::BACKCOVER_STATIC_TRAY1_BACKCOVER, kFull},
+                                        {Ctl::REVERSECOVER_STATIC_TRAY1_REVERSECOVER, kFull},
+                                        {Ctl::COVER_STATIC_TRAY2_COVER, kSize},
+                                        {Ctl::MARK_STATIC_TRAY2_MARK, kSize},
+                                        {Ctl::BACKCOVER_STATIC_TRAY2_BACKCOVER, kSize},
+                                        {Ctl::REVERSECOVER_STATIC_TRAY2_REVERSECOVER, kSize},
+                                        {Ctl::COVER_STATIC_TRAY2_NORMAL, kName}};
 
 // The caption of a listed control, for the tray of the control's current value; -1 unlisted.
 template <size_t N>

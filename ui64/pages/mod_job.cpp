@@ -15,6 +15,7 @@
 #include "ui64/pages/pages.h"
 
 #include "common/base/printer_data.h"
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
 #include "common/catalogue/model_tables.h"
@@ -49,13 +50,25 @@ constexpr uint16_t kTrayNamePage = 1015, kJobPage = 1019, kVersionPage = 1025, k
 constexpr uint16_t kAdvancedPage = 4019, kAtPasswordPage = 4020, kNetworkKeyPage = 4021,
                    kAuthenticationPage = 4022, kDiskLimitPage = 4029;
 constexpr uint16_t kUserCodeConfirmPage = 1028, kPasswordInputPage = 4005;
-constexpr uint16_t kUserId = 2241, kOwner = 2423, kMergeName = 2243;
-constexpr uint16_t kDocuments[] = {2532, 3058, 3059, 3107};
-constexpr uint16_t kPasswords[] = {2245, 2533, 3060, 3108};
-constexpr uint16_t kNetworkKey = 2988, kAtPassword = 2996, kNetworkKeyConfirm = 2999;
-constexpr uint16_t kAuthSwitch = 3000, kAuthUser = 3003, kAuthPassword = 3006, kDiskLimit = 3110;
-constexpr uint16_t kVersionButton = 2112, kVersionText = 3086, kA4Fit = 2877, kPrintArea = 2152,
-                   kUserCodeButton = 2570;
+constexpr uint16_t kUserId = Ctl::PRINTTYPE_EDIT_USERID, kOwner = Ctl::PRINTTYPE_EDIT_OWNER,
+                   kMergeName = Ctl::PRINTTYPE_EDIT_NAME;
+constexpr uint16_t kDocuments[] = {Ctl::PRINTTYPE_EDIT_DOCUMENT, Ctl::PRINTTYPE_EDIT_NAME_HOLD,
+                                   Ctl::PRINTTYPE_EDIT_NAME_SAVE,
+                                   Ctl::PRINTTYPE_EDIT_NAME_PRINT_AND_SAVE};
+constexpr uint16_t kPasswords[] = {
+    Ctl::PRINTTYPE_EDIT_PASSWORD, Ctl::PRINTTYPE_EDIT_PASSWORD_STORED,
+    Ctl::PRINTTYPE_EDIT_PASSWORD_SAVE, Ctl::PRINTTYPE_EDIT_PASSWORD_PRINT_AND_SAVE};
+constexpr uint16_t kNetworkKey = Ctl::ADVANCED_EDIT_NETWORK_KEY,
+                   kAtPassword = Ctl::ATPASSWORD_INPUT_EDIT_PASSWORD,
+                   kNetworkKeyConfirm = Ctl::NETWORK_KEY_INPUT_EDIT_KEY;
+constexpr uint16_t kAuthSwitch = Ctl::AUTHENTICATION_CHOICE_AUTHENTICATION,
+                   kAuthUser = Ctl::AUTHENTICATION_EDIT_USER,
+                   kAuthPassword = Ctl::AUTHENTICATION_EDIT_PASSWORD,
+                   kDiskLimit = Ctl::DISKLIMIT_EDIT_DISKLIMIT;
+constexpr uint16_t kVersionButton = Ctl::OTHERS_BUTTON_VERSION,
+                   kVersionText = Ctl::VERSION2_STATUS_LIST, kA4Fit = Ctl::INIT_CHOICE_A4FIT,
+                   kPrintArea = Ctl::INIT_CHOICE_PRINTAREA,
+                   kUserCodeButton = Ctl::INIT_BUTTON_USERCODE;
 constexpr uint16_t kMsgNoPermission = 7005;
 // The version dialog's fields that stay empty until the printer is asked, and the user code
 // until one is entered, each with the text it shows meanwhile.
@@ -63,15 +76,20 @@ constexpr uint16_t kTextNotRead = 7008, kTextNoUserCode = 7009;
 struct EmptyFieldNote {
     uint16_t control, text;
 };
-constexpr EmptyFieldNote kVersionNotes[] = {
-    {2555, kTextNotRead}, {2557, kTextNotRead}, {2553, kTextNoUserCode}};
+constexpr EmptyFieldNote kVersionNotes[] = {{Ctl::VERSION_EDIT_SYSTEM, kTextNotRead},
+                                            {Ctl::VERSION_EDIT_QORV, kTextNotRead},
+                                            {Ctl::VERSION_EDIT_USERCODE, kTextNoUserCode}};
 constexpr DWORD kPrinterAllAccess = 0xF000C; // PRINTER_ALL_ACCESS
 constexpr unsigned kMsgPasswordDiffers = 10034, kMsgAtPasswordDiffers = 12013,
                    kMsgNetworkKeyDiffers = 12014, kMsgMergeExists = 10050, kMsgMergeBadName = 10051,
                    kMsgPrintArea = 10056, kMsgTrayNamesInProperties = 12035;
-constexpr uint16_t kTrayFrame = 2159, kAcquireButton = 2160;
-constexpr uint16_t kFramedCaptions[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
-constexpr uint16_t kTrayCaptionMoved = 2411, kTrayCaptionPlace = 2540;
+constexpr uint16_t kTrayFrame = Ctl::INIT_GROUP_OPTION, kAcquireButton = Ctl::INIT_BUTTON_OPTION;
+constexpr uint16_t kFramedCaptions[] = {
+    Ctl::INIT_STATIC_TRAY1,  Ctl::INIT_STATIC_MULTITRAY, Ctl::INIT_STATIC_TRAY2,
+    Ctl::INIT_STATIC_TRAY3,  Ctl::INIT_STATIC_TRAY4,     Ctl::INIT_STATIC_TRAY5,
+    Ctl::INIT_STATIC_NTRAY5, Ctl::INIT_STATIC_LCTTRAY,   Ctl::INIT_STATIC_MANUALTRAY};
+constexpr uint16_t kTrayCaptionMoved = Ctl::INIT_STATIC_MULTITRAY,
+                   kTrayCaptionPlace = Ctl::INIT_STATIC_MANUALTRAY;
 constexpr uint64_t kModelMovedCaption = 140;
 constexpr int kJobPasswordChars = 8, kAtPasswordChars = 192, kNetworkKeyChars = 32;
 constexpr int kDialogCancelled = 2, kDialogNo = 7;
@@ -142,7 +160,9 @@ void copyText(SettingsContext* ctx, unsigned from, unsigned to) {
 // the installed-options list and the buttons that put them back too: OK could store none of
 // them.
 bool greyWithoutPermission(SettingsContext* ctx, void* data) {
-    static constexpr uint16_t kRestoreButtons[] = {2164, 2176, 2210, 2386, 2993, 3158};
+    static constexpr uint16_t kRestoreButtons[] = {
+        Ctl::OPTION_CHOICE_OPTION, Ctl::OPTION_BUTTON_DEFAULT,   Ctl::PRINTPOST_BUTTON_DEFAULT,
+        Ctl::TTF_BUTTON_DEFAULT,   Ctl::ADVANCED_BUTTON_DEFAULT, Ctl::LIMITATION_BUTTON_DEFAULT};
     auto* q = static_cast<ModDisabledQuestion*>(data);
     const UiSheetState* sheet = UiSheet(ctx);
     if (!q || !q->control || sheet->sheetKind != kDeviceSheet || sheet->sheetPermission)
@@ -164,8 +184,8 @@ bool greyPrinterSettingsOutsideProperties(SettingsContext* ctx, void* data) {
     if (!q || !q->control || !q->page || UiSheet(ctx)->sheetKind == kDeviceSheet)
         return false;
     const uint16_t id = q->control->controlId;
-    const bool trayName =
-        q->page->groupId == kTrayNamePage && (id == 2210 || q->control->item != nullptr);
+    const bool trayName = q->page->groupId == kTrayNamePage &&
+                          (id == Ctl::PRINTPOST_BUTTON_DEFAULT || q->control->item != nullptr);
     const bool authenticationSwitch = q->page->groupId == kAuthenticationPage && id == kAuthSwitch;
     if (!trayName && !authenticationSwitch)
         return false;
@@ -483,10 +503,11 @@ int initPage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT
 
 int trayNamePage(SettingsContext* ctx, OptionGroup* page, GroupMember* control, UINT message,
                  WPARAM wParam, LPARAM lParam) {
-    if (!control || control->controlId < 2193 || control->controlId > 2209 ||
-        (control->controlId - 2193) % 2 != 0)
+    if (!control || control->controlId < Ctl::PRINTPOST_EDIT_TRAYNAME1 ||
+        control->controlId > Ctl::PRINTPOST_EDIT_TRAYNAME9 ||
+        (control->controlId - Ctl::PRINTPOST_EDIT_TRAYNAME1) % 2 != 0)
         return 0;
-    const int n = (control->controlId - 2193) / 2 + 1;
+    const int n = (control->controlId - Ctl::PRINTPOST_EDIT_TRAYNAME1) / 2 + 1;
     if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
         ItemSetOptionById(ctx, wdmPrintPostTrayNo, message == WM_SETFOCUS ? n : 0);
         PageRefresh(ctx, page, 0);
@@ -802,7 +823,9 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
     case kBasicPage:
         if (control && message == WM_COMMAND && LOWORD(wParam) == id &&
             HIWORD(wParam) == CBN_SELCHANGE &&
-            (id == 2007 || id == 2017 || id == 2023 || id == 2053 || id == 2070)) {
+            (id == Ctl::PRESET_CHOICE_SOURCETRAY || id == Ctl::PRESET_CHOICE_PAPERSIZE ||
+             id == Ctl::PRESET_CHOICE_PRINTSIZE || id == Ctl::BASIC_CHOICE_PRINTSIZE ||
+             id == Ctl::BASIC_CHOICE_SCALE_TYPE)) {
             PageControlCommand(ctx, page, control, wParam, lParam);
             SendMessageW(GetParent(page->window), PSM_CHANGED,
                          reinterpret_cast<WPARAM>(page->window), 0);
@@ -811,7 +834,8 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
         }
         return 0;
     case kFinishPage:
-        if (control && message == WM_COMMAND && LOWORD(wParam) == id && id == 2107) {
+        if (control && message == WM_COMMAND && LOWORD(wParam) == id &&
+            id == Ctl::FINISH_BUTTON_DEFAULT) {
             PageControlCommand(ctx, page, control, wParam, lParam);
             if (StoreIsDefaultLocked(ctx)) {
                 for (const auto& [key, member] :

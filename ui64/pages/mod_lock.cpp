@@ -12,6 +12,7 @@
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/catalogue/settings_context.h"
@@ -40,11 +41,14 @@ namespace {
 
 using namespace Key;
 
-constexpr uint16_t kLimitationPage = 4031, kLimitationStatusPage = 4032, kStatusText = 3164;
-constexpr uint16_t kResolutionBox = 3147, kAllNupBox = 3151, kDefaultButton = 3158;
+constexpr uint16_t kLimitationPage = 4031, kLimitationStatusPage = 4032,
+                   kStatusText = Ctl::LIMITATION_STATUS_EDIT_LIST;
+constexpr uint16_t kResolutionBox = Ctl::LIMITATION_CHOICE_RESOLUTION,
+                   kAllNupBox = Ctl::LIMITATION_CHOICE_NUP_ALL_EFFECTIVELY,
+                   kDefaultButton = Ctl::LIMITATION_BUTTON_DEFAULT;
 constexpr uint16_t kTrayText = 3142, kMediaText = 3146, kNupText = 3150, kMethodText = 3144,
                    kColourText = 3154;
-constexpr uint16_t kEditPage = 1003, kNupTypeControl = 2083;
+constexpr uint16_t kEditPage = 1003, kNupTypeControl = Ctl::EDIT_CHOICE_NUP_KIND;
 constexpr unsigned kConfirmLock = 12034;
 constexpr unsigned kStampLockFirst = 318, kStampLockLast = 322;
 constexpr unsigned kRestoreDefaults = 323, kStorePrintMethod = 326;

@@ -7,6 +7,7 @@
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/rules/cond_eval.h"
@@ -25,8 +26,11 @@ namespace {
 using namespace Key;
 
 constexpr uint16_t kOptionPage = 1011;
-constexpr uint16_t kOptionList = 2164, kTrayList = 2166, kPaperCombo = 2168, kMediaCombo = 2170;
-constexpr uint16_t kFeedFirst = 2173, kFeedSecond = 2175, kTrayLock = 2551, kDefaults = 2176;
+constexpr uint16_t kOptionList = Ctl::OPTION_CHOICE_OPTION, kTrayList = Ctl::OPTION_CHOICE_SOURCE,
+                   kPaperCombo = Ctl::OPTION_CHOICE_PAPERSIZE,
+                   kMediaCombo = Ctl::OPTION_CHOICE_PAPERMEDIA;
+constexpr uint16_t kFeedFirst = 2173, kFeedSecond = 2175, kTrayLock = Ctl::OPTION_CHOICE_TRAYLOCK,
+                   kDefaults = Ctl::OPTION_BUTTON_DEFAULT;
 constexpr uint16_t kIconOn = 7003, kIconOff = 7001, kIconGreyOn = 7004, kIconGreyOff = 7002;
 constexpr uint16_t kColumnTitles = 6001, kFeedPicture = 6193;
 constexpr int kTrayRows = 32;  // the trays a printer can have

@@ -4,6 +4,7 @@
 // paints and set only when it changed.
 #include "ui64/pages/mod_summary.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/option_names.h"
 
 #include "ui64/framework/core_builds.h"
@@ -35,9 +36,10 @@ using namespace Key;
 
 constexpr int kListChars = 10240;
 constexpr int kRoomForEnd = 256;
-constexpr uint16_t kStatusPage = 1020, kStatusText = 2248, kVersionText = 3086,
-                   kLockStatusText = 3164;
-constexpr uint16_t kOptionPage = 1011, kTrayList = 2166;
+constexpr uint16_t kStatusPage = 1020, kStatusText = Ctl::STATUS_LIST,
+                   kVersionText = Ctl::VERSION2_STATUS_LIST,
+                   kLockStatusText = Ctl::LIMITATION_STATUS_EDIT_LIST;
+constexpr uint16_t kOptionPage = 1011, kTrayList = Ctl::OPTION_CHOICE_SOURCE;
 constexpr uint16_t kTitleOptions = 13442, kTitleTrays = 13444;
 constexpr uint16_t kTitleLetter = 13628, kTitleOther = 13440;
 constexpr WCHAR kEtc[] = W("\u30FB\u30FB\u30FB\u30FB\u30FBetc");
@@ -344,10 +346,10 @@ struct PageKeyIs {
     int32_t value;
 };
 const PageKeyIs kSpecialPageRows[] = {
-    {1145, 1030, 2861, rdmFuncSelectCover, 1},
-    {1145, 1031, 2863, rdmFuncSelectMark, 1},
-    {1145, 1043, 2865, rdmFuncSelectBack, 1},
-    {1145, 4014, 2855, rdmFuncSelectReverseCover, 1},
+    {1145, 1030, Ctl::COVER_CHOICE_MEDIATYPE, rdmFuncSelectCover, 1},
+    {1145, 1031, Ctl::MARK_CHOICE_MEDIATYPE, rdmFuncSelectMark, 1},
+    {1145, 1043, Ctl::BACKCOVER_CHOICE_MEDIATYPE, rdmFuncSelectBack, 1},
+    {1145, 4014, Ctl::REVERSECOVER_CHOICE_MEDIATYPE, rdmFuncSelectReverseCover, 1},
 };
 
 // 7: the operating-system kind is one of the values (-1 fills).

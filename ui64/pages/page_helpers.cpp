@@ -2,6 +2,7 @@
 // the tray captions that draw a tray's name, paper size, feed icon and media type.
 #include "ui64/pages/controls_state.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/rules/devmode_validate.h"
 #include "common/settings/item_values.h"
@@ -16,15 +17,34 @@
 
 namespace {
 
-constexpr RebindRow kSourceCombos[] = {{1001, 2007}, {1002, 2007}, {0, 0}};
-constexpr RebindRow kPaperSizeCombos[] = {
-    {1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}, {0, 0}};
-constexpr RebindRow kOutputTrayCombos[] = {{1001, 2011}, {1002, 2066}, {0, 0}};
-constexpr RebindRow kEditPictureLists[] = {{1003, 2085}, {1003, 2087}, {0, 0}};
-constexpr RebindRow kPresetCombos[] = {
-    {1007, 2139}, {1001, 2001}, {1002, 2036}, {1002, 2388}, {1003, 2078}, {1003, 2389},
-    {1004, 2095}, {1004, 2390}, {4016, 2921}, {4016, 2924}, {4030, 3112}, {4030, 3113},
-    {1005, 2109}, {1005, 2391}, {1042, 2713}, {1042, 2733}, {0, 0}};
+constexpr RebindRow kSourceCombos[] = {
+    {1001, Ctl::PRESET_CHOICE_SOURCETRAY}, {1002, Ctl::PRESET_CHOICE_SOURCETRAY2}, {0, 0}};
+constexpr RebindRow kPaperSizeCombos[] = {{1001, Ctl::PRESET_CHOICE_PAPERSIZE},
+                                          {1001, Ctl::PRESET_CHOICE_PRINTSIZE},
+                                          {1002, Ctl::PRESET_CHOICE_PAPERSIZE2},
+                                          {1002, Ctl::BASIC_CHOICE_PRINTSIZE},
+                                          {0, 0}};
+constexpr RebindRow kOutputTrayCombos[] = {
+    {1001, Ctl::PRESET_CHOICE_OUTPUT}, {1002, Ctl::BASIC_CHOICE_OUTPUT}, {0, 0}};
+constexpr RebindRow kEditPictureLists[] = {
+    {1003, Ctl::EDIT_CHOICE_NUP_TYPE}, {1003, Ctl::EDIT_CHOICE_DUPLEX_TYPE}, {0, 0}};
+constexpr RebindRow kPresetCombos[] = {{1007, Ctl::MAINTENANCE_ICONLIST},
+                                       {1001, Ctl::PRESET_ICONLIST},
+                                       {1002, Ctl::BASIC_CHOICE_PRESETNAME},
+                                       {1002, Ctl::BASIC_EDIT_NAME},
+                                       {1003, Ctl::EDIT_CHOICE_PRESETNAME},
+                                       {1003, Ctl::EDIT_EDIT_NAME},
+                                       {1004, Ctl::FINISH_CHOICE_PRESETNAME},
+                                       {1004, Ctl::FINISH_EDIT_NAME},
+                                       {4016, Ctl::MASTERPRINT_CHOICE_PRESETNAME},
+                                       {4016, Ctl::MASTERPRINT_EDIT_NAME},
+                                       {4030, Ctl::MASTERPRINT2_CHOICE_PRESETNAME},
+                                       {4030, Ctl::MASTERPRINT2_EDIT_NAME},
+                                       {1005, Ctl::OTHERS_CHOICE_PRESETNAME},
+                                       {1005, Ctl::OTHERS_EDIT_NAME},
+                                       {1042, Ctl::CVRMARK_CHOICE_PRESETNAME},
+                                       {1042, Ctl::CVRMARK_EDIT_NAME},
+                                       {0, 0}};
 constexpr uint16_t kFirstFavourite = 119;
 
 // Tray caption controls and their trays, in the order they are searched.
@@ -32,15 +52,65 @@ struct TrayRow {
     int16_t controlId;
     int16_t tray;
 };
-constexpr TrayRow kTrayCaptions[] = {
-    {2410, 0},  {2412, 1},  {2413, 2},  {2411, 28}, {2458, 0},  {2459, 1},  {2460, 2},  {2461, 28},
-    {2462, 0},  {2463, 1},  {2464, 2},  {2465, 28}, {2518, 0},  {2519, 1},  {2520, 2},  {2521, 28},
-    {2538, 3},  {2539, 25}, {2540, 27}, {2541, 3},  {2542, 25}, {2543, 27}, {2544, 3},  {2545, 25},
-    {2546, 27}, {2547, 3},  {2548, 25}, {2549, 27}, {2566, 25}, {2567, 25}, {2568, 25}, {2569, 25},
-    {2770, 4},  {2768, 4},  {2717, 4},  {2809, 29}, {2718, 4},  {2810, 29}, {2772, 0},  {2782, 1},
-    {2783, 2},  {2786, 3},  {2787, 25}, {2784, 25}, {2788, 27}, {2785, 28}, {2720, 4},  {2812, 29},
-    {2754, 0},  {2760, 1},  {2761, 2},  {2764, 3},  {2765, 25}, {2762, 25}, {2766, 27}, {2763, 28},
-    {2719, 4},  {2811, 29}, {0, 0}};
+constexpr TrayRow kTrayCaptions[] = {{Ctl::INIT_STATIC_TRAY1, 0},
+                                     {Ctl::INIT_STATIC_TRAY2, 1},
+                                     {Ctl::INIT_STATIC_TRAY3, 2},
+                                     {Ctl::INIT_STATIC_MULTITRAY, 28},
+                                     {Ctl::COVER_STATIC_TRAY1_COVER, 0},
+                                     {Ctl::COVER_STATIC_TRAY2_COVER, 1},
+                                     {2460, 2},
+                                     {2461, 28},
+                                     {Ctl::COVER_STATIC_TRAY1_NORMAL, 0},
+                                     {Ctl::COVER_STATIC_TRAY2_NORMAL, 1},
+                                     {2464, 2},
+                                     {2465, 28},
+                                     {Ctl::MARK_STATIC_TRAY1_MARK, 0},
+                                     {Ctl::MARK_STATIC_TRAY2_MARK, 1},
+                                     {2520, 2},
+                                     {2521, 28},
+                                     {Ctl::INIT_STATIC_TRAY4, 3},
+                                     {Ctl::INIT_STATIC_LCTTRAY, 25},
+                                     {Ctl::INIT_STATIC_MANUALTRAY, 27},
+                                     {2541, 3},
+                                     {2542, 25},
+                                     {2543, 27},
+                                     {2544, 3},
+                                     {2545, 25},
+                                     {2546, 27},
+                                     {2547, 3},
+                                     {2548, 25},
+                                     {2549, 27},
+                                     {Ctl::INIT_STATIC_TRAY5, 25},
+                                     {2567, 25},
+                                     {2568, 25},
+                                     {2569, 25},
+                                     {Ctl::INIT_STATIC_NTRAY5, 4},
+                                     {2768, 4},
+                                     {2717, 4},
+                                     {2809, 29},
+                                     {2718, 4},
+                                     {2810, 29},
+                                     {Ctl::CHAPTER_STATIC_TRAY1_COVER, 0},
+                                     {Ctl::CHAPTER_STATIC_TRAY2_COVER, 1},
+                                     {2783, 2},
+                                     {2786, 3},
+                                     {2787, 25},
+                                     {2784, 25},
+                                     {2788, 27},
+                                     {2785, 28},
+                                     {2720, 4},
+                                     {2812, 29},
+                                     {Ctl::BACKCOVER_STATIC_TRAY1_BACKCOVER, 0},
+                                     {Ctl::BACKCOVER_STATIC_TRAY2_BACKCOVER, 1},
+                                     {2761, 2},
+                                     {2764, 3},
+                                     {2765, 25},
+                                     {2762, 25},
+                                     {2766, 27},
+                                     {2763, 28},
+                                     {2719, 4},
+                                     {2811, 29},
+                                     {0, 0}};
 // The captions of the reversed back cover dialog, which the chapter module paints with the tray
 // of their value: they line up with the others of their page all the same.
 constexpr unsigned kReversedCoverCaptions[] = {2847, 2848};
@@ -156,7 +226,8 @@ void PageRebindWatermarkCombo(SettingsContext* ctx) {
     if (!ctx || DmGetWatermarkId(ctx) == -1)
         return;
     OptionGroup* page = ItemFindGroup(ctx, 1003);
-    GroupMember* combo = page ? ItemFindMemberByControlId(ctx, page, 2089) : nullptr;
+    GroupMember* combo =
+        page ? ItemFindMemberByControlId(ctx, page, Ctl::EDIT_CHOICE_STAMP_TYPE) : nullptr;
     if (!combo || !combo->window || !page->window)
         return;
     SendMessageW(combo->window, CB_RESETCONTENT, 0, 0);
@@ -198,14 +269,15 @@ int PageDrawTrayCaption(SettingsContext* ctx, OptionGroup* group, GroupMember* m
                             : PaperColumn(ctx, group, m, dc, style) + Extent(dc, W(" ")).cx;
     rest.left = std::min(rest.left, rest.right);
     const int iconWidth = Extent(dc, W("X")).cy;
-    if (style != 2 && ItemFindMemberByControlId(ctx, nullptr, 2168)) {
+    if (style != 2 && ItemFindMemberByControlId(ctx, nullptr, Ctl::OPTION_CHOICE_PAPERSIZE)) {
         const WString media =
-            W("/") + MappedText(ctx, Key::rdmTray1Media + static_cast<unsigned>(tray), 2170);
+            W("/") + MappedText(ctx, Key::rdmTray1Media + static_cast<unsigned>(tray),
+                                Ctl::OPTION_CHOICE_PAPERMEDIA);
         int reserve = tray != kNoIconTray ? iconWidth : 0;
         if (style == 0 && tray != kNoIconTray)
             reserve += Extent(dc, media).cx;
-        const WString paper =
-            MappedText(ctx, Key::rdmTray1Paper + static_cast<unsigned>(tray), 2168);
+        const WString paper = MappedText(ctx, Key::rdmTray1Paper + static_cast<unsigned>(tray),
+                                         Ctl::OPTION_CHOICE_PAPERSIZE);
         const LONG free = rest.right - rest.left - reserve;
         const LONG paperWidth = std::min<LONG>(Extent(dc, paper).cx, std::max<LONG>(free, 0));
         RECT paperBox{rest.left, rest.top, rest.left + paperWidth, rest.bottom};

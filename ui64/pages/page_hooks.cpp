@@ -3,6 +3,7 @@
 // member's conditions give, and context help.
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/modules/modules.h"
 #include "common/rules/cond_eval.h"
@@ -21,40 +22,41 @@ namespace {
 struct ValueIconRow {
     uint16_t controlId, value, icon, disabledIcon, tip;
 };
-constexpr ValueIconRow kValueIcons[] = {{2937, 13137, 7447, 7451, 0},
-                                        {2937, 13138, 7446, 7450, 0},
-                                        {2937, 13139, 7445, 7449, 0},
-                                        {2937, 13140, 7448, 7452, 0},
-                                        {0, 0, 0, 0, 0}};
+constexpr ValueIconRow kValueIcons[] = {
+    {Ctl::ILLEGALCOPY_PROTECT_CHOICE_COLOR, 13137, 7447, 7451, 0},
+    {Ctl::ILLEGALCOPY_PROTECT_CHOICE_COLOR, 13138, 7446, 7450, 0},
+    {Ctl::ILLEGALCOPY_PROTECT_CHOICE_COLOR, 13139, 7445, 7449, 0},
+    {Ctl::ILLEGALCOPY_PROTECT_CHOICE_COLOR, 13140, 7448, 7452, 0},
+    {0, 0, 0, 0, 0}};
 
 struct CaptionRow {
     uint16_t controlId, captionId;
 };
 constexpr uint16_t kEmptyCaption = 0xFFFF;
-constexpr CaptionRow kCaptions[] = {{2037, kEmptyCaption},
-                                    {2038, kEmptyCaption},
-                                    {2079, kEmptyCaption},
-                                    {2080, kEmptyCaption},
-                                    {2096, kEmptyCaption},
-                                    {2097, kEmptyCaption},
-                                    {2114, kEmptyCaption},
-                                    {2115, kEmptyCaption},
-                                    {2714, kEmptyCaption},
-                                    {2715, kEmptyCaption},
-                                    {2003, 13187},
-                                    {2002, kEmptyCaption},
-                                    {2140, 13191},
-                                    {2143, 13189},
-                                    {2144, 13190},
-                                    {2502, 13192},
-                                    {2503, 13193},
-                                    {2792, 13194},
-                                    {2802, 13195},
-                                    {2803, 13196},
-                                    {2922, kEmptyCaption},
-                                    {2923, kEmptyCaption},
-                                    {3114, kEmptyCaption},
-                                    {3115, kEmptyCaption},
+constexpr CaptionRow kCaptions[] = {{Ctl::BASIC_BUTTON_MAINTENANCE, kEmptyCaption},
+                                    {Ctl::BASIC_BUTTON_PRESETSAVE, kEmptyCaption},
+                                    {Ctl::EDIT_BUTTON_MAINTENANCE, kEmptyCaption},
+                                    {Ctl::EDIT_BUTTON_PRESETSAVE, kEmptyCaption},
+                                    {Ctl::FINISH_BUTTON_MAINTENANCE, kEmptyCaption},
+                                    {Ctl::FINISH_BUTTON_PRESETSAVE, kEmptyCaption},
+                                    {Ctl::OTHERS_BUTTON_MAINTENANCE, kEmptyCaption},
+                                    {Ctl::OTHERS_BUTTON_PRESETSAVE, kEmptyCaption},
+                                    {Ctl::CVRMARK_BUTTON_MAINTENANCE, kEmptyCaption},
+                                    {Ctl::CVRMARK_BUTTON_PRESETSAVE, kEmptyCaption},
+                                    {Ctl::PRESET_BUTTON_CHANGE, 13187},
+                                    {Ctl::PRESET_BUTTON_MAINTENANCE, kEmptyCaption},
+                                    {Ctl::MAINTENANCE_BUTTON_PRESET_DELETE, 13191},
+                                    {Ctl::MAINTENANCE_BUTTON_MOVEBACK, 13189},
+                                    {Ctl::MAINTENANCE_BUTTON_MOVENEXT, 13190},
+                                    {Ctl::USER_QUALITY_BUTTON_COLORBALANCEDOWN, 13192},
+                                    {Ctl::USER_QUALITY_BUTTON_COLORBALANCEUP, 13193},
+                                    {Ctl::CHAPTER_BUTTON_ADD, 13194},
+                                    {Ctl::CHAPTER_BUTTON_DELL, 13195},
+                                    {Ctl::CHAPTER_BUTTON_DELLALL, 13196},
+                                    {Ctl::MASTERPRINT_BUTTON_MAINTENANCE, kEmptyCaption},
+                                    {Ctl::MASTERPRINT_BUTTON_PRESETSAVE, kEmptyCaption},
+                                    {Ctl::MASTERPRINT2_BUTTON_MAINTENANCE, kEmptyCaption},
+                                    {Ctl::MASTERPRINT2_BUTTON_PRESETSAVE, kEmptyCaption},
                                     {0, 0}};
 
 // Notify event of the disabled-state question.
@@ -78,11 +80,24 @@ void SetControlString(SettingsContext* ctx, OptionGroup* group, unsigned control
 }
 
 // The custom size dialogs' fields and arrows bound to the size beside the first ones.
-constexpr unsigned kSizeAlternatives[] = {2392, 2393, 2394, 2395, 2398, 2399, 2400, 2401,
-                                          2683, 2684, 2686, 2687, 2690, 2691, 2693, 2694};
+constexpr unsigned kSizeAlternatives[] = {
+    Ctl::FREESIZE_EDIT_LENGTH_INCH, Ctl::FREESIZE_SPIN_LENGTH_INCH, Ctl::FREESIZE_EDIT_WIDTH_INCH,
+    Ctl::FREESIZE_SPIN_WIDTH_INCH,  Ctl::FREESIZE_EDIT_WIDTH_MISC,  Ctl::FREESIZE_SPIN_WIDTH_MISC,
+    Ctl::FREESIZE_EDIT_LENGTH_MISC, Ctl::FREESIZE_SPIN_LENGTH_MISC, Ctl::FREE_EDIT_LENGTH2,
+    Ctl::FREE_EDIT_LENGTH3,         Ctl::FREE_SPIN_LENGTH2,         Ctl::FREE_SPIN_LENGTH3,
+    Ctl::FREE_EDIT_WIDTH2,          Ctl::FREE_EDIT_WIDTH3,          Ctl::FREE_SPIN_WIDTH2,
+    Ctl::FREE_SPIN_WIDTH3};
 
 // The margins dialog's creep fields with their arrows and its edge and crop mark controls.
-constexpr unsigned kMarginExtras[] = {3183, 3184, 3187, 3188, 3191, 3192, 3194, 3195, 3209};
+constexpr unsigned kMarginExtras[] = {Ctl::MARGIN_CHOICE_EDGECORNER,
+                                      Ctl::MARGIN_CHOICE_COMMBO_EDGECORNER,
+                                      Ctl::MARGIN_EDIT_CREEP_INSIDE_PAGE,
+                                      Ctl::MARGIN_SPIN_CREEP_INSIDE_PAGE,
+                                      Ctl::MARGIN_EDIT_CREEP_OUTSIDE_PAGE,
+                                      Ctl::MARGIN_SPIN_CREEP_OUTSIDE_PAGE,
+                                      Ctl::MARGIN_CHOICE_CROPS,
+                                      Ctl::MARGIN_CHOICE_CROPS_FIRST_PAGE,
+                                      Ctl::MARGIN_CHOICE_EDGE_CORNER};
 
 } // namespace
 
@@ -123,12 +138,13 @@ int PageSetInitialTexts(SettingsContext* ctx, OptionGroup* group, GroupMember* m
     if (member || message != WM_INITDIALOG || !ctx || !group)
         return 0;
     if (group->groupId == 1003) {
-        GroupMember* other = ItemFindMemberByControlId(ctx, group, 2407);
+        GroupMember* other = ItemFindMemberByControlId(ctx, group, Ctl::EDIT_BUTTON_OVERLAY);
         if (other && other->window &&
-            !CondIsControlExcluded(ctx, static_cast<const DescItemNode*>(other->node), 2407))
-            SetControlString(ctx, group, 2088, 563);
+            !CondIsControlExcluded(ctx, static_cast<const DescItemNode*>(other->node),
+                                   Ctl::EDIT_BUTTON_OVERLAY))
+            SetControlString(ctx, group, Ctl::EDIT_CHOICE_STAMP, 563);
         if (CtxTestFeatureBit(6))
-            SetControlString(ctx, group, 2082, 13500);
+            SetControlString(ctx, group, Ctl::EDIT_CHOICE_NUP, 13500);
     } else if (group->groupId == 1011) {
         for (unsigned radio : {2173u, 2175u})
             SetControlString(ctx, group, radio, PageInitialTextId(ctx, 1011, radio));
@@ -140,7 +156,8 @@ int PageSetInitialTexts(SettingsContext* ctx, OptionGroup* group, GroupMember* m
                                  ? Key::dmPaperSize
                                  : Key::rdmOutPaperSize;
         const auto option = static_cast<uint16_t>(ItemGetOptionById(ctx, key, nullptr));
-        SetDlgItemTextW(group->window, 3215, CtlOptionText(ctx, option).c_str());
+        SetDlgItemTextW(group->window, Ctl::FOLDING_STATIC_PAPERSIZE_OUTPUT,
+                        CtlOptionText(ctx, option).c_str());
     }
     return 0;
 }
@@ -202,7 +219,7 @@ uint16_t CondOptionValue(const DescItemNode* node, const void* entry, const void
 
 int CondIsControlExcluded(SettingsContext* ctx, const DescItemNode* node, unsigned controlId) {
     // The spool-format box never shows: jobs are always spooled as EMF.
-    if (controlId == 2478)
+    if (controlId == Ctl::OTHERS_CHOICE_EMFSPOOL)
         return 1;
     // The custom size dialogs' first length and width fields show the size in the user's unit;
     // the other fields bound to it lie at the same place and never show.

@@ -6,6 +6,7 @@
 
 #include "ui64/framework/page_state.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -52,18 +53,18 @@ constexpr MeasureItemRow kMeasureItems[] = {
     // The favourites list of the first page takes cells of two columns and two rows, each tall
     // enough for a favourite's preview picture (69 pixels) above its name.
     {2001, 96, 92},
-    {2139, 108, 107},
-    {2085, 77, 78},
-    {2466, 77, 78},
-    {2087, 91, 51},
-    {2467, 91, 51},
-    {2100, 49, 42},
-    {2476, 49, 42},
-    {2102, 49, 42},
-    {2477, 49, 42},
-    {2134, 42, 42},
-    {2457, 42, 42},
-    {2941, 77, 45},
+    {Ctl::MAINTENANCE_ICONLIST, 108, 107},
+    {Ctl::EDIT_CHOICE_NUP_TYPE, 77, 78},
+    {Ctl::EDIT_CHOICE_NUP_TYPE_LAND, 77, 78},
+    {Ctl::EDIT_CHOICE_DUPLEX_TYPE, 91, 51},
+    {Ctl::EDIT_CHOICE_DUPLEX_TYPE_LAND, 91, 51},
+    {Ctl::FINISH_CHOICE_STAPLE_TYPE, 49, 42},
+    {Ctl::FINISH_CHOICE_STAPLE_TYPE_LAND, 49, 42},
+    {Ctl::FINISH_CHOICE_PUNCH_TYPE, 49, 42},
+    {Ctl::FINISH_CHOICE_PUNCH_TYPE_LAND, 49, 42},
+    {Ctl::PRINTQUALITY_CHOICE_USER_TYPE, 42, 42},
+    {Ctl::SAVE_USER_CHOICE_USER_TYPE, 42, 42},
+    {Ctl::ILLEGALCOPY_PROTECT_CHOICE_PATTERN_TYPE, 77, 45},
     {1121, 0, 0},
     {1137, 0, 0},
     {0, 0, 0}};

@@ -6,6 +6,7 @@
 #include "ui64/pages/pages.h"
 #include "ui64/pages/ui_drawing.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/item_values.h"
@@ -18,7 +19,8 @@ namespace {
 using namespace Key;
 
 constexpr uint16_t kStampDescriptor = 8;
-constexpr uint16_t kPrintedPreview = 2931, kCopiedPreview = 2943;
+constexpr uint16_t kPrintedPreview = Ctl::ILLEGALCOPY_PROTECT_STATIC_PRINDED_PREVIEW,
+                   kCopiedPreview = Ctl::ILLEGALCOPY_PROTECT_STATIC_COPIED_PREVIEW;
 constexpr DWORD kRopDestOrPattern = 0x00FA0089, kRopDestAndPattern = 0x00A000C9;
 constexpr int kFrameBox = 1, kFrameCircle = 2, kFrameOutline = 3;
 constexpr int kKindText = 1, kKindImage = 2;

@@ -3,6 +3,7 @@
 // bitmaps, overlay and colour profiles and the spool folder. Every one runs between an undo
 // push and a pop: an accepted dialog keeps its changes, any other outcome restores them.
 #include "common/base/printer_data.h"
+#include "common/catalogue/ctl_ids.h"
 #include "ui64/pages/controls_state.h"
 
 #include "common/catalogue/group_table.h"
@@ -35,7 +36,8 @@
 
 namespace {
 
-constexpr int kActionSave = 5001, kActionLoad = 5002, kActionDelete = 5003;
+constexpr int kActionSave = Ctl::BUTTON_NEW, kActionLoad = Ctl::BUTTON_READ,
+              kActionDelete = Ctl::BUTTON_DEL;
 constexpr size_t kBlockBytes = 8352;
 constexpr int kScratch = 1025;
 // Messages of the hook.
@@ -59,10 +61,31 @@ struct FileKind {
 constexpr FileKind kKinds[] = {
     {0x100, 4001, false, {376, 0}, {W("*.rst"), nullptr}, 5002, 0, W("OpenFilePath")},
     {0x200, 4002, true, {376, 0}, {W("*.rst"), nullptr}, 5003, 0, W("SaveFilePath")},
-    {0x4000, 0, false, {918, 920}, {W("*.qcm"), W("*.*")}, 917, 2825, W("RefFile2Path")},
-    {0x400, 4003, false, {377, 0}, {W("*.bmp"), nullptr}, 5004, 2341, W("RefFilePath")},
+    {0x4000,
+     0,
+     false,
+     {918, 920},
+     {W("*.qcm"), W("*.*")},
+     917,
+     Ctl::CMM_EDIT_FILE,
+     W("RefFile2Path")},
+    {0x400,
+     4003,
+     false,
+     {377, 0},
+     {W("*.bmp"), nullptr},
+     5004,
+     Ctl::STAMP_IMAGE_EDIT_FILE,
+     W("RefFilePath")},
     {0x800, 4007, false, {433, 0}, {W("*.rpo"), nullptr}, 5008, 0, nullptr},
-    {0x1000, 4008, false, {433, 0}, {W("*.rpo"), nullptr}, 5009, 2586, W("RporefPath")},
+    {0x1000,
+     4008,
+     false,
+     {433, 0},
+     {W("*.rpo"), nullptr},
+     5009,
+     Ctl::OVERLAY_EDIT_FILE,
+     W("RporefPath")},
     {0x2000, 4009, true, {376, 0}, {W("*.rst"), nullptr}, 5010, 0, W("RstSavePath")},
     {0x8000, 4015, false, {0, 0}, {nullptr, nullptr}, 0, 0, nullptr},
 };
@@ -651,7 +674,7 @@ UINT_PTR PageFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         if (ctx) {
             UiRestoreChildWindowProcs(ctx, dialog);
             if (ctx->currentPage == 4015)
-                CheckDlgButton(dialog, 2897,
+                CheckDlgButton(dialog, Ctl::CREATE_MIDFILES_CHOICE_ALL_PRINTERS,
                                ItemGetOptionById(ctx, Key::wdmSpoolDirectoryAll, nullptr)
                                    ? BST_CHECKED
                                    : BST_UNCHECKED);
@@ -677,7 +700,7 @@ UINT_PTR PageFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             PressOk(dialog);
         }
         return 0;
-    case 2887: {
+    case Ctl::CREATE_MIDFILES_BUTTON_DEFAULT: {
         WString temp = WindowsDir() + W("\\temp");
         if (!IsFolder(temp))
             temp = WindowsDir();
@@ -686,8 +709,10 @@ UINT_PTR PageFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         PressOk(dialog);
         return 1;
     }
-    case 2897:
-        ItemSetOptionById(ctx, Key::wdmSpoolDirectoryAll, IsDlgButtonChecked(dialog, 2897) ? 1 : 0);
+    case Ctl::CREATE_MIDFILES_CHOICE_ALL_PRINTERS:
+        ItemSetOptionById(ctx, Key::wdmSpoolDirectoryAll,
+                          IsDlgButtonChecked(dialog, Ctl::CREATE_MIDFILES_CHOICE_ALL_PRINTERS) ? 1
+                                                                                               : 0);
         return 1;
     case IDOK: {
         const WString typed = TypedName(dialog);

@@ -4,6 +4,7 @@
 // settings.
 #include "ui64/pages/pages.h"
 
+#include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -43,44 +44,105 @@ struct FlagRow {
     bool set;
 };
 constexpr FlagRow kFlagRows[] = {
-    {2032, 0x100000, true},   {2041, 0x100000, true},   {2100, 0x10000, true},
-    {2102, 0x20000, true},    {2895, 0x1000000, true},  {2038, 0x2000000, false},
-    {2080, 0x2000000, false}, {2097, 0x2000000, false}, {2115, 0x2000000, false},
-    {2715, 0x2000000, false}, {2923, 0x2000000, false}, {3115, 0x2000000, false},
-    {2263, 0x200000, false},  {2266, 0x200000, false},  {2269, 0x200000, false},
-    {2272, 0x200000, false},  {2274, 0x200000, false},  {2276, 0x200000, false},
-    {2322, 0x200000, false},  {2325, 0x200000, false},  {2328, 0x200000, false},
-    {2344, 0x200000, false},  {2419, 0x200000, false},  {2421, 0x200000, false},
-    {2470, 0x200000, false},  {2602, 0x200000, false},  {2649, 0x200000, false},
-    {2935, 0x200000, false},  {2953, 0x200000, false},  {2956, 0x200000, false},
-    {2965, 0x200000, false},  {3031, 0x200000, false},  {3034, 0x200000, false},
-    {3037, 0x200000, false},  {2341, 0x400000, false},  {2586, 0x400000, false},
-    {2243, 0x800000, false},  {2423, 0x800000, false},  {2532, 0x800000, false},
-    {2988, 0x800000, false},  {2996, 0x800000, false},  {2999, 0x800000, false},
-    {3003, 0x800000, false},  {3006, 0x800000, false},  {3058, 0x800000, false},
-    {3059, 0x800000, false},  {3107, 0x800000, false},
+    {Ctl::PRESET_CHOICE_PRINTTYPE, 0x100000, true},
+    {Ctl::BASIC_CHOICE_PRINT_TYPE, 0x100000, true},
+    {Ctl::FINISH_CHOICE_STAPLE_TYPE, 0x10000, true},
+    {Ctl::FINISH_CHOICE_PUNCH_TYPE, 0x20000, true},
+    {Ctl::FINISH_CHOICE_Z_FOLD_TYPE, 0x1000000, true},
+    {Ctl::BASIC_BUTTON_PRESETSAVE, 0x2000000, false},
+    {Ctl::EDIT_BUTTON_PRESETSAVE, 0x2000000, false},
+    {Ctl::FINISH_BUTTON_PRESETSAVE, 0x2000000, false},
+    {Ctl::OTHERS_BUTTON_PRESETSAVE, 0x2000000, false},
+    {Ctl::CVRMARK_BUTTON_PRESETSAVE, 0x2000000, false},
+    {Ctl::MASTERPRINT_BUTTON_PRESETSAVE, 0x2000000, false},
+    {Ctl::MASTERPRINT2_BUTTON_PRESETSAVE, 0x2000000, false},
+    {Ctl::USER_QUALITY_EDIT_BRIGHTNESS, 0x200000, false},
+    {Ctl::USER_QUALITY_EDIT_CONTRAST, 0x200000, false},
+    {Ctl::USER_QUALITY_EDIT_SATURATION, 0x200000, false},
+    {Ctl::USER_QUALITY_EDIT_COLORBALANCER, 0x200000, false},
+    {Ctl::USER_QUALITY_EDIT_COLORBALANCEG, 0x200000, false},
+    {Ctl::USER_QUALITY_EDIT_COLORBALANCEB, 0x200000, false},
+    {Ctl::STAMP_CHAR_EDIT_DENSITY, 0x200000, false},
+    {Ctl::STAMP_CHAR_EDIT_SIZE, 0x200000, false},
+    {Ctl::STAMP_CHAR_EDIT_ANGLE, 0x200000, false},
+    {Ctl::STAMP_IMAGE_EDIT_SIZE, 0x200000, false},
+    {Ctl::BASIC_EDIT_SCALE_V, 0x200000, false},
+    {Ctl::BASIC_EDIT_SCALE_H, 0x200000, false},
+    {Ctl::EDIT_EDIT_MARGIN, 0x200000, false},
+    {Ctl::EDIT_EDIT_SHIFT_Y, 0x200000, false},
+    {Ctl::HF_EDIT_SIZE, 0x200000, false},
+    {Ctl::ILLEGALCOPY_PROTECT_EDIT_DENSITY, 0x200000, false},
+    {Ctl::ILLEGALCOPY_PROTECT_EDIT_SIZE, 0x200000, false},
+    {Ctl::ILLEGALCOPY_PROTECT_EDIT_ANGLE, 0x200000, false},
+    {Ctl::ILLEGALCOPY_PROTECT_EDIT_SPACE, 0x200000, false},
+    {Ctl::DENSITY_EDIT_TEXT, 0x200000, false},
+    {Ctl::DENSITY_EDIT_LINE, 0x200000, false},
+    {Ctl::DENSITY_EDIT_PHOTO, 0x200000, false},
+    {Ctl::STAMP_IMAGE_EDIT_FILE, 0x400000, false},
+    {Ctl::OVERLAY_EDIT_FILE, 0x400000, false},
+    {Ctl::PRINTTYPE_EDIT_NAME, 0x800000, false},
+    {Ctl::PRINTTYPE_EDIT_OWNER, 0x800000, false},
+    {Ctl::PRINTTYPE_EDIT_DOCUMENT, 0x800000, false},
+    {Ctl::ADVANCED_EDIT_NETWORK_KEY, 0x800000, false},
+    {Ctl::ATPASSWORD_INPUT_EDIT_PASSWORD, 0x800000, false},
+    {Ctl::NETWORK_KEY_INPUT_EDIT_KEY, 0x800000, false},
+    {Ctl::AUTHENTICATION_EDIT_USER, 0x800000, false},
+    {Ctl::AUTHENTICATION_EDIT_PASSWORD, 0x800000, false},
+    {Ctl::PRINTTYPE_EDIT_NAME_HOLD, 0x800000, false},
+    {Ctl::PRINTTYPE_EDIT_NAME_SAVE, 0x800000, false},
+    {Ctl::PRINTTYPE_EDIT_NAME_PRINT_AND_SAVE, 0x800000, false},
 };
 // The length and width edits and spins of the custom paper size dialogs: lengths in dots,
 // shown and typed in the user's unit.
 constexpr uint16_t kLengthPages[] = {1017, 1041};
-constexpr uint16_t kLengthControls[] = {2220, 2221, 2224, 2225, 2392, 2393, 2394, 2395,
-                                        2398, 2399, 2400, 2401, 2682, 2683, 2684, 2685,
-                                        2686, 2687, 2689, 2690, 2691, 2692, 2693, 2694};
+constexpr uint16_t kLengthControls[] = {
+    Ctl::FREESIZE_EDIT_LENGTH_MM,  Ctl::FREESIZE_SPIN_LENGTH_MM,   Ctl::FREESIZE_EDIT_WIDTH_MM,
+    Ctl::FREESIZE_SPIN_WIDTH_MM,   Ctl::FREESIZE_EDIT_LENGTH_INCH, Ctl::FREESIZE_SPIN_LENGTH_INCH,
+    Ctl::FREESIZE_EDIT_WIDTH_INCH, Ctl::FREESIZE_SPIN_WIDTH_INCH,  Ctl::FREESIZE_EDIT_WIDTH_MISC,
+    Ctl::FREESIZE_SPIN_WIDTH_MISC, Ctl::FREESIZE_EDIT_LENGTH_MISC, Ctl::FREESIZE_SPIN_LENGTH_MISC,
+    Ctl::FREE_EDIT_LENGTH1,        Ctl::FREE_EDIT_LENGTH2,         Ctl::FREE_EDIT_LENGTH3,
+    Ctl::FREE_SPIN_LENGTH1,        Ctl::FREE_SPIN_LENGTH2,         Ctl::FREE_SPIN_LENGTH3,
+    Ctl::FREE_EDIT_WIDTH1,         Ctl::FREE_EDIT_WIDTH2,          Ctl::FREE_EDIT_WIDTH3,
+    Ctl::FREE_SPIN_WIDTH1,         Ctl::FREE_SPIN_WIDTH2,          Ctl::FREE_SPIN_WIDTH3};
 // The binding margins and image shifts of the layout page and of the margins dialog: lengths in
 // dots too.
 constexpr uint16_t kMarginPages[] = {1003, 1024};
-constexpr uint16_t kMarginControls[] = {2468, 2469, 2470, 2602, 2352, 2353, 2355, 2356,
-                                        2396, 2397, 2605, 2606, 3187, 3188, 3191, 3192};
+constexpr uint16_t kMarginControls[] = {Ctl::EDIT_EDIT_MARGIN_FACE,
+                                        Ctl::EDIT_EDIT_MARGIN_BACK,
+                                        Ctl::EDIT_EDIT_MARGIN,
+                                        Ctl::EDIT_EDIT_SHIFT_Y,
+                                        Ctl::MARGIN_EDIT_FACE_MM,
+                                        Ctl::MARGIN_SPIN_FACE_MM,
+                                        Ctl::MARGIN_EDIT_BACK_MM,
+                                        Ctl::MARGIN_SPIN_BACK_MM,
+                                        Ctl::MARGIN_EDIT_MARGIN,
+                                        Ctl::MARGIN_SPIN_MARGIN,
+                                        Ctl::MARGIN_EDIT_MARGIN_TB,
+                                        Ctl::MARGIN_SPIN_MARGIN_TB,
+                                        Ctl::MARGIN_EDIT_CREEP_INSIDE_PAGE,
+                                        Ctl::MARGIN_SPIN_CREEP_INSIDE_PAGE,
+                                        Ctl::MARGIN_EDIT_CREEP_OUTSIDE_PAGE,
+                                        Ctl::MARGIN_SPIN_CREEP_OUTSIDE_PAGE};
 // The creep fields of the margins dialog hold numbers: numeric edits, as the margins beside them.
-constexpr uint16_t kCreepFields[] = {3187, 3191};
+constexpr uint16_t kCreepFields[] = {Ctl::MARGIN_EDIT_CREEP_INSIDE_PAGE,
+                                     Ctl::MARGIN_EDIT_CREEP_OUTSIDE_PAGE};
 constexpr uint16_t kNumericEdit = 63;
 constexpr uint32_t kFlagLength = 0x80000000u;
 constexpr uint32_t kFlagKeepsSpaces = 0x800000;
 constexpr uint32_t kFlagHiddenGesture = 0x20000000;
 constexpr uint32_t kFlagPictureEntries = 0x8000000;
 constexpr uint32_t kFlagNeverRebound = 0x4000000;
-constexpr uint16_t kPictureLists[] = {2085, 2087, 2100, 2102, 2895, 2941, 2457};
-constexpr uint16_t kSteadyLists[] = {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384};
+constexpr uint16_t kPictureLists[] = {
+    Ctl::EDIT_CHOICE_NUP_TYPE,      Ctl::EDIT_CHOICE_DUPLEX_TYPE,
+    Ctl::FINISH_CHOICE_STAPLE_TYPE, Ctl::FINISH_CHOICE_PUNCH_TYPE,
+    Ctl::FINISH_CHOICE_Z_FOLD_TYPE, Ctl::ILLEGALCOPY_PROTECT_CHOICE_PATTERN_TYPE,
+    Ctl::SAVE_USER_CHOICE_USER_TYPE};
+constexpr uint16_t kSteadyLists[] = {
+    Ctl::OPTION_CHOICE_OPTION,          Ctl::BASIC_CHOICE_PRESETNAME,
+    Ctl::EDIT_CHOICE_PRESETNAME,        Ctl::FINISH_CHOICE_PRESETNAME,
+    Ctl::MASTERPRINT_CHOICE_PRESETNAME, Ctl::MASTERPRINT2_CHOICE_PRESETNAME,
+    Ctl::OTHERS_CHOICE_PRESETNAME,      Ctl::CVRMARK_CHOICE_PRESETNAME,
+    Ctl::PRINTQUALITY_CHOICE_USER_TYPE, Ctl::TTF_CHOICE_DEVICEFONT};
 // The settings the administrator can lock (tray, media, N-up, duplex, print type, colour,
 // resolution) and the note a padlock of theirs shows.
 constexpr unsigned kAdminLockedKeys[] = {13, 54, 56, 91, 92, 58, 94, 209, 15, 134, 152};
@@ -98,20 +160,30 @@ struct PageControl {
     uint16_t control;
 };
 // The favourite combos that show the favourite of page 1002's combo.
-constexpr PageControl kFavouriteCombos[] = {{1003, 2078}, {1004, 2095}, {4016, 2921},
-                                            {4030, 3112}, {1005, 2109}, {1042, 2713}};
+constexpr PageControl kFavouriteCombos[] = {
+    {1003, Ctl::EDIT_CHOICE_PRESETNAME},        {1004, Ctl::FINISH_CHOICE_PRESETNAME},
+    {4016, Ctl::MASTERPRINT_CHOICE_PRESETNAME}, {4030, Ctl::MASTERPRINT2_CHOICE_PRESETNAME},
+    {1005, Ctl::OTHERS_CHOICE_PRESETNAME},      {1042, Ctl::CVRMARK_CHOICE_PRESETNAME}};
 // The favourite name fields that keep their text where the maintenance dialog's name field does.
-constexpr PageControl kNameFields[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {1005, 2391},
-                                       {4016, 2924}, {4030, 3113}, {1042, 2733}};
+constexpr PageControl kNameFields[] = {
+    {1002, Ctl::BASIC_EDIT_NAME},       {1003, Ctl::EDIT_EDIT_NAME},
+    {1004, Ctl::FINISH_EDIT_NAME},      {1005, Ctl::OTHERS_EDIT_NAME},
+    {4016, Ctl::MASTERPRINT_EDIT_NAME}, {4030, Ctl::MASTERPRINT2_EDIT_NAME},
+    {1042, Ctl::CVRMARK_EDIT_NAME}};
 // Members that take the control symbol of another.
 struct SymbolCopy {
     PageControl to;
     PageControl from;
 };
 constexpr SymbolCopy kSymbolCopies[] = {
-    {{1001, 2408}, {1007, 2145}}, {{1032, 2452}, {1007, 2145}}, {{1032, 2453}, {1007, 2146}},
-    {{1033, 2455}, {1021, 2281}}, {{4004, 2385}, {4004, 2289}}, {{1009, 2385}, {1009, 2380}},
-    {{4004, 2384}, {4004, 2290}}, {{1009, 2384}, {1009, 2382}},
+    {{1001, Ctl::PRESET_EDIT_PRESETNAME}, {1007, Ctl::MAINTENANCE_EDIT_PRESETNAME}},
+    {{1032, Ctl::SAVE_PRESET_EDIT_PRESETNAME}, {1007, Ctl::MAINTENANCE_EDIT_PRESETNAME}},
+    {{1032, Ctl::SAVE_PRESET_EDIT_HELP}, {1007, Ctl::MAINTENANCE_EDIT_HELP}},
+    {{1033, Ctl::SAVE_USER_EDIT_NAME}, {1021, Ctl::USER_QUALITY_EDIT_NAME}},
+    {{4004, Ctl::TTF_CHOICE_TTF}, {4004, Ctl::USER_TTF_STATIC_DEVICE}},
+    {{1009, Ctl::TTF_CHOICE_TTF}, {1009, Ctl::TTF_STATIC_LIST}},
+    {{4004, Ctl::TTF_CHOICE_DEVICEFONT}, {4004, Ctl::USER_TTF_STATIC_TTF}},
+    {{1009, Ctl::TTF_CHOICE_DEVICEFONT}, {1009, Ctl::TTF_STATIC_TTF}},
 };
 // The custom-size dialog's second set of fields stores where the first one does.
 constexpr uint16_t kFreeSizeCopies[][2] = {{2392, 2220}, {2393, 2221}, {2394, 2224}, {2395, 2225}};
@@ -187,10 +259,11 @@ void AssignMemberFlags(SettingsContext* ctx) {
             m.flags |= kFlagLength;
         if (group.groupId == 1024 && Has(kCreepFields, m.controlId))
             m.kind = kNumericEdit;
-        if (m.controlId == 2667 && group.groupId == 1039)
+        if (m.controlId == Ctl::INPUT_HF_EDIT_STRING && group.groupId == 1039)
             m.flags |= kFlagKeepsSpaces;
-        if (noSheetProperty && ((m.controlId == 2361 && group.groupId == 1025) ||
-                                (m.controlId == 3085 && group.groupId == 4027)))
+        if (noSheetProperty &&
+            ((m.controlId == Ctl::VERSION_STATIC_DRIVER_VERSION && group.groupId == 1025) ||
+             (m.controlId == Ctl::VERSION2_BMP_BRAND && group.groupId == 4027)))
             m.flags |= kFlagHiddenGesture;
         if (m.kind == 47 && Has(kPictureLists, m.controlId))
             m.flags |= kFlagPictureEntries;
@@ -213,14 +286,15 @@ void GiveFavouriteValueMap(SettingsContext* ctx, SettingItem* item) {
 }
 
 void ShareKeys(SettingsContext* ctx) {
-    if (const GroupMember* source = MemberAt(ctx, {1002, 2036}))
+    if (const GroupMember* source = MemberAt(ctx, {1002, Ctl::BASIC_CHOICE_PRESETNAME}))
         for (PageControl at : kFavouriteCombos)
             if (GroupMember* m = MemberAt(ctx, at))
                 m->symbolId = source->symbolId;
-    for (PageControl at : {PageControl{1007, 2145}, PageControl{1007, 2146}})
+    for (PageControl at : {PageControl{1007, Ctl::MAINTENANCE_EDIT_PRESETNAME},
+                           PageControl{1007, Ctl::MAINTENANCE_EDIT_HELP}})
         if (SettingItem* item = ItemAt(ctx, at))
             item->state = (item->state & ~uint64_t{0xC}) | 0x4;
-    if (const SettingItem* name = ItemAt(ctx, {1007, 2145}))
+    if (const SettingItem* name = ItemAt(ctx, {1007, Ctl::MAINTENANCE_EDIT_PRESETNAME}))
         for (PageControl at : kNameFields)
             if (SettingItem* item = ItemAt(ctx, at))
                 item->offset = name->offset;
@@ -249,7 +323,7 @@ uint16_t KeyOfControl(SettingsContext* ctx, unsigned controlId) {
 // The colour-balance sample's six key words name controls; they become the keys those controls
 // edit (the default key of the place where a word is 0).
 void BalanceKeyList(SettingsContext* ctx) {
-    GroupMember* sample = MemberAt(ctx, {1038, 2249});
+    GroupMember* sample = MemberAt(ctx, {1038, Ctl::USER_QUALITY_SAMPLE});
     const void* record = sample ? CtlOptionListOfType(sample, 1) : nullptr;
     if (!record || record == balanceKeys)
         return;
@@ -265,7 +339,7 @@ void BalanceKeyList(SettingsContext* ctx) {
 // symbols, the second always the watermark's font name. The favourite lists and every preview
 // picture share the list.
 void PreviewKeyList(SettingsContext* ctx) {
-    GroupMember* preview = MemberAt(ctx, {1002, 2039});
+    GroupMember* preview = MemberAt(ctx, {1002, Ctl::BASIC_STATIC_PREVIEW});
     const void* record = preview ? CtlOptionListOfType(preview, 8) : nullptr;
     if (!record)
         return;
@@ -280,11 +354,12 @@ void PreviewKeyList(SettingsContext* ctx) {
         }
         previewKeys[2] = static_cast<uint16_t>(Key::wdmWmFontName);
     }
-    for (PageControl at : {PageControl{1001, 2001}, PageControl{1007, 2139}})
+    for (PageControl at :
+         {PageControl{1001, Ctl::PRESET_ICONLIST}, PageControl{1007, Ctl::MAINTENANCE_ICONLIST}})
         if (GroupMember* list = MemberAt(ctx, at))
             list->optionList = previewKeys;
     EachMember(ctx, [](OptionGroup&, GroupMember& m) {
-        if (m.controlId == 2039)
+        if (m.controlId == Ctl::BASIC_STATIC_PREVIEW)
             m.optionList = previewKeys;
     });
 }
@@ -308,7 +383,7 @@ void PageApplyTableFixups(SettingsContext* ctx) {
     AssignChangeClasses(ctx);
     AssignMemberFlags(ctx);
     GiveFavouriteValueMap(ctx, ItemFind(ctx, Key::rdmPresetNo));
-    GiveFavouriteValueMap(ctx, ItemAt(ctx, {1007, 2139}));
+    GiveFavouriteValueMap(ctx, ItemAt(ctx, {1007, Ctl::MAINTENANCE_ICONLIST}));
     ShareKeys(ctx);
     BalanceKeyList(ctx);
     PreviewKeyList(ctx);

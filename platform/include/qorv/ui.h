@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qorv::ui {
@@ -216,8 +217,9 @@ void ResetWindows();
 //                            the sheet that was opened) shows
 //   shot FILE                a screenshot of the sheet (its current page) or the innermost
 //                            dialog written as a PNG file
-// Blank lines and lines starting with '#' are skipped. CTRL is a control id of the current
-// page or the innermost dialog. Strings of message boxes are looked up by `strings`.
+// Blank lines and lines starting with '#' are skipped. CTRL is a control of the current page
+// or the innermost dialog: its id, or its name where the runner names the controls
+// (NameControls). Strings of message boxes are looked up by `strings`.
 // A step a person could not take fails the script (a control hidden, greyed, read-only or not
 // on the window in front, an entry a list lacks, more text than a field takes, an answer a
 // message box does not offer); its error names the step's line.
@@ -231,6 +233,10 @@ class ScriptUser : public User {
     ScriptUser(std::vector<ScriptLine> lines, std::function<std::u16string(UINT)> strings);
     // The steps of a script, numbered by their lines.
     static std::vector<ScriptLine> Parse(const std::string& script);
+    // The names a script may give a control by: the id of a name, false for a name that
+    // names no control.
+    using ControlNames = std::function<bool(std::string_view name, int* id)>;
+    void NameControls(ControlNames names) { names_ = std::move(names); }
     bool Idle(HWND modal) override;
     int MessageBox(const MessageBoxSeen& box) override;
     int Menu(const MenuSeen& menu) override;
@@ -256,6 +262,7 @@ class ScriptUser : public User {
     size_t next_ = 0;
     size_t ran_ = SIZE_MAX; // the step run last; SIZE_MAX before the first
     std::function<std::u16string(UINT)> strings_;
+    ControlNames names_;
     std::string error_;
     std::string output_;
 };
