@@ -192,4 +192,18 @@ TEST_F(SetupFilesTest, BundleCodes) {
     }
 }
 
+
+
+// Exports of one name within one second each get a folder of their own: the second must never
+// write into (or, failing, remove) the first's bundle.
+TEST_F(SetupFilesTest, BundleFoldersOfOneSecondAreDistinct) {
+    WCHAR first[kPathChars] = {}, second[kPathChars] = {};
+    ASSERT_EQ(SetupMakeBundlePath(u"C:\\exp\\settings.rst", first, ctx_), 1);
+    ASSERT_EQ(SetupMakeBundlePath(u"C:\\exp\\settings.rst", second, ctx_), 1);
+    const auto folderOf = [](const std::u16string& path) {
+        return path.substr(0, path.find_last_of(u'\\'));
+    };
+    EXPECT_NE(folderOf(first), folderOf(second));
+    EXPECT_NE(GetFileAttributesW(folderOf(second).c_str()), INVALID_FILE_ATTRIBUTES);
+}
 } // namespace

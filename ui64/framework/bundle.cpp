@@ -141,6 +141,21 @@ bool CanonicalEqual(const WCHAR* a, const WCHAR* b) {
            GetFullPathNameW(b, kPathChars, fb, nullptr) && lstrcmpiW(fa, fb) == 0;
 }
 
+// How many later seconds an export tries when its folder's name is taken.
+constexpr int kBundleFolderTries = 60;
+
+SYSTEMTIME OneSecondLater(const SYSTEMTIME& t) {
+    FILETIME ft{};
+    SystemTimeToFileTime(&t, &ft);
+    const uint64_t ticks =
+        ((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime) + 10'000'000u;
+    ft.dwLowDateTime = static_cast<DWORD>(ticks);
+    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    SYSTEMTIME later = t;
+    FileTimeToSystemTime(&ft, &later);
+    return later;
+}
+
 } // namespace
 
 void SetupFormatBundleCode(const SYSTEMTIME& t, WCHAR* code) {
@@ -187,16 +202,22 @@ int SetupMakeBundlePath(const WCHAR* savedFile, WCHAR* bundlePath, SettingsConte
             CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    WCHAR stamp[32];
-    wsprintfW(stamp, W("%04d%02d%02d%02d%02d%02d"), now.wYear, now.wMonth, now.wDay, now.wHour,
-              now.wMinute, now.wSecond);
+    // Each export has a folder of its own: a second export of the same name within the same
+    // second would otherwise write over the first's bundle. The next free second is taken.
+    WString dated = folder;
+    for (int tries = 0; result && tries < kBundleFolderTries; ++tries) {
+        WCHAR stamp[32];
+        wsprintfW(stamp, W("%04d%02d%02d%02d%02d%02d"), now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond);
+        dated = folder + W("\\") + WString(stamp) + name;
+        if (CreateDirectoryW(dated.c_str(), nullptr))
+            break;
+        result = GetLastError() == ERROR_ALREADY_EXISTS && tries + 1 < kBundleFolderTries;
+        now = OneSecondLater(now);
+    }
     WCHAR code[8];
     SetupFormatBundleCode(now, code);
-    folder += W("\\") + WString(stamp) + name;
-    if (result)
-        result =
-            CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-    const WString path = folder + W("\\R") + code + W("1.rsb");
+    const WString path = dated + W("\\R") + code + W("1.rsb");
     if (path.size() >= kPathChars)
         return 0;
     WideCopy(bundlePath, kPathChars, path.c_str());
