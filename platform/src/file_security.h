@@ -1,8 +1,8 @@
 // Internal to the platform stand-in: the rights of files and folders of the machine root, asked
 // by every file call that opens, creates, deletes, renames or changes an entry. An entry's
 // descriptor is the one set on it (SetFileSecurityW), else what it inherits from the nearest
-// folder above with one; the system folders and the users' profiles carry the rights Windows
-// gives them, and the rest of a drive grants everything.
+// folder above with one; the system folders, ProgramData and the profiles carry the rights
+// Windows gives them, and the rest of a drive grants everything.
 #pragma once
 
 #include "win/wintypes.h"
@@ -29,6 +29,9 @@ bool PlatFileAllowed(const std::string& hostPath, bool folder, DWORD rights);
 // Whether the caller may make a file (or a folder) at the host path: the right to add one to
 // the folder that holds it.
 bool PlatFileMayCreate(const std::string& hostPath, bool folder);
+// After the caller made the entry at the host path: where what is made is its creator's
+// (ProgramData), the entry's owner is recorded as the caller.
+void PlatFileCreated(const std::string& hostPath);
 // Whether the caller may delete the entry: DELETE on it or the right to delete children of its
 // folder.
 bool PlatFileMayDelete(const std::string& hostPath, bool folder);

@@ -7,6 +7,7 @@
 #include "plat_util.h"
 
 #include "win/winfile.h"
+#include "win/winsec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -501,6 +502,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
         openFiles[file->id].push_back({file.get(), asked});
     }
     HANDLE h = PlatHandleAdd(file);
+    if (!exists)
+        PlatFileCreated(host);
     bool existedBefore =
         exists && (creationDisposition == OPEN_ALWAYS || creationDisposition == CREATE_ALWAYS);
     SetLastError(existedBefore ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -818,6 +821,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES*) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : PlatErrorFromErrno(errno, host));
         return FALSE;
     }
+    PlatFileCreated(host);
     return TRUE;
 }
 
@@ -851,8 +855,20 @@ UINT WINAPI GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
 UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) {
     return copyOut(QORV_WINDOWS_DIR, buffer, size);
 }
+// The folder TMP names, else TEMP, else the user's profile, else the Windows folder (a user's
+// own temporary folder, as its environment names it).
 DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
-    return copyOut(QORV_TEMP_DIR, buffer, size);
+    for (const char16_t* name : {u"TMP", u"TEMP", u"USERPROFILE"}) {
+        WCHAR value[MAX_PATH] = {};
+        const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            continue;
+        std::u16string dir(value, length);
+        if (dir.back() != u'\\')
+            dir += u'\\';
+        return copyOut(dir, buffer, size);
+    }
+    return copyOut(QORV_WINDOWS_DIR u"\\", buffer, size);
 }
 
 UINT WINAPI GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefix, UINT unique, LPWSTR tempFileName) {

@@ -192,6 +192,8 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) 
         SetLastError(error);
         return FALSE;
     }
+    if (!targetExists)
+        PlatFileCreated(to);
     return TRUE;
 }
 

@@ -1,4 +1,5 @@
 #include "plat_paths.h"
+#include "env_state.h"
 #include "plat_hot.h"
 #include "plat_util.h"
 
@@ -43,10 +44,16 @@ std::string absolute(const std::string& dir) {
 }
 
 void makeSkeleton(const std::string& dir) {
-    for (const char* sub :
-         {"/c/Windows/System32/spool/drivers/x64/3", "/c/Windows/Temp", "/c/Users",
-          "/state/spooler/printers", "/state/spooler/drivers", "/state/registry"})
+    for (const char* sub : {"/c/Windows/System32/spool/drivers/x64/3", "/c/Windows/Temp",
+                            "/c/Users", "/c/Program Files", "/c/ProgramData",
+                            "/state/spooler/printers", "/state/spooler/drivers", "/state/registry"})
         PlatMakeDirs(dir + sub);
+    // The profile of the user logged on, as Windows has it.
+    const std::string user = PlatToUtf8(PlatUserName());
+    if (!user.empty() && user.find_first_of("/\\") == std::string::npos && user != "." &&
+        user != "..")
+        for (const char* sub : {"/AppData/Local/Temp", "/AppData/Roaming"})
+            PlatMakeDirs(dir + "/c/Users/" + user + sub);
 }
 
 // Listings of the folders a name was looked for in without regard to case (a name of another

@@ -12,7 +12,6 @@ struct stat;
 
 #define QORV_WINDOWS_DIR u"C:\\Windows"
 #define QORV_SYSTEM_DIR u"C:\\Windows\\system32"
-#define QORV_TEMP_DIR u"C:\\Windows\\Temp\\"
 #define QORV_DRIVER_DIR u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"
 #define QORV_DRIVER_ROOT_DIR u"C:\\Windows\\System32\\spool\\drivers\\x64"
 

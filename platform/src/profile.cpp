@@ -179,7 +179,11 @@ template <class Change> BOOL rewrite(LPCWSTR fileName, Change change) {
     if (!changed)
         return TRUE; // deleting from a file that is not there leaves no empty file behind
     // The write's own error stands (a full disk says so).
-    return PlatWriteFileAtomic(host, doc.Serialize()) ? TRUE : FALSE;
+    if (!PlatWriteFileAtomic(host, doc.Serialize()))
+        return FALSE;
+    if (!exists)
+        PlatFileCreated(host);
+    return TRUE;
 }
 
 // Whether the section of the writable profile file already holds exactly these lines: such a

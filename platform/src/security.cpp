@@ -86,6 +86,7 @@ std::shared_ptr<TokenObject> MakeToken(bool impersonation) {
     t->groups.push_back(UserSid(t->user));
     t->groups.push_back(MakeSid(1, {SECURITY_WORLD_RID}));
     t->groups.push_back(MakeSid(5, {SECURITY_AUTHENTICATED_USER_RID}));
+    t->groups.push_back(MakeSid(5, {4})); // INTERACTIVE: the user logged on at the machine
     t->groups.push_back(MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}));
     if (PlatUserIsAdmin())
         t->groups.push_back(MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}));
@@ -452,29 +453,92 @@ bool BelowRoot(const std::string& host, std::string* rest) {
 
 constexpr BYTE kObjectInherit = 0x1, kContainerInherit = 0x2, kNoPropagate = 0x4,
                kInheritOnly = 0x8;
-constexpr DWORD kFileAll = 0x001F01FF, kFileReadExecute = 0x001200A9;
+constexpr BYTE kInherits = kObjectInherit | kContainerInherit;
+constexpr DWORD kFileAll = 0x001F01FF, kFileReadExecute = 0x001200A9, kFileModify = 0x001301BF;
 const GENERIC_MAPPING kFileMapping = {0x00120089, 0x00120116, 0x001200A0, kFileAll};
 
-std::vector<BYTE> MakeAcl(const std::vector<std::pair<std::vector<BYTE>, DWORD>>& aces) {
+struct AceRow {
+    std::vector<BYTE> sid;
+    DWORD mask;
+    BYTE flags;
+};
+
+std::vector<BYTE> MakeAcl(const std::vector<AceRow>& aces) {
     size_t size = sizeof(ACL);
-    for (const auto& ace : aces)
-        size += 8 + ace.first.size();
+    for (const AceRow& ace : aces)
+        size += 8 + ace.sid.size();
     std::vector<BYTE> acl(size, 0);
     InitializeAcl(reinterpret_cast<ACL*>(acl.data()), static_cast<DWORD>(size), ACL_REVISION);
-    for (const auto& ace : aces)
-        AddAccessAllowedAceEx(reinterpret_cast<ACL*>(acl.data()), ACL_REVISION,
-                              kObjectInherit | kContainerInherit, ace.second,
-                              const_cast<BYTE*>(ace.first.data()));
+    for (const AceRow& ace : aces)
+        AddAccessAllowedAceEx(reinterpret_cast<ACL*>(acl.data()), ACL_REVISION, ace.flags, ace.mask,
+                              const_cast<BYTE*>(ace.sid.data()));
     return acl;
 }
 
-// System32 with the spool and driver folders below it: the system and the administrators have
-// full control, the users read and execute.
+std::vector<BYTE> SystemSid() {
+    return MakeSid(5, {SECURITY_LOCAL_SYSTEM_RID});
+}
+std::vector<BYTE> AdminsSid() {
+    return MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
+}
+std::vector<BYTE> UsersSid() {
+    return MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS});
+}
+std::vector<BYTE> CreatorOwnerSid() {
+    return MakeSid(3, {0});
+}
+
+// Windows, System32 with the spool and driver folders below it, and Program Files: the system
+// and the administrators have full control, the users read and execute.
 const std::vector<BYTE>& SystemFolderAcl() {
+    static const std::vector<BYTE> acl = MakeAcl({{SystemSid(), kFileAll, kInherits},
+                                                  {AdminsSid(), kFileAll, kInherits},
+                                                  {UsersSid(), kFileReadExecute, kInherits}});
+    return acl;
+}
+
+// ProgramData: the users read it and may add files and folders anywhere below it; what one
+// adds is its creator's.
+const std::vector<BYTE>& SharedDataAcl() {
     static const std::vector<BYTE> acl = MakeAcl(
-        {{MakeSid(5, {SECURITY_LOCAL_SYSTEM_RID}), kFileAll},
-         {MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}), kFileAll},
-         {MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}), kFileReadExecute}});
+        {{SystemSid(), kFileAll, kInherits},
+         {AdminsSid(), kFileAll, kInherits},
+         {CreatorOwnerSid(), kFileAll, kInherits | kInheritOnly},
+         {UsersSid(), kFileReadExecute, kInherits},
+         {UsersSid(), kFileWriteData | kFileAppendData | kFileWriteEa | kFileWriteAttributes,
+          kContainerInherit}});
+    return acl;
+}
+
+// The system's temporary folder: the users add files and folders to it (their creator's) but do
+// not list it.
+const std::vector<BYTE>& SystemTempAcl() {
+    static const std::vector<BYTE> acl =
+        MakeAcl({{SystemSid(), kFileAll, kInherits},
+                 {AdminsSid(), kFileAll, kInherits},
+                 {CreatorOwnerSid(), kFileAll, kInherits | kInheritOnly},
+                 {UsersSid(), SYNCHRONIZE | kFileWriteData | kFileAppendData | kFileExecute,
+                  kContainerInherit}});
+    return acl;
+}
+
+// The folder of the profiles: the users and everyone read it.
+const std::vector<BYTE>& ProfilesAcl() {
+    static const std::vector<BYTE> acl =
+        MakeAcl({{SystemSid(), kFileAll, kInherits},
+                 {AdminsSid(), kFileAll, kInherits},
+                 {UsersSid(), kFileReadExecute, kInherits},
+                 {MakeSid(1, {SECURITY_WORLD_RID}), kFileReadExecute, kInherits}});
+    return acl;
+}
+
+// The public profile: the users logged on at the machine (and services, batch jobs) change it.
+const std::vector<BYTE>& PublicProfileAcl() {
+    static const std::vector<BYTE> acl = MakeAcl({{SystemSid(), kFileAll, kInherits},
+                                                  {AdminsSid(), kFileAll, kInherits},
+                                                  {MakeSid(5, {4}), kFileModify, kInherits},
+                                                  {MakeSid(5, {6}), kFileModify, kInherits},
+                                                  {MakeSid(5, {3}), kFileModify, kInherits}});
     return acl;
 }
 
@@ -497,10 +561,9 @@ const std::vector<BYTE>& ProfileAcl(std::string_view folderName) {
     const std::u16string name = PlatFromUtf8(folderName);
     const std::u16string user = PlatUserName();
     const std::u16string owner = PlatEqualNoCase(name, user) ? user : name;
-    return kept.acls[std::string(folderName)] = MakeAcl(
-               {{MakeSid(5, {SECURITY_LOCAL_SYSTEM_RID}), kFileAll},
-                {MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}), kFileAll},
-                {UserSid(owner), kFileAll}});
+    return kept.acls[std::string(folderName)] = MakeAcl({{SystemSid(), kFileAll, kInherits},
+                                                         {AdminsSid(), kFileAll, kInherits},
+                                                         {UserSid(owner), kFileAll, kInherits}});
 }
 
 bool SameAscii(std::string_view a, std::string_view b) {
@@ -516,12 +579,28 @@ bool SameAscii(std::string_view a, std::string_view b) {
 // The rights Windows gives a folder of its own, by the folder's parts below the root; false
 // for any other folder.
 const std::vector<BYTE>* BuiltInAcl(const std::vector<std::string_view>& parts, size_t count) {
-    if (count != 3 || !SameAscii(parts[0], "c"))
+    if (count == 0 || count > 3 || !SameAscii(parts[0], "c"))
         return nullptr;
-    if (SameAscii(parts[1], "Windows") && SameAscii(parts[2], "System32"))
-        return &SystemFolderAcl();
+    // Stand-in: the drive root grants everything; Windows lets a plain user only read it and add
+    // folders to it.
+    if (count == 1)
+        return nullptr;
+    if (count == 2) {
+        for (const char* system : {"Windows", "Program Files", "Program Files (x86)"})
+            if (SameAscii(parts[1], system))
+                return &SystemFolderAcl();
+        if (SameAscii(parts[1], "ProgramData"))
+            return &SharedDataAcl();
+        if (SameAscii(parts[1], "Users"))
+            return &ProfilesAcl();
+        return nullptr;
+    }
+    if (SameAscii(parts[1], "Windows") && SameAscii(parts[2], "Temp"))
+        return &SystemTempAcl();
     if (SameAscii(parts[1], "Users")) {
-        for (const char* shared : {"Public", "Default", "Default User", "All Users"})
+        if (SameAscii(parts[2], "Public"))
+            return &PublicProfileAcl();
+        for (const char* shared : {"Default", "Default User", "All Users"})
             if (SameAscii(parts[2], shared))
                 return nullptr;
         return &ProfileAcl(parts[2]);
@@ -557,6 +636,15 @@ FileIdentity CurrentIdentity() {
     if (!kept.token || kept.generation != generation) {
         kept.token = MakeToken(false);
         kept.generation = generation;
+        // The user's profile is there once it has logged on, as Windows makes it then.
+        static thread_local std::u16string profileUser;
+        static thread_local uint64_t profileEpoch = ~uint64_t{0};
+        if (profileUser != kept.token->user || profileEpoch != PlatRootEpoch()) {
+            profileUser = kept.token->user;
+            profileEpoch = PlatRootEpoch();
+            for (const char16_t* sub : {u"\\AppData\\Local\\Temp", u"\\AppData\\Roaming"})
+                MakeHostDir(u"C:\\Users\\" + profileUser + sub);
+        }
     }
     id.token = kept.token;
     return id;
@@ -601,15 +689,13 @@ DWORD PlatFileRightsOf(DWORD desiredAccess) {
             kFileWriteAttributes | kFileDelete | kFileWriteDac | kFileWriteOwner);
 }
 
-bool PlatFileAllowed(const std::string& hostPath, bool folder, DWORD rights) {
-    if (rights == 0)
-        return true;
-    const FileIdentity id = CurrentIdentity();
-    if (id.system)
-        return true;
-    std::string rest;
-    if (!BelowRoot(hostPath, &rest))
-        return true; // the root itself and the drives: nothing is recorded for them
+namespace {
+// The ACL that rules the entry at `rest` (its host path below the root): its own or the one of
+// the nearest folder above with one, `depth` folders up. Null when none rules it, or when a
+// NULL DACL does (then *open is set).
+const std::vector<BYTE>* RulingAcl(const SecurityTable& recorded, const std::string& rest,
+                                   size_t* depth, bool* open) {
+    *open = false;
     std::vector<std::string_view> parts;
     for (size_t pos = 0; pos <= rest.size();) {
         size_t next = rest.find('/', pos);
@@ -619,23 +705,81 @@ bool PlatFileAllowed(const std::string& hostPath, bool folder, DWORD rights) {
             parts.push_back(std::string_view(rest).substr(pos, next - pos));
         pos = next + 1;
     }
-    const std::shared_ptr<const SecurityTable> recorded = RecordedSecurity();
     for (size_t count = parts.size(); count > 0; --count) {
-        const size_t depth = parts.size() - count;
-        if (!recorded->entries.empty()) {
+        *depth = parts.size() - count;
+        if (!recorded.entries.empty()) {
             const size_t length = static_cast<size_t>(parts[count - 1].data() +
                                                       parts[count - 1].size() - rest.data());
-            auto it = recorded->entries.find(rest.substr(0, length));
-            if (it != recorded->entries.end() && it->second.daclPresent) {
-                if (it->second.dacl.empty())
-                    return true; // a NULL DACL
-                return AclGrants(*id.token, it->second.dacl, depth, folder, rights) || Refused();
+            auto it = recorded.entries.find(rest.substr(0, length));
+            if (it != recorded.entries.end() && it->second.daclPresent) {
+                *open = it->second.dacl.empty();
+                return *open ? nullptr : &it->second.dacl;
             }
         }
         if (const std::vector<BYTE>* acl = BuiltInAcl(parts, count))
-            return AclGrants(*id.token, *acl, depth, folder, rights) || Refused();
+            return acl;
     }
-    return true;
+    return nullptr;
+}
+
+// Whether the ACL holds an entry for the creator-owner that entries below inherit.
+bool NamesCreatorOwner(const std::vector<BYTE>& acl) {
+    const std::vector<BYTE> creator = CreatorOwnerSid();
+    bool names = false;
+    ForEachAce(reinterpret_cast<const ACL*>(acl.data()), [&](const BYTE* ace) {
+        ACE_HEADER h;
+        std::memcpy(&h, ace, sizeof(h));
+        if (h.AceSize >= 8 + 8 && (h.AceFlags & kInherits) && SidEqual(ace + 8, creator.data()))
+            names = true;
+    });
+    return names;
+}
+} // namespace
+
+bool PlatFileAllowed(const std::string& hostPath, bool folder, DWORD rights) {
+    if (rights == 0)
+        return true;
+    const FileIdentity id = CurrentIdentity();
+    if (id.system)
+        return true;
+    std::string rest;
+    if (!BelowRoot(hostPath, &rest))
+        return true; // the root itself and the drives: nothing is recorded for them
+    const std::shared_ptr<const SecurityTable> recorded = RecordedSecurity();
+    size_t depth = 0;
+    bool open = false;
+    const std::vector<BYTE>* acl = RulingAcl(*recorded, rest, &depth, &open);
+    if (acl == nullptr)
+        return true;
+    // An inherited entry for the creator-owner applies to the entry's recorded owner.
+    if (depth > 0) {
+        auto own = recorded->entries.find(rest);
+        if (own != recorded->entries.end() && !own->second.owner.empty() &&
+            SidEqual(own->second.owner.data(), id.token->groups[0].data())) {
+            TokenObject owner = *id.token;
+            owner.groups.push_back(CreatorOwnerSid());
+            return AclGrants(owner, *acl, depth, folder, rights) || Refused();
+        }
+    }
+    return AclGrants(*id.token, *acl, depth, folder, rights) || Refused();
+}
+
+void PlatFileCreated(const std::string& hostPath) {
+    const FileIdentity id = CurrentIdentity();
+    std::string rest;
+    if (id.system || PlatUserIsAdmin() || !BelowRoot(hostPath, &rest))
+        return;
+    size_t depth = 0;
+    bool open = false;
+    const std::vector<BYTE>* acl = RulingAcl(*RecordedSecurity(), rest, &depth, &open);
+    if (acl == nullptr || depth == 0 || !NamesCreatorOwner(*acl))
+        return;
+    PlatStateLock lock;
+    PlatStateDoc doc = PlatStateLoad(SecurityFile());
+    FileSecurity kept;
+    kept.owner = id.token->groups[0];
+    doc.Set(kSecuritySection, rest, EncodeFileSecurity(kept));
+    SpoolSaveState(SecurityFile(), doc);
 }
 
 bool PlatFileMayCreate(const std::string& hostPath, bool folder) {

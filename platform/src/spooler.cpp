@@ -1354,6 +1354,8 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
             SetLastError(ERROR_ACCESS_DENIED);
             return 0;
         }
+        if (!exists)
+            PlatFileCreated(path);
     }
     qorv::JobSpec job;
     job.printer = p->name;

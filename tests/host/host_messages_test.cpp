@@ -99,12 +99,14 @@ TEST_F(HostMessages, AFavouriteThatCannotBeLoadedIsNotSaidLoaded) {
 TEST_F(HostMessages, ABundleImportOfAnotherModelSaysWhy) {
     std::string out;
     ASSERT_EQ(Host("--admin install QK7600 Second", &out), 0) << out;
-    ASSERT_EQ(Host("export Second 'C:\\other.rst'", &out), 0) << out;
+    ASSERT_EQ(Host("export Second 'C:\\Users\\User\\other.rst'", &out), 0) << out;
     out.clear();
-    EXPECT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\other.rst'", &out), 1) << out;
-    EXPECT_NE(out.find("C:\\other.rst is not a settings file of this model, language and "
-                       "version; nothing changed"),
-              std::string::npos)
+    EXPECT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\Users\\User\\other.rst'", &out), 1)
+        << out;
+    EXPECT_NE(
+        out.find("C:\\Users\\User\\other.rst is not a settings file of this model, language and "
+                 "version; nothing changed"),
+        std::string::npos)
         << out;
 }
 

@@ -67,6 +67,49 @@ TEST_F(PlainUserWrites, TheDriverFolderIsRefusedWithOneMessage) {
         << out;
 }
 
+// Windows and Program Files refuse a plain user's export with a message that
+// names the folder and why, and nothing is written; ProgramData and the user's own profile take
+// it.
+TEST_F(PlainUserWrites, TheSystemFoldersRefuseAPlainUsersExport) {
+    std::string out;
+    // An administrator's session first: what the refused commands find already done.
+    ASSERT_EQ(Host("--admin export " + Printer() + " 'C:\\ProgramData\\seed.rst'", &out), 0) << out;
+    struct Case {
+        std::string args, path;
+    } const cases[] = {
+        {"bundle " + Printer() + " export 'C:\\Windows'", "C:\\Windows"},
+        {"bundle " + Printer() + " export 'C:\\Windows\\b'", "C:\\Windows\\b"},
+        {"bundle " + Printer() + " export 'C:\\Program Files'", "C:\\Program Files"},
+        {"export " + Printer() + " 'C:\\Windows\\mine.rst'", "C:\\Windows\\mine.rst"},
+        {"export " + Printer() + " 'C:\\Program Files\\mine.rst'", "C:\\Program Files\\mine.rst"},
+    };
+    // The companions' call log aside (the job-control plug-in is asked for the password).
+    auto entries = [&] {
+        std::map<std::string, std::string> found = Entries(root + "/c");
+        found.erase(found.lower_bound(root + "/c/QorvStandIn"),
+                    found.upper_bound(root + "/c/QorvStandIn/~"));
+        return found;
+    };
+    const std::map<std::string, std::string> before = entries();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        out.clear();
+        EXPECT_EQ(Host(c.args, &out), 1) << out;
+        EXPECT_EQ(Count(out, "only an administrator can write"), 1u) << out;
+        EXPECT_NE(out.find(c.path + " (run qorvhost --admin); nothing changed"), std::string::npos)
+            << out;
+        EXPECT_TRUE(entries() == before) << "a refused export wrote something";
+    }
+    for (const std::string& args :
+         {"bundle " + Printer() + " export 'C:\\ProgramData\\b'",
+          "bundle " + Printer() + " export 'C:\\Users\\" + std::string("User") + "\\b'",
+          "export " + Printer() + " 'C:\\ProgramData\\mine.rst'"}) {
+        SCOPED_TRACE(args);
+        out.clear();
+        EXPECT_EQ(Host(args, &out), 0) << out;
+    }
+}
+
 // Links planted in the root lead no write and no read out of it.
 TEST_F(PlainUserWrites, PlantedLinksLeadNothingOutOfTheRoot) {
     const std::string outside = root + ".outside";
@@ -77,11 +120,12 @@ TEST_F(PlainUserWrites, PlantedLinksLeadNothingOutOfTheRoot) {
         ~Gone() { std::filesystem::remove_all(dir); }
     } gone{outside};
     std::string out;
-    ASSERT_EQ(Host("export " + Printer() + " 'C:\\mine.rst'", &out), 0) << out;
-    std::filesystem::copy_file(HostPath(u"C:\\mine.rst"), outside + "/outside.rst");
+    ASSERT_EQ(Host("export " + Printer() + " 'C:\\Users\\User\\mine.rst'", &out), 0) << out;
+    std::filesystem::copy_file(HostPath(u"C:\\Users\\User\\mine.rst"), outside + "/outside.rst");
     // An administrator's session first, which compiles the model's image and seeds the settings
     // INI: what the refused commands below find already done.
-    ASSERT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\mine.rst'", &out), 0) << out;
+    ASSERT_EQ(Host("--admin bundle " + Printer() + " import 'C:\\Users\\User\\mine.rst'", &out), 0)
+        << out;
     const std::string before = TreeSnapshot(outside);
 
     // The shared settings folder made a link out of the root.

@@ -1,7 +1,7 @@
 // The rights of files and folders as the file calls ask them of the caller's identity (system
-// folders, profiles, descriptors set on a folder and inherited below it), and links: no call
-// ever reaches outside the machine root through one, while links inside it still work and
-// still report themselves.
+// folders, ProgramData, profiles, descriptors set on a folder and inherited below it), and links:
+// no call ever reaches outside the machine root through one, while links inside it still work
+// and still report themselves.
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "tests/support/test_world.h"
@@ -219,6 +219,96 @@ TEST_F(FileRights, EachCallAsksTheCallersIdentityAgainstThePathsDescriptor) {
             EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
             EXPECT_EQ(TreeSnapshot(root + "/c"), before) << "a refused call changed something";
         }
+    }
+}
+
+// The folders Windows comes with carry its default rights: a plain user reads Windows, Program
+// Files and the folder of the profiles but adds nothing there; in ProgramData and its own
+// profile it adds files and folders; an administrator adds anywhere. A refused call changes
+// nothing.
+TEST_F(FileRights, SystemFoldersCarryWindowsDefaultRights) {
+    qorv::env::SetUser(u"Admin", true);
+    for (const char16_t* folder :
+         {u"C:\\Users\\alice\\AppData", u"C:\\Users\\alice\\AppData\\Roaming",
+          u"C:\\Users\\alice\\AppData\\Local", u"C:\\Users\\alice\\AppData\\Local\\Temp"})
+        CreateDirectoryW(folder, nullptr);
+    enum class Add { File, Folder };
+    struct Case {
+        Who who;
+        Add add;
+        const char16_t* folder;
+        bool allowed;
+    } const cases[] = {
+        {Who::Alice, Add::File, u"C:\\Windows", false},
+        {Who::Alice, Add::Folder, u"C:\\Windows", false},
+        {Who::Alice, Add::File, u"C:\\Windows\\System32", false},
+        {Who::Alice, Add::File, u"C:\\Program Files", false},
+        {Who::Alice, Add::Folder, u"C:\\Program Files", false},
+        {Who::Alice, Add::File, u"C:\\Users", false},
+        {Who::Alice, Add::Folder, u"C:\\Users", false},
+        {Who::Alice, Add::File, u"C:\\ProgramData", true},
+        {Who::Alice, Add::Folder, u"C:\\ProgramData", true},
+        {Who::Alice, Add::File, u"C:\\Users\\alice", true},
+        {Who::Alice, Add::Folder, u"C:\\Users\\alice\\AppData\\Local\\Temp", true},
+        {Who::Admin, Add::File, u"C:", true},
+        {Who::Admin, Add::File, u"C:\\Windows", true},
+        {Who::Admin, Add::Folder, u"C:\\Windows", true},
+        {Who::Admin, Add::File, u"C:\\Program Files", true},
+        {Who::Admin, Add::Folder, u"C:\\Users", true},
+        {Who::Admin, Add::File, u"C:\\ProgramData", true},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = std::u16string(c.folder) + u"\\added";
+        SCOPED_TRACE(std::string(NameOf(c.who)) + (c.add == Add::File ? " file " : " folder ") +
+                     qorv::MachineUtf8(path));
+        std::filesystem::remove_all(HostPath(path));
+        const std::string before = TreeSnapshot(root + "/c");
+        qorv::env::SetUser(c.who == Who::Admin ? u"Admin" : u"alice", c.who == Who::Admin);
+        SetLastError(0);
+        BOOL done = FALSE;
+        if (c.add == Add::Folder) {
+            done = CreateDirectoryW(path.c_str(), nullptr);
+        } else if (HANDLE h =
+                       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+                   h != INVALID_HANDLE_VALUE) {
+            done = CloseHandle(h);
+        }
+        const DWORD error = GetLastError();
+        EXPECT_EQ(done != FALSE, c.allowed);
+        if (!c.allowed) {
+            EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+            EXPECT_EQ(TreeSnapshot(root + "/c"), before) << "a refused call changed something";
+        }
+    }
+}
+
+// What a plain user adds to ProgramData is its own: its creator changes and deletes it, another
+// plain user only reads it and adds its own beside it.
+TEST_F(FileRights, WhatAPlainUserAddsToProgramDataIsItsCreators) {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\ProgramData\\Maker", nullptr));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"1", u"C:\\ProgramData\\Maker\\m.ini"));
+    const std::u16string made = u"C:\\ProgramData\\Maker\\m.ini";
+    struct Case {
+        Who who;
+        Op op;
+        const std::u16string* path;
+        bool allowed;
+    } const cases[] = {
+        {Who::Alice, Op::Write, &made, true},   {Who::Alice, Op::IniWrite, &made, true},
+        {Who::Bob, Op::Read, &made, true},      {Who::Bob, Op::Write, &made, false},
+        {Who::Bob, Op::IniWrite, &made, false}, {Who::Bob, Op::Delete, &made, false},
+        {Who::Bob, Op::Create, &made, true},    {Who::Alice, Op::Delete, &made, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.who)) + " " + std::to_string(static_cast<int>(c.op)) +
+                     " " + qorv::MachineUtf8(*c.path));
+        qorv::env::SetUser(c.who == Who::Bob ? u"bob" : u"alice", false);
+        SetLastError(0);
+        const BOOL done = Do(c.op, *c.path);
+        const DWORD error = GetLastError();
+        EXPECT_EQ(done != FALSE, c.allowed);
+        if (!c.allowed)
+            EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
 }
 

@@ -33,7 +33,7 @@ class IniTest : public TestMachineRoot {
         return out;
     }
 
-    static constexpr const char16_t* kFile = u"C:\\Windows\\qorvtest.ini";
+    static constexpr const char16_t* kFile = u"C:\\Users\\User\\qorvtest.ini";
 };
 
 const char kSample[] = "; leading comment\r\n"
@@ -240,6 +240,7 @@ TEST_F(IniTest, WritesAndReadsWholeSections) {
 }
 
 TEST_F(IniTest, KeepsTheFileAnsiAndNamesWithoutFolderGoToWindows) {
+    qorv::env::SetAdministrator(true); // the Windows folder takes only an administrator's writes
     // Latin-1 letters stay single bytes of the code page.
     EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"caf\u00e9", u"plain.ini"));
     std::ifstream in(HostPath(u"C:\\Windows\\plain.ini"), std::ios::binary);

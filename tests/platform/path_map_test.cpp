@@ -136,8 +136,8 @@ TEST_F(PathMapTest, FolderQueriesUseTheTwoCallSizes) {
     }
     WCHAR temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    EXPECT_EQ(std::u16string(temp), u"C:\\Windows\\Temp\\");
-    EXPECT_NE(GetFileAttributesW(temp), INVALID_FILE_ATTRIBUTES); // the root has it
+    EXPECT_EQ(std::u16string(temp), u"C:\\Users\\User\\AppData\\Local\\Temp\\");
+    EXPECT_NE(GetFileAttributesW(temp), INVALID_FILE_ATTRIBUTES); // the user's profile has it
 }
 
 } // namespace

@@ -52,6 +52,7 @@ TEST_F(PerUserTest, CurrentUserKeysBelongToEachUser) {
 
 TEST_F(PerUserTest, IniFilesAreWrittenInTheAnsiCodePage) {
     ASSERT_TRUE(qorv::env::SetCodePage(932));
+    qorv::env::SetAdministrator(true); // the Windows folder takes only an administrator's writes
     // "テスト" in code page 932 is 83 65 83 58 83 67.
     ASSERT_TRUE(WritePrivateProfileStringW(u"\u8868", u"k", u"\u30c6\u30b9\u30c8", u"sjis.ini"));
     std::ifstream in(HostPath(u"C:\\Windows\\sjis.ini"), std::ios::binary);

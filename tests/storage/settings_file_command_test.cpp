@@ -182,7 +182,8 @@ TEST_F(SettingsFileCommand, RunsAtTheSameTimeKeepToTheirOwnFiles) {
             EXPECT_EQ(Read(File(name)).rfind("[ZOPRA QK7700 QORV]\r\nRstVersion=322\r\n", 0), 0u);
     }
     // Every run removed its scratch file.
-    for (const auto& entry : std::filesystem::directory_iterator(HostPath(u"C:\\Windows\\Temp")))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(HostPath(u"C:\\Users\\User\\AppData\\Local\\Temp")))
         ADD_FAILURE() << "left behind: " << entry.path();
 }
 

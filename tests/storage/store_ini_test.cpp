@@ -278,8 +278,8 @@ TEST_F(StoreFileTest, LoadingAMissingIniNeitherCreatesItNorAnswers) {
     EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(StoreIniLoad(u"relative.ini"), nullptr);
 
-    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", u"C:\\Windows\\present.ini"));
-    char* image = StoreIniLoad(u"C:\\Windows\\present.ini");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"V", u"C:\\Users\\User\\present.ini"));
+    char* image = StoreIniLoad(u"C:\\Users\\User\\present.ini");
     ASSERT_NE(image, nullptr);
     EXPECT_NE(StoreIniFindSection(u"S", image), nullptr);
     EXPECT_EQ(StoreIniFree(image), 1);
@@ -331,8 +331,11 @@ TEST_F(StoreFileTest, ProtectedDataOpensOnlyForItsOwnerAndUnchanged) {
 }
 
 TEST_F(StoreFileTest, FolderFromPrinterData) {
+    // Folders an administrator made, the shared one open to the users as its set-up leaves it.
+    qorv::env::SetAdministrator(true);
     ASSERT_TRUE(CreateDirectoryW(u"C:\\Windows\\Shared", nullptr));
     ASSERT_TRUE(CreateDirectoryW(u"C:\\Data", nullptr));
+    qorv::env::SetAdministrator(false);
     WCHAR user[MAX_PATH] = {};
     ASSERT_GT(PathGetUserDirForPrinter(user, MAX_PATH, printer_), 0);
     struct Case {
