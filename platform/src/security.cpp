@@ -488,6 +488,18 @@ std::vector<BYTE> CreatorOwnerSid() {
     return MakeSid(3, {0});
 }
 
+// The drive root: the users read it and may add folders (not files) to it; what is below those
+// folders the signed-in users may change.
+const std::vector<BYTE>& DriveRootAcl() {
+    static const std::vector<BYTE> acl = MakeAcl(
+        {{SystemSid(), kFileAll, kInherits},
+         {AdminsSid(), kFileAll, kInherits},
+         {UsersSid(), kFileReadExecute, kInherits},
+         {MakeSid(5, {SECURITY_AUTHENTICATED_USER_RID}), kFileModify, kInherits | kInheritOnly},
+         {MakeSid(5, {SECURITY_AUTHENTICATED_USER_RID}), kFileAppendData, 0}});
+    return acl;
+}
+
 // Windows, System32 with the spool and driver folders below it, and Program Files: the system
 // and the administrators have full control, the users read and execute.
 const std::vector<BYTE>& SystemFolderAcl() {
@@ -581,10 +593,8 @@ bool SameAscii(std::string_view a, std::string_view b) {
 const std::vector<BYTE>* BuiltInAcl(const std::vector<std::string_view>& parts, size_t count) {
     if (count == 0 || count > 3 || !SameAscii(parts[0], "c"))
         return nullptr;
-    // Stand-in: the drive root grants everything; Windows lets a plain user only read it and add
-    // folders to it.
     if (count == 1)
-        return nullptr;
+        return &DriveRootAcl();
     if (count == 2) {
         for (const char* system : {"Windows", "Program Files", "Program Files (x86)"})
             if (SameAscii(parts[1], system))
@@ -751,15 +761,25 @@ bool PlatFileAllowed(const std::string& hostPath, bool folder, DWORD rights) {
     const std::vector<BYTE>* acl = RulingAcl(*recorded, rest, &depth, &open);
     if (acl == nullptr)
         return true;
-    // An inherited entry for the creator-owner applies to the entry's recorded owner.
-    if (depth > 0) {
-        auto own = recorded->entries.find(rest);
-        if (own != recorded->entries.end() && !own->second.owner.empty() &&
-            SidEqual(own->second.owner.data(), id.token->groups[0].data())) {
-            TokenObject owner = *id.token;
+    // A file directly in the drive root carries the root's high integrity label: a plain user's
+    // token (of medium integrity) reads it but neither changes nor removes it.
+    constexpr DWORD kWriteUp = kFileWriteData | kFileAppendData | kFileWriteEa |
+                               kFileWriteAttributes | kFileDelete | kFileWriteDac | kFileWriteOwner;
+    if (acl == &DriveRootAcl() && depth == 1 && !folder && (rights & kWriteUp) &&
+        !PlatUserIsAdmin())
+        return Refused();
+    auto own = recorded->entries.find(rest);
+    if (own != recorded->entries.end() && !own->second.owner.empty() &&
+        SidEqual(own->second.owner.data(), id.token->groups[0].data())) {
+        // The owner may always change the entry's rights; an inherited entry for the
+        // creator-owner applies to it.
+        rights &= ~kFileWriteDac;
+        if (rights == 0)
+            return true;
+        TokenObject owner = *id.token;
+        if (depth > 0)
             owner.groups.push_back(CreatorOwnerSid());
-            return AclGrants(owner, *acl, depth, folder, rights) || Refused();
-        }
+        return AclGrants(owner, *acl, depth, folder, rights) || Refused();
     }
     return AclGrants(*id.token, *acl, depth, folder, rights) || Refused();
 }
@@ -772,7 +792,9 @@ void PlatFileCreated(const std::string& hostPath) {
     size_t depth = 0;
     bool open = false;
     const std::vector<BYTE>* acl = RulingAcl(*RecordedSecurity(), rest, &depth, &open);
-    if (acl == nullptr || depth == 0 || !NamesCreatorOwner(*acl))
+    // The owner is kept where it has rights of its own: by an entry for the creator-owner, or
+    // below the drive root, where it may change the rights of what it added.
+    if (acl == nullptr || depth == 0 || (!NamesCreatorOwner(*acl) && acl != &DriveRootAcl()))
         return;
     PlatStateLock lock;
     PlatStateDoc doc = PlatStateLoad(SecurityFile());

@@ -848,8 +848,11 @@ TEST_F(ControlsTest, TheFileDialogRefusesNamesNoFileCanHave) {
 // with its "." and ".." parts resolved; a pattern typed after folders enters them and filters
 // there; a file typed is handed back as its full path.
 TEST_F(ControlsTest, TheFileDialogsFolderListOpensFolders) {
-    MakeFiles({u"C:\\Data", u"C:\\Data\\Inner"},
-              {u"C:\\top.rst", u"C:\\Data\\old.rst", u"C:\\Data\\Inner\\deep.rst"});
+    {
+        const AsAdministrator administrator; // a plain user adds no files to the drive root
+        MakeFiles({u"C:\\Data", u"C:\\Data\\Inner"},
+                  {u"C:\\top.rst", u"C:\\Data\\old.rst", u"C:\\Data\\Inner\\deep.rst"});
+    }
     const struct {
         const char* script;
         const char16_t* chosen;  // null: the dialog is cancelled

@@ -239,6 +239,10 @@ TEST_F(FileRights, SystemFoldersCarryWindowsDefaultRights) {
         const char16_t* folder;
         bool allowed;
     } const cases[] = {
+        {Who::Alice, Add::File, u"C:", false},
+        {Who::Alice, Add::Folder, u"C:", true},
+        {Who::Alice, Add::File, u"C:\\added", true}, // in the folder the case above made
+        {Who::Alice, Add::Folder, u"C:\\added", true},
         {Who::Alice, Add::File, u"C:\\Windows", false},
         {Who::Alice, Add::Folder, u"C:\\Windows", false},
         {Who::Alice, Add::File, u"C:\\Windows\\System32", false},
@@ -250,6 +254,7 @@ TEST_F(FileRights, SystemFoldersCarryWindowsDefaultRights) {
         {Who::Alice, Add::Folder, u"C:\\ProgramData", true},
         {Who::Alice, Add::File, u"C:\\Users\\alice", true},
         {Who::Alice, Add::Folder, u"C:\\Users\\alice\\AppData\\Local\\Temp", true},
+        {Who::Admin, Add::Folder, u"C:", true},
         {Who::Admin, Add::File, u"C:", true},
         {Who::Admin, Add::File, u"C:\\Windows", true},
         {Who::Admin, Add::Folder, u"C:\\Windows", true},
@@ -310,6 +315,38 @@ TEST_F(FileRights, WhatAPlainUserAddsToProgramDataIsItsCreators) {
         if (!c.allowed)
             EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
+}
+
+// What an administrator puts in the drive root a plain user reads but does not change, remove
+// or rename; what it puts in a folder below the root the signed-in users change.
+TEST_F(FileRights, APlainUserChangesNoFileInTheDriveRoot) {
+    qorv::env::SetUser(u"Admin", true);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"1", u"C:\\top.ini"));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Tools", nullptr));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"1", u"C:\\Tools\\t.ini"));
+    const std::u16string top = u"C:\\top.ini", below = u"C:\\Tools\\t.ini";
+    struct Case {
+        Op op;
+        const std::u16string* path;
+        bool allowed;
+    } const cases[] = {
+        {Op::Read, &top, true},        {Op::Write, &top, false},   {Op::IniWrite, &top, false},
+        {Op::Attributes, &top, false}, {Op::Rename, &top, false},  {Op::Delete, &top, false},
+        {Op::IniWrite, &below, true},  {Op::Create, &below, true}, {Op::Delete, &below, true},
+    };
+    qorv::env::SetUser(u"alice", false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.op)) + " " + qorv::MachineUtf8(*c.path));
+        SetLastError(0);
+        const BOOL done = Do(c.op, *c.path);
+        const DWORD error = GetLastError();
+        EXPECT_EQ(done != FALSE, c.allowed);
+        if (!c.allowed)
+            EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    WCHAR kept[8] = {};
+    GetPrivateProfileStringW(u"s", u"k", u"", kept, 8, top.c_str());
+    EXPECT_EQ(std::u16string(kept), u"1");
 }
 
 // A descriptor set on a folder is the machine's: another process sees it (it lives in the root),

@@ -16,8 +16,14 @@
 
 namespace {
 
+// The files are made in a folder of their own: a plain user adds folders to the drive root, not
+// files.
 class FilesTest : public TestMachineRoot {
   protected:
+    void SetUp() override {
+        TestMachineRoot::SetUp();
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\work", nullptr));
+    }
     static void Put(const char16_t* path, const std::string& bytes) {
         HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -68,7 +74,7 @@ TEST_F(FilesTest, DispositionsCreateOpenAndTruncate) {
         {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, "<missing>"},
         {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},
     };
-    const char16_t* path = u"C:\\d.txt";
+    const char16_t* path = u"C:\\work\\d.txt";
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "disposition " << c.disposition << " exists " << c.exists);
@@ -84,46 +90,46 @@ TEST_F(FilesTest, DispositionsCreateOpenAndTruncate) {
             CloseHandle(h);
         EXPECT_EQ(Get(path), c.content);
     }
-    EXPECT_EQ(CreateFileW(u"C:\\no\\such\\dir\\f.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                          nullptr),
+    EXPECT_EQ(CreateFileW(u"C:\\work\\no\\such\\dir\\f.txt", GENERIC_WRITE, 0, nullptr,
+                          CREATE_ALWAYS, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST_F(FilesTest, SharingModesAreHonouredWithinTheProcess) {
-    Put(u"C:\\s.txt", "data");
-    HANDLE reader = CreateFileW(u"C:\\s.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                0, nullptr);
+    Put(u"C:\\work\\s.txt", "data");
+    HANDLE reader = CreateFileW(u"C:\\work\\s.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     // A writer is refused, and its CREATE_ALWAYS does not truncate the file.
-    EXPECT_EQ(CreateFileW(u"C:\\S.TXT", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
-                          nullptr),
+    EXPECT_EQ(CreateFileW(u"C:\\work\\S.TXT", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          CREATE_ALWAYS, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    HANDLE second = CreateFileW(u"C:\\s.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                0, nullptr);
+    HANDLE second = CreateFileW(u"C:\\work\\s.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(second, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(DeleteFileW(u"C:\\s.txt"));
+    EXPECT_FALSE(DeleteFileW(u"C:\\work\\s.txt"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     // Asking only for times and attributes is not refused.
-    HANDLE times = CreateFileW(u"C:\\s.txt", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE times = CreateFileW(u"C:\\work\\s.txt", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(times, INVALID_HANDLE_VALUE);
     CloseHandle(times);
     CloseHandle(second);
     CloseHandle(reader);
-    EXPECT_EQ(Get(u"C:\\s.txt"), "data");
-    EXPECT_TRUE(DeleteFileW(u"C:\\s.txt"));
+    EXPECT_EQ(Get(u"C:\\work\\s.txt"), "data");
+    EXPECT_TRUE(DeleteFileW(u"C:\\work\\s.txt"));
 }
 
 // An open for reading of an existing file gives each refusal its own error: a holder that
 // shares nothing, a folder (opened only with backup semantics), a missing file or folder; an
 // open that succeeds after them leaves no error behind.
 TEST_F(FilesTest, ReadingOpensAnswerEachRefusal) {
-    Put(u"C:\\held.txt", "held");
-    Put(u"C:\\free.txt", "free");
-    ASSERT_TRUE(CreateDirectoryW(u"C:\\Folder", nullptr));
+    Put(u"C:\\work\\held.txt", "held");
+    Put(u"C:\\work\\free.txt", "free");
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\work\\Folder", nullptr));
     HANDLE holder =
-        CreateFileW(u"C:\\held.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        CreateFileW(u"C:\\work\\held.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     struct Case {
         const char16_t* path;
@@ -131,12 +137,12 @@ TEST_F(FilesTest, ReadingOpensAnswerEachRefusal) {
         DWORD error; // ERROR_SUCCESS: opens
     };
     const Case cases[] = {
-        {u"C:\\HELD.TXT", 0, ERROR_SHARING_VIOLATION},
-        {u"C:\\folder", 0, ERROR_ACCESS_DENIED},
-        {u"C:\\folder", FILE_FLAG_BACKUP_SEMANTICS, ERROR_SUCCESS},
-        {u"C:\\none.txt", 0, ERROR_FILE_NOT_FOUND},
-        {u"C:\\none\\none.txt", 0, ERROR_PATH_NOT_FOUND},
-        {u"C:\\Free.txt", 0, ERROR_SUCCESS},
+        {u"C:\\work\\HELD.TXT", 0, ERROR_SHARING_VIOLATION},
+        {u"C:\\work\\folder", 0, ERROR_ACCESS_DENIED},
+        {u"C:\\work\\folder", FILE_FLAG_BACKUP_SEMANTICS, ERROR_SUCCESS},
+        {u"C:\\work\\none.txt", 0, ERROR_FILE_NOT_FOUND},
+        {u"C:\\work\\none\\none.txt", 0, ERROR_PATH_NOT_FOUND},
+        {u"C:\\work\\Free.txt", 0, ERROR_SUCCESS},
     };
     for (int round = 0; round < 2; ++round) // the second finds the names it mapped before
         for (const Case& c : cases) {
@@ -150,18 +156,18 @@ TEST_F(FilesTest, ReadingOpensAnswerEachRefusal) {
                 CloseHandle(h);
         }
     CloseHandle(holder);
-    EXPECT_EQ(Get(u"C:\\held.txt"), "held");
+    EXPECT_EQ(Get(u"C:\\work\\held.txt"), "held");
 }
 
 // An open for writing of an existing file, which keeps it as it is, gives each refusal its own
 // error too: a holder that shares no writing, a read-only file, a folder, a missing file; one
 // that opens writes from the file's start.
 TEST_F(FilesTest, WritingOpensOfExistingFilesAnswerEachRefusal) {
-    Put(u"C:\\held.txt", "held");
-    Put(u"C:\\ro.txt", "read-only");
-    ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.txt", FILE_ATTRIBUTE_READONLY));
-    ASSERT_TRUE(CreateDirectoryW(u"C:\\Folder", nullptr));
-    HANDLE holder = CreateFileW(u"C:\\held.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+    Put(u"C:\\work\\held.txt", "held");
+    Put(u"C:\\work\\ro.txt", "read-only");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\work\\ro.txt", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\work\\Folder", nullptr));
+    HANDLE holder = CreateFileW(u"C:\\work\\held.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     struct Case {
@@ -170,16 +176,16 @@ TEST_F(FilesTest, WritingOpensOfExistingFilesAnswerEachRefusal) {
         DWORD error; // ERROR_SUCCESS or ERROR_ALREADY_EXISTS: opens
     };
     const Case cases[] = {
-        {u"C:\\HELD.TXT", GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_SHARING_VIOLATION},
-        {u"C:\\RO.txt", GENERIC_WRITE, OPEN_ALWAYS, 0, ERROR_ACCESS_DENIED},
-        {u"C:\\folder", GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+        {u"C:\\work\\HELD.TXT", GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_SHARING_VIOLATION},
+        {u"C:\\work\\RO.txt", GENERIC_WRITE, OPEN_ALWAYS, 0, ERROR_ACCESS_DENIED},
+        {u"C:\\work\\folder", GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
          ERROR_ACCESS_DENIED},
-        {u"C:\\none.txt", GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_FILE_NOT_FOUND},
-        {u"C:\\Free.txt", GENERIC_WRITE, OPEN_ALWAYS, 0, ERROR_ALREADY_EXISTS},
-        {u"C:\\free.TXT", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_SUCCESS},
+        {u"C:\\work\\none.txt", GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_FILE_NOT_FOUND},
+        {u"C:\\work\\Free.txt", GENERIC_WRITE, OPEN_ALWAYS, 0, ERROR_ALREADY_EXISTS},
+        {u"C:\\work\\free.TXT", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, 0, ERROR_SUCCESS},
     };
     for (int round = 0; round < 2; ++round) { // the second finds the names it mapped before
-        Put(u"C:\\free.txt", "free");
+        Put(u"C:\\work\\free.txt", "free");
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "round " << round << " access " << c.access
                                             << " disposition " << c.disposition);
@@ -195,37 +201,39 @@ TEST_F(FilesTest, WritingOpensOfExistingFilesAnswerEachRefusal) {
             EXPECT_TRUE(WriteFile(h, "F", 1, &written, nullptr));
             CloseHandle(h);
         }
-        EXPECT_EQ(Get(u"C:\\free.txt"), "Free");
+        EXPECT_EQ(Get(u"C:\\work\\free.txt"), "Free");
     }
     CloseHandle(holder);
-    EXPECT_EQ(Get(u"C:\\held.txt"), "held");
-    EXPECT_EQ(Get(u"C:\\ro.txt"), "read-only");
-    EXPECT_EQ(Get(u"C:\\none.txt"), "<missing>");
+    EXPECT_EQ(Get(u"C:\\work\\held.txt"), "held");
+    EXPECT_EQ(Get(u"C:\\work\\ro.txt"), "read-only");
+    EXPECT_EQ(Get(u"C:\\work\\none.txt"), "<missing>");
 }
 
 TEST_F(FilesTest, ReadOnlyFilesRefuseWritesAndDeletion) {
-    Put(u"C:\\ro.txt", "keep");
-    ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.txt", FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(GetFileAttributesW(u"C:\\ro.txt"), FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(CreateFileW(u"C:\\ro.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-              INVALID_HANDLE_VALUE);
+    Put(u"C:\\work\\ro.txt", "keep");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\work\\ro.txt", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\work\\ro.txt"), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(
+        CreateFileW(u"C:\\work\\ro.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+        INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(DeleteFileW(u"C:\\ro.txt"));
+    EXPECT_FALSE(DeleteFileW(u"C:\\work\\ro.txt"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.txt", FILE_ATTRIBUTE_NORMAL));
-    EXPECT_EQ(GetFileAttributesW(u"C:\\ro.txt"), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_TRUE(DeleteFileW(u"C:\\ro.txt"));
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\work\\ro.txt", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\work\\ro.txt"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFileW(u"C:\\work\\ro.txt"));
 }
 
 // The attribute question by name and the information of an open handle agree with the file:
 // attributes, last-write time and size, for files, read-only files, folders and a file another
 // handle holds without sharing (a question asks for no data access); each refusal has its error.
 TEST_F(FilesTest, AttributeQuestionsAnswerTimesAndSizes) {
-    Put(u"C:\\a.bin", "seven b");
-    Put(u"C:\\ro.bin", "ro");
-    ASSERT_TRUE(SetFileAttributesW(u"C:\\ro.bin", FILE_ATTRIBUTE_READONLY));
-    ASSERT_TRUE(CreateDirectoryW(u"C:\\Dir", nullptr));
-    HANDLE h = CreateFileW(u"C:\\a.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    Put(u"C:\\work\\a.bin", "seven b");
+    Put(u"C:\\work\\ro.bin", "ro");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\work\\ro.bin", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\work\\Dir", nullptr));
+    HANDLE h =
+        CreateFileW(u"C:\\work\\a.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     const FILETIME set{0x12345600u, 0x01D00000u};
     ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &set));
     struct Case {
@@ -235,9 +243,9 @@ TEST_F(FilesTest, AttributeQuestionsAnswerTimesAndSizes) {
         bool setTime;
     };
     const Case cases[] = {
-        {u"C:\\A.BIN", FILE_ATTRIBUTE_NORMAL, 7, true}, // held by `h`, sharing nothing
-        {u"C:\\ro.bin", FILE_ATTRIBUTE_READONLY, 2, false},
-        {u"C:\\dir", FILE_ATTRIBUTE_DIRECTORY, 0, false},
+        {u"C:\\work\\A.BIN", FILE_ATTRIBUTE_NORMAL, 7, true}, // held by `h`, sharing nothing
+        {u"C:\\work\\ro.bin", FILE_ATTRIBUTE_READONLY, 2, false},
+        {u"C:\\work\\dir", FILE_ATTRIBUTE_DIRECTORY, 0, false},
     };
     for (int round = 0; round < 2; ++round) // the second finds the names mapped before
         for (const Case& c : cases) {
@@ -275,9 +283,9 @@ TEST_F(FilesTest, AttributeQuestionsAnswerTimesAndSizes) {
         DWORD error;
     };
     const Refusal refusals[] = {
-        {u"C:\\none.bin", GetFileExInfoStandard, ERROR_FILE_NOT_FOUND},
-        {u"C:\\none\\a.bin", GetFileExInfoStandard, ERROR_PATH_NOT_FOUND},
-        {u"C:\\a.bin", GetFileExMaxInfoLevel, ERROR_INVALID_PARAMETER},
+        {u"C:\\work\\none.bin", GetFileExInfoStandard, ERROR_FILE_NOT_FOUND},
+        {u"C:\\work\\none\\a.bin", GetFileExInfoStandard, ERROR_PATH_NOT_FOUND},
+        {u"C:\\work\\a.bin", GetFileExMaxInfoLevel, ERROR_INVALID_PARAMETER},
     };
     for (const Refusal& r : refusals) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -291,35 +299,36 @@ TEST_F(FilesTest, AttributeQuestionsAnswerTimesAndSizes) {
 }
 
 TEST_F(FilesTest, CopyKeepsTheSourceWriteTimeAndReplacesOnlyWhenAllowed) {
-    Put(u"C:\\src.bin", "new content");
-    HANDLE h = CreateFileW(u"C:\\src.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    Put(u"C:\\work\\src.bin", "new content");
+    HANDLE h =
+        CreateFileW(u"C:\\work\\src.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     const FILETIME old{0x12345600u, 0x01D00000u}; // a time well in the past, 100 ns units
     ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
     CloseHandle(h);
 
-    ASSERT_TRUE(CopyFileW(u"C:\\src.bin", u"C:\\dst.bin", TRUE));
-    EXPECT_EQ(Get(u"C:\\dst.bin"), "new content");
-    FILETIME copied = WriteTime(u"C:\\dst.bin");
+    ASSERT_TRUE(CopyFileW(u"C:\\work\\src.bin", u"C:\\work\\dst.bin", TRUE));
+    EXPECT_EQ(Get(u"C:\\work\\dst.bin"), "new content");
+    FILETIME copied = WriteTime(u"C:\\work\\dst.bin");
     EXPECT_EQ(copied.dwHighDateTime, old.dwHighDateTime);
     EXPECT_EQ(copied.dwLowDateTime, old.dwLowDateTime);
 
-    Put(u"C:\\dst.bin", "target");
-    EXPECT_FALSE(CopyFileW(u"C:\\src.bin", u"C:\\dst.bin", TRUE));
+    Put(u"C:\\work\\dst.bin", "target");
+    EXPECT_FALSE(CopyFileW(u"C:\\work\\src.bin", u"C:\\work\\dst.bin", TRUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
-    EXPECT_EQ(Get(u"C:\\dst.bin"), "target");
-    EXPECT_FALSE(CopyFileW(u"C:\\missing.bin", u"C:\\dst.bin", FALSE));
+    EXPECT_EQ(Get(u"C:\\work\\dst.bin"), "target");
+    EXPECT_FALSE(CopyFileW(u"C:\\work\\missing.bin", u"C:\\work\\dst.bin", FALSE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(Get(u"C:\\dst.bin"), "target");
-    ASSERT_TRUE(SetFileAttributesW(u"C:\\dst.bin", FILE_ATTRIBUTE_READONLY));
-    EXPECT_FALSE(CopyFileW(u"C:\\src.bin", u"C:\\dst.bin", FALSE));
+    EXPECT_EQ(Get(u"C:\\work\\dst.bin"), "target");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\work\\dst.bin", FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(CopyFileW(u"C:\\work\\src.bin", u"C:\\work\\dst.bin", FALSE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    ASSERT_TRUE(SetFileAttributesW(u"C:\\dst.bin", FILE_ATTRIBUTE_NORMAL));
-    EXPECT_TRUE(CopyFileW(u"C:\\SRC.BIN", u"C:\\dst.bin", FALSE));
-    EXPECT_EQ(Get(u"C:\\dst.bin"), "new content");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\work\\dst.bin", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(CopyFileW(u"C:\\work\\SRC.BIN", u"C:\\work\\dst.bin", FALSE));
+    EXPECT_EQ(Get(u"C:\\work\\dst.bin"), "new content");
 
     // Nothing but the two files is left in the folder: no temporary copies.
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(u"C:\\*.*", &data);
+    HANDLE find = FindFirstFileW(u"C:\\work\\*.*", &data);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
     int files = 0;
     do
@@ -409,9 +418,9 @@ TEST_F(FilesTest, MissingNamesAreFoundOnceAnotherProcessMakesThem) {
 }
 
 TEST_F(FilesTest, MappedViewsSeeAndChangeTheFile) {
-    Put(u"C:\\m.bin", "abcdef");
-    HANDLE file = CreateFileW(u"C:\\m.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    Put(u"C:\\work\\m.bin", "abcdef");
+    HANDLE file = CreateFileW(u"C:\\work\\m.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 0, nullptr);
     ASSERT_NE(mapping, nullptr);
     auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
@@ -423,12 +432,12 @@ TEST_F(FilesTest, MappedViewsSeeAndChangeTheFile) {
     EXPECT_FALSE(UnmapViewOfFile(view));
     CloseHandle(mapping);
     CloseHandle(file);
-    EXPECT_EQ(Get(u"C:\\m.bin"), "Xbcdef");
+    EXPECT_EQ(Get(u"C:\\work\\m.bin"), "Xbcdef");
 }
 
 TEST_F(FilesTest, OldStyleHandlesReadAndSeek) {
-    Put(u"C:\\bmp.bin", std::string(14, 'h') + std::string("\x28\0\0\0tail", 8));
-    HFILE f = _lopen("C:\\BMP.BIN", OF_READ);
+    Put(u"C:\\work\\bmp.bin", std::string(14, 'h') + std::string("\x28\0\0\0tail", 8));
+    HFILE f = _lopen("C:\\work\\BMP.BIN", OF_READ);
     ASSERT_NE(f, HFILE_ERROR);
     EXPECT_EQ(_llseek(f, 14, FILE_BEGIN), 14);
     unsigned char size[4];
@@ -436,7 +445,7 @@ TEST_F(FilesTest, OldStyleHandlesReadAndSeek) {
     EXPECT_EQ(size[0], 40);
     EXPECT_EQ(_lclose(f), 0);
     EXPECT_EQ(_lclose(f), HFILE_ERROR);
-    EXPECT_EQ(_lopen("C:\\missing.bmp", OF_READ), HFILE_ERROR);
+    EXPECT_EQ(_lopen("C:\\work\\missing.bmp", OF_READ), HFILE_ERROR);
 }
 
 } // namespace

@@ -227,16 +227,17 @@ TEST_F(StorageTest, ClientFolderOfAConnection) {
 }
 
 TEST_F(StorageTest, FileTimesAndRefresh) {
-    HANDLE f = CreateFileW(u"C:\\_qorv_a.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\work", nullptr));
+    HANDLE f = CreateFileW(u"C:\\work\\_qorv_a.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     CloseHandle(f);
-    ASSERT_EQ(PathCopyFile(u"C:\\_qorv_a.txt", u"C:\\_qorv_b.txt", FALSE), 1);
-    EXPECT_EQ(PathCompareFileTimes(u"C:\\_qorv_a.txt", u"C:\\_qorv_b.txt", 0), 1);
-    EXPECT_EQ(PathCompareFileTimes(u"C:\\_qorv_a.txt", u"C:\\_qorv_b.txt", 1), 1);
-    EXPECT_EQ(PathCompareFileTimes(u"C:\\_qorv_a.txt", u"C:\\missing.txt", 1), 0);
-    EXPECT_EQ(PathFileExists(u"C:\\_qorv_b.txt"), 1);
-    EXPECT_EQ(PathDeleteFile(u"C:\\_qorv_b.txt"), 1);
-    EXPECT_EQ(PathFileExists(u"C:\\_qorv_b.txt"), 0);
-    EXPECT_EQ(PathDeleteFile(u"C:\\_qorv_b.txt"), 0);
+    ASSERT_EQ(PathCopyFile(u"C:\\work\\_qorv_a.txt", u"C:\\work\\_qorv_b.txt", FALSE), 1);
+    EXPECT_EQ(PathCompareFileTimes(u"C:\\work\\_qorv_a.txt", u"C:\\work\\_qorv_b.txt", 0), 1);
+    EXPECT_EQ(PathCompareFileTimes(u"C:\\work\\_qorv_a.txt", u"C:\\work\\_qorv_b.txt", 1), 1);
+    EXPECT_EQ(PathCompareFileTimes(u"C:\\work\\_qorv_a.txt", u"C:\\work\\missing.txt", 1), 0);
+    EXPECT_EQ(PathFileExists(u"C:\\work\\_qorv_b.txt"), 1);
+    EXPECT_EQ(PathDeleteFile(u"C:\\work\\_qorv_b.txt"), 1);
+    EXPECT_EQ(PathFileExists(u"C:\\work\\_qorv_b.txt"), 0);
+    EXPECT_EQ(PathDeleteFile(u"C:\\work\\_qorv_b.txt"), 0);
 }

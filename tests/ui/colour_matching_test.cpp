@@ -49,6 +49,7 @@ class ColourMatchingTest : public ModuleWorld {
 
 TEST_F(ColourMatchingTest, TheProfileCheckReadsTheHeaderTexts) {
     Context();
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\work", nullptr));
     struct Case {
         const char* what;
         std::vector<BYTE> bytes;
@@ -70,19 +71,19 @@ TEST_F(ColourMatchingTest, TheProfileCheckReadsTheHeaderTexts) {
     longer.resize(4096, 0xAB);
     cases.push_back({"a longer file with the header", longer, 1});
     for (const Case& c : cases) {
-        WriteFile(u"C:\\profile.qcm", c.bytes);
-        EXPECT_EQ(ModColorCheckProfileFile(u"C:\\profile.qcm"), c.result) << c.what;
+        WriteFile(u"C:\\work\\profile.qcm", c.bytes);
+        EXPECT_EQ(ModColorCheckProfileFile(u"C:\\work\\profile.qcm"), c.result) << c.what;
     }
-    EXPECT_EQ(ModColorCheckProfileFile(u"C:\\missing.qcm"), 0);
+    EXPECT_EQ(ModColorCheckProfileFile(u"C:\\work\\missing.qcm"), 0);
     EXPECT_EQ(ModColorCheckProfileFile(nullptr), 0);
     // The rules ask the same check through the condition key of the profile path field.
-    WriteFile(u"C:\\profile.qcm", GoodHeader());
-    WriteFile(u"C:\\other.qcm", changed(36, 'x'));
+    WriteFile(u"C:\\work\\profile.qcm", GoodHeader());
+    WriteFile(u"C:\\work\\other.qcm", changed(36, 'x'));
     GroupMember* path = ExtCmmPathControl(ctx_);
     ASSERT_TRUE(path && path->item);
-    ItemSetString(ctx_, path->item, u"C:\\profile.qcm");
+    ItemSetString(ctx_, path->item, u"C:\\work\\profile.qcm");
     EXPECT_EQ(ExtEvalConditionKey(ctx_, Key::wdmJudgeHookUcf22), 1);
-    ItemSetString(ctx_, path->item, u"C:\\other.qcm");
+    ItemSetString(ctx_, path->item, u"C:\\work\\other.qcm");
     EXPECT_EQ(ExtEvalConditionKey(ctx_, Key::wdmJudgeHookUcf22), 0);
 }
 

@@ -182,8 +182,13 @@ TEST_F(DeviceQueryTest, TheBidiIniOfOldSystems) {
     for (const char* text : {"", "[kept]\r\n"}) {
         SCOPED_TRACE(text);
         DeleteFileW(path); // its rights go with it
-        if (*text)
-            std::ofstream(HostPath(path), std::ios::binary) << text;
+        if (*text) {       // the user's own file from an earlier start: it may change its rights
+            HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+            CloseHandle(file);
+        }
         EXPECT_EQ(BidiCreateIniFile(ctx_), 1);
         EXPECT_EQ(ReadHostFile(path), *text ? text : "\r\n");
         DWORD needed = 0;

@@ -30,13 +30,15 @@ void FillMaintenanceList(HWND dialog, int count, int selected) {
 
 class FavouritesTest : public ModuleWorld {
   protected:
-    // A list of favourites with these names (entry n's file "C:\fav<n>.rst", comment "c<n>").
+    // A list of favourites with these names (entry n's file "C:\favs\fav<n>.rst", comment
+    // "c<n>").
     void MakeList(const std::vector<std::u16string>& names) {
+        CreateDirectoryW(u"C:\\favs", nullptr);
         ini = PathGetSettingsIni(ctx_);
         section = ListGetSection(ctx_);
         for (size_t n = 0; n < names.size(); ++n) {
             const std::u16string key = u"PresetList" + Number(n);
-            Write(key, u"C:\\fav" + Number(n) + u".rst");
+            Write(key, u"C:\\favs\\fav" + Number(n) + u".rst");
             Write(key + u"Name", names[n]);
             Write(key + u"Comment", u"c" + Number(n));
         }
@@ -58,9 +60,9 @@ class FavouritesTest : public ModuleWorld {
     // is `now` afterwards.
     void SaveTwo(unsigned key, uint64_t first, uint64_t second, uint64_t now) {
         ItemSetValue(ctx_, key, first);
-        ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\fav0.rst", 0, ctx_));
+        ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\favs\\fav0.rst", 0, ctx_));
         ItemSetValue(ctx_, key, second);
-        ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\fav1.rst", 0, ctx_));
+        ASSERT_TRUE(PresetSaveSettingsFile(nullptr, u"C:\\favs\\fav1.rst", 0, ctx_));
         ItemSetValue(ctx_, key, now);
     }
     // A favourites list window holding the entries of the first two favourites.
@@ -141,8 +143,8 @@ TEST_F(FavouritesTest, MovingSwapsTwoEntriesAndEntryZeroStays) {
     MakeList({u"Default", u"A", u"B", u"C"});
     // The entries' files exist: choosing an entry whose file is missing drops its link.
     for (size_t n = 0; n < 4; ++n)
-        ASSERT_TRUE(
-            PresetSaveSettingsFile(nullptr, (u"C:\\fav" + Number(n) + u".rst").c_str(), 0, ctx_));
+        ASSERT_TRUE(PresetSaveSettingsFile(
+            nullptr, (u"C:\\favs\\fav" + Number(n) + u".rst").c_str(), 0, ctx_));
     struct Step {
         int selected;
         unsigned button;
@@ -171,7 +173,7 @@ TEST_F(FavouritesTest, MovingSwapsTwoEntriesAndEntryZeroStays) {
     EXPECT_EQ(seen[2], seen[1]);
     EXPECT_EQ(seen[3], seen[1]);
     // The file and the comment move with the name.
-    EXPECT_EQ(Read(u"PresetList1"), u"C:\\fav1.rst");
+    EXPECT_EQ(Read(u"PresetList1"), u"C:\\favs\\fav1.rst");
     EXPECT_EQ(Read(u"PresetList1Comment"), u"c1");
 }
 
@@ -183,7 +185,7 @@ TEST_F(FavouritesTest, RemovingTheLastEntryKeepsItsValueEmpty) {
     ModPresetRemoveLast(ctx_, nullptr, 2);
     EXPECT_EQ(Read(u"Count"), u"2");
     EXPECT_EQ(Read(u"PresetList1Name"), u"B");
-    EXPECT_EQ(Read(u"PresetList1"), u"C:\\fav2.rst");
+    EXPECT_EQ(Read(u"PresetList1"), u"C:\\favs\\fav2.rst");
     EXPECT_EQ(Read(u"PresetList2"), u"");
     EXPECT_EQ(Read(u"PresetList2Name"), u"");
     EXPECT_EQ(Read(u"PresetList2Comment"), u"");
@@ -645,8 +647,8 @@ TEST_F(FavouritesTest, AFavouriteChosenInTheListIsTheSelectedOne) {
     ASSERT_NE(list->window, nullptr);
     for (size_t n = 0; n < names.size(); ++n) {
         const std::u16string entry = u"PresetList" + Number(n);
-        ASSERT_TRUE(
-            PresetSaveSettingsFile(nullptr, (u"C:\\fav" + Number(n) + u".rst").c_str(), 0, ctx_));
+        ASSERT_TRUE(PresetSaveSettingsFile(
+            nullptr, (u"C:\\favs\\fav" + Number(n) + u".rst").c_str(), 0, ctx_));
         const auto at =
             SendMessageW(list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
         SendMessageW(list->window, LB_SETITEMDATA, static_cast<WPARAM>(at), 119 + at);

@@ -138,12 +138,13 @@ TEST_F(ServicesTest, ClientRenderingSectionsAreDropped) {
          "[B]\r\nz=3\r\n"},
         {"lower case prefix stays", "[\\\\csr|p]\r\ny=2\r\n", "[\\\\csr|p]\r\ny=2\r\n"},
     };
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\work", nullptr)); // a plain user changes no root file
     for (const Case& c : cases) {
-        const std::string host = HostFile(u"C:\\csr.ini", c.in);
-        EXPECT_EQ(SetupRemoveCsrSections(u"C:\\csr.ini"), 1) << c.name;
+        const std::string host = HostFile(u"C:\\work\\csr.ini", c.in);
+        EXPECT_EQ(SetupRemoveCsrSections(u"C:\\work\\csr.ini"), 1) << c.name;
         EXPECT_EQ(Read(host), c.out) << c.name;
     }
-    EXPECT_EQ(SetupRemoveCsrSections(u"C:\\missing.ini"), 0);
+    EXPECT_EQ(SetupRemoveCsrSections(u"C:\\work\\missing.ini"), 0);
 }
 
 TEST_F(ServicesTest, CorrectionWithoutSettingsFilesLeavesTheMarker) {
