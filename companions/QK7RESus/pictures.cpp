@@ -716,8 +716,8 @@ void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, doubl
     const double left = x + sw * 0.1, right = x + sw * 0.9, top = y + sh * 0.1;
     if (!punch) {
         switch (v) {
-        case 775: // 33: top right, slanted
-            return slanted(right, top, true);
+        case 775: // 33: top right, slanted (inside the sheet's folded corner, not on its fold)
+            return slanted(right - l * 0.8, top + l * 0.8, true);
         case 776: // 34: top left, slanted
             return slanted(left, top, false);
         case 777: // 49: top right
