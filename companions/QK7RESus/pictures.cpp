@@ -690,8 +690,10 @@ void TileMask(cairo_t* c, int mask, int w, int h) {
 }
 
 // The staples or holes of a staple or punch position (by the value of its upright choice:
-// 775-782 staples, 791-798 holes) on the sheet at (x, y), sw x sh.
-void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, double sh) {
+// 775-782 staples, 791-798 holes) on the sheet at (x, y), sw x sh. On a sheet drawn with a
+// folded top right corner, a staple set across that corner goes inside the fold, not on it.
+void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, double sh,
+                    bool foldedCorner = false) {
     const bool punch = v >= 790;
     Set(c, kDark);
     Cr().cairo_set_line_width(c, 2);
@@ -716,8 +718,9 @@ void FinishingMarks(cairo_t* c, unsigned v, double x, double y, double sw, doubl
     const double left = x + sw * 0.1, right = x + sw * 0.9, top = y + sh * 0.1;
     if (!punch) {
         switch (v) {
-        case 775: // 33: top right, slanted (inside the sheet's folded corner, not on its fold)
-            return slanted(right - l * 0.8, top + l * 0.8, true);
+        case 775: // 33: top right, slanted
+            return foldedCorner ? slanted(right - l * 0.8, top + l * 0.8, true)
+                                : slanted(right, top, true);
         case 776: // 34: top left, slanted
             return slanted(left, top, false);
         case 777: // 49: top right
@@ -1166,7 +1169,7 @@ void Choice(cairo_t* c, unsigned value, int w, int h) {
     const bool turned = staple ? value < 770 : value >= 804;
     const unsigned v = staple ? (turned ? value + 90 : value) : (turned ? value - 14 : value);
     ChoiceSheet(c, w, h, turned, &x, &y, &sw, &sh);
-    FinishingMarks(c, v, x, y, sw, sh);
+    FinishingMarks(c, v, x, y, sw, sh, true);
 }
 
 void Cursor(cairo_t* c, int w, int h, bool pressed) {
