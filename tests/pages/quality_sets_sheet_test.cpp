@@ -90,9 +90,10 @@ TEST_F(SheetTest, TheListOfQualitySetsShowsEachSetsPicture) {
                 icons += qorv::MachineUtf8(op.text) + "|";
         EXPECT_NE(icons.find("|" + std::string(c.shown) + "|"), std::string::npos)
             << c.steps << icons;
-        if (c.absent)
+        if (c.absent) {
             EXPECT_EQ(icons.find("|" + std::string(c.absent) + "|"), std::string::npos)
                 << c.steps << icons;
+        }
     }
 }
 

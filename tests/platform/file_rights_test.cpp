@@ -312,8 +312,9 @@ TEST_F(FileRights, WhatAPlainUserAddsToProgramDataIsItsCreators) {
         const BOOL done = Do(c.op, *c.path);
         const DWORD error = GetLastError();
         EXPECT_EQ(done != FALSE, c.allowed);
-        if (!c.allowed)
+        if (!c.allowed) {
             EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
     }
 }
 
@@ -341,8 +342,9 @@ TEST_F(FileRights, APlainUserChangesNoFileInTheDriveRoot) {
         const BOOL done = Do(c.op, *c.path);
         const DWORD error = GetLastError();
         EXPECT_EQ(done != FALSE, c.allowed);
-        if (!c.allowed)
+        if (!c.allowed) {
             EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
     }
     WCHAR kept[8] = {};
     GetPrivateProfileStringW(u"s", u"k", u"", kept, 8, top.c_str());
