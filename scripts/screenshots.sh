@@ -128,6 +128,8 @@ done <<EOF2
 4034|document|page 1004;click 3213|2
 1018|document|page 1002;check 2069 on;select 2070 Height and width|2
 1025|device|page 1011;click 2706|2
+1027|device|page 1008;click 2371|2
+1028|device|page 1008;click 2371;type 2375 1234;ok|2
 1034|document|select 2032 Remote print|2
 1035|document|select 2032 Remote print;click 2487;type 2494 Head office;type 2489 0123456789|3
 4032|device|page 4019;click 3140;click 3157|3
