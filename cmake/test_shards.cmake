@@ -2,10 +2,11 @@
 # the suite's tests as shards of about PER_PROCESS tests, counted from the program's own list of
 # its tests (a parameterised test is one test a value). The tests of the test cases in ALONE each
 # run in a process of their own, first (their cost): no shard carries their minutes, and the run
-# does not end waiting for one of them. The list is kept beside the program until it is rebuilt.
+# does not end waiting for one of them. The tests that SKIPPED's GoogleTest patterns name are not
+# run (they run in another build). The list is kept beside the program until it is rebuilt.
 #
-#   qorv_test_shards(SUITE PROGRAM PER_PROCESS "ALONE;..." ENVIRONMENT)
-function(qorv_test_shards suite program perProcess alone environment)
+#   qorv_test_shards(SUITE PROGRAM PER_PROCESS "ALONE;..." "SKIPPED;..." ENVIRONMENT)
+function(qorv_test_shards suite program perProcess alone skipped environment)
   set(listFile ${program}.tests)
   if(NOT EXISTS ${listFile} OR ${program} IS_NEWER_THAN ${listFile})
     execute_process(COMMAND ${program} --gtest_list_tests OUTPUT_VARIABLE listing
@@ -19,6 +20,15 @@ function(qorv_test_shards suite program perProcess alone environment)
     file(WRITE ${listFile} "${listing}")
   endif()
   file(STRINGS ${listFile} lines)
+  # The skipped patterns as one regular expression over a test's full name.
+  set(skipRegex "")
+  foreach(pattern IN LISTS skipped)
+    string(REPLACE "." "\\." re "${pattern}")
+    string(REPLACE "*" ".*" re "${re}")
+    string(REPLACE "?" "." re "${re}")
+    list(APPEND skipRegex "^${re}$")
+  endforeach()
+  list(JOIN skipRegex "|" skipRegex)
   set(count 0)
   set(alones)
   set(case "")
@@ -30,7 +40,9 @@ function(qorv_test_shards suite program perProcess alone environment)
       # A parameterised case is listed as INSTANCE/CASE.
       string(REGEX REPLACE "^.*/" "" bare ${case})
       list(FIND alone ${bare} at)
-      if(at GREATER -1)
+      if(skipRegex AND "${case}.${name}" MATCHES "${skipRegex}")
+        # Not run here.
+      elseif(at GREATER -1)
         list(APPEND alones ${case}.${name})
       else()
         math(EXPR count "${count} + 1")
@@ -41,8 +53,9 @@ function(qorv_test_shards suite program perProcess alone environment)
     add_test(${suite}/${test} ${program} --gtest_filter=${test})
     set_tests_properties(${suite}/${test} PROPERTIES ENVIRONMENT "${environment}" COST 1000)
   endforeach()
-  if(alones)
-    list(JOIN alones ":" others)
+  set(others ${alones} ${skipped})
+  if(others)
+    list(JOIN others ":" others)
     list(APPEND environment GTEST_FILTER=-${others})
   endif()
   math(EXPR shards "(${count} + ${perProcess} - 1) / ${perProcess}")

@@ -4,7 +4,8 @@
 #                  folder scripts/run.sh builds, whose objects it reuses
 #   build/fuzz     clang, -O2 with assertions, AddressSanitizer and UndefinedBehaviorSanitizer,
 #                  and the libFuzzer targets, each run for a few seconds (scripts/fuzz.sh); the
-#                  tests about ten a process, those of the reference-render comparisons alone
+#                  tests about ten a process, those of the reference-render comparisons alone;
+#                  the sheets' tables run in build/release only (QORV_TESTS_UNSANITIZED)
 #   build/windows  the deliverables as Windows DLLs (mingw-w64), checked under Wine against
 #                  build/release (scripts/build-windows.sh, scripts/wine-check.sh)
 #   build/gcc      configured only, with GCC and the default options of a first build: every
