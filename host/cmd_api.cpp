@@ -415,7 +415,7 @@ int run(HostContext& host) {
 }
 
 const HostCommandRegistrar reg{{"api", "PRINTER STEP...",
-                                "runs single-function interface steps on a session of the "
+                                "run single-function interface steps on a session of the "
                                 "printer (caps [ID], devmode [FLAGS], get ID [VERSION], "
                                 "set ID KEY=VALUE...)",
                                 &run}};

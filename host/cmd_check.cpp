@@ -87,6 +87,6 @@ int run(HostContext& host) {
 }
 
 const HostCommandRegistrar reg{{"check", "PRINTER DEVMODEFILE",
-                                "the printer's check of a job's device mode and its form", &run}};
+                                "run the printer's check of a job's device mode and its form", &run}};
 
 } // namespace

@@ -99,7 +99,7 @@ int run(HostContext& host) {
 }
 
 const HostCommandRegistrar reg{{"docprops", "PRINTER [--in FILE] [--out FILE]",
-                                "document settings without a window, as DocumentProperties gives "
+                                "give document settings without a window, as DocumentProperties gives "
                                 "them",
                                 &run}};
 

@@ -381,7 +381,7 @@ int run(HostContext& host) {
 }
 
 const HostCommandRegistrar reg{{"exc", "PRINTER STEP...",
-                                "runs command-base steps through the printer's settings interface "
+                                "run command-base steps through the printer's settings interface "
                                 "(base FILE, update NAME=VALUE, values NAME [--free], watermarks)",
                                 &run}};
 

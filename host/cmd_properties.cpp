@@ -229,7 +229,7 @@ int run(HostContext& host) {
 const HostCommandRegistrar reg{{"properties",
                                 "PRINTER [--device|--defaults] [--page ID] [--script FILE|-] [--dump] "
                                 "[--shot OUT.png] [--devmode-in F] [--devmode-out F]",
-                                "opens the printer's document (or device) sheet, plays the "
+                                "open the printer's document (or device) sheet, play the "
                                 "user with a script of steps and can take a picture of it",
                                 &run}};
 

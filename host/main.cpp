@@ -68,7 +68,7 @@ void commandUsage(const HostCommand& c, FILE* out) {
 void usage(FILE* out) {
     std::fprintf(out, "usage: qorvhost [--root DIR] [--admin] COMMAND [ARGS...]\n\ncommands:\n");
     for (const HostCommand& c : allCommands())
-        std::fprintf(out, "  %-10s %-32s %s\n", c.name, c.usage, c.summary);
+        std::fprintf(out, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
     std::fprintf(out, "\nThe machine root defaults to $QORV_MACHINE_ROOT, else ~/.qorv/machine.\n"
                       "qorvhost COMMAND --help (or qorvhost help COMMAND) shows a command's "
                       "arguments.\n");

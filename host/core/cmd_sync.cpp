@@ -79,7 +79,7 @@ int run(HostContext& host) {
 
 const HostCommandRegistrar reg{
     {"sync", "PRINTER",
-     "brings the printer in step with the settings its print server keeps (on a terminal "
+     "bring the printer in step with the settings its print server keeps (on a terminal "
      "server with the remote-configuration service)",
      &run}};
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-// The command names the program's own help lists.
+// The command names the program's own help lists, each at the start of its usage line (its
+// summary follows on a line indented further).
 std::vector<std::string> ListedCommands() {
     std::string out;
     EXPECT_EQ(RunHost("--help", &out), 0) << out;
@@ -19,6 +20,8 @@ std::vector<std::string> ListedCommands() {
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line) && line.rfind("  ", 0) == 0) {
+        if (line[2] == ' ')
+            continue;
         std::istringstream words(line);
         std::string name;
         words >> name;
