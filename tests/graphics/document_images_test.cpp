@@ -106,6 +106,8 @@ bool PageImages(const std::string& path, std::vector<DlItem>* images, std::strin
                     DlItem& read = images->back();
                     read.bgr.assign((size_t(item.width) * 3 + 3) / 4 * 4 * size_t(item.height),
                                     0);
+                    // The reader goes with the document: the copy keeps only the pixels.
+                    read.readPixels = nullptr;
                     if (!item.readPixels(read.bgr.data()))
                         return false;
                     if (unread)
