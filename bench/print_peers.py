@@ -189,6 +189,7 @@ def make_grain(tmp, name, width, height, seed):
         # Half the ramp plus half the grain, byte by byte: halves never carry into each other.
         noise = int.from_bytes(rng.randbytes(3 * width).translate(half), "big")
         raw += b"\0" + (ramp + noise).to_bytes(3 * width, "big")
+
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
                 struct.pack(">I", zlib.crc32(kind + data)))
@@ -201,7 +202,7 @@ def make_grain(tmp, name, width, height, seed):
 
 
 def make_photos(tmp):
-    """2 A4 pages made apart from "images" (another generator's seeds, sizes and placings): a
+    """2 A4 pages made apart from "images" (other seeds, sizes, kinds and placings): a
     3,000 x 2,000 JPEG across the page above a 1,200 x 1,600 grey JPEG and a 900 x 600 JPEG
     enlarged beside it; then a 2,000 x 2,600 PNG of coloured grain over a ramp filling most of
     the page."""
