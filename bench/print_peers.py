@@ -10,6 +10,8 @@ documents are made at the start of each run, from sources this project never tun
   art     10 pages of 1,600 random curves and lines each (a seeded generator), through ps2pdf
   images  3 pages of two pictures each, a JPEG and a PNG, drawn by Ghostscript from random
           smooth shadings and placed by mutool create
+  photos  2 pages made apart from "images" to check what was tuned on it: a wide JPEG, a grey
+          JPEG and a small JPEG enlarged, then a PNG of random grain over a ramp
   test    the test page of examples/
   forms   3 pages of a form as office suites write one: 200 boxes, rules and labels a page,
           each object inside its own clip of the whole page, placed by mutool create
@@ -30,20 +32,27 @@ import random
 import re
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 PRINTER = "ZOPRA QK7700 QORV"
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BANDED = ["--set", "rdmImagePrint=1"]
-MONO = BANDED + ["--set", "dmColor=DMCOLOR_MONOCHROME", "--set", "rdmColorProcess=1"]
+VECTOR_MONO = ["--set", "dmColor=DMCOLOR_MONOCHROME", "--set", "rdmColorProcess=1"]
+MONO = BANDED + VECTOR_MONO
 
 
-def gs_pxl(doc, out):
-    return ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pxlcolor", "-r600",
-            "-sOutputFile=" + out, doc]
+def gs_device(device):
+    return lambda doc, out: ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=" + device,
+                             "-r600", "-sOutputFile=" + out, doc]
+
+
+gs_pxl = gs_device("pxlcolor")
+gs_pxl_mono = gs_device("pxlmono")
 
 
 def mutool_pcl(colour):
@@ -62,7 +71,10 @@ def floor_of_job(doc, out):
 CASES = [
     ("vector-text", "text", [], gs_pxl, 1.5),
     ("vector-art", "art", [], gs_pxl, 2.0),
-    ("vector-images", "images", [], gs_pxl, 1.0),
+    ("vector-images", "images", [], gs_pxl, 1.5),
+    ("vector-mono-images", "images", VECTOR_MONO, gs_pxl_mono, 1.5),
+    ("vector-photos", "photos", [], gs_pxl, 1.5),
+    ("vector-mono-photos", "photos", VECTOR_MONO, gs_pxl_mono, 1.5),
     ("banded-colour-test-page", "test", BANDED, mutool_pcl("rgb"), 2.0),
     ("banded-colour-text", "text3", BANDED, mutool_pcl("rgb"), 2.0),
     # Within 1.5 times the floor: the floor's time over ours at least 1 / 1.5.
@@ -166,6 +178,51 @@ def make_images(tmp):
     return pdf
 
 
+def make_grain(tmp, name, width, height, seed):
+    """A PNG of random grain over a left-to-right ramp, written here (zlib)."""
+    rng = random.Random(seed)
+    half = bytes(range(256)).translate(bytes(v >> 1 for v in range(256)))
+    ramp = int.from_bytes(bytes(v >> 1 for x in range(width)
+                                for v in (x * 255 // width, 128, 255 - x * 255 // width)), "big")
+    raw = bytearray()
+    for _ in range(height):
+        # Half the ramp plus half the grain, byte by byte: halves never carry into each other.
+        noise = int.from_bytes(rng.randbytes(3 * width).translate(half), "big")
+        raw += b"\0" + (ramp + noise).to_bytes(3 * width, "big")
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data)))
+    path = os.path.join(tmp, name)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
+                                                                       8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(bytes(raw), 6)) + chunk(b"IEND", b""))
+    return path
+
+
+def make_photos(tmp):
+    """2 A4 pages made apart from "images" (other seeds, sizes, kinds and placings): a
+    3,000 x 2,000 JPEG across the page above a 1,200 x 1,600 grey JPEG and a 900 x 600 JPEG
+    enlarged beside it; then a 2,000 x 2,600 PNG of coloured grain over a ramp filling most of
+    the page."""
+    jpeg = make_picture(tmp, "wide.jpg", "jpeg", 3000, 2000, 301)
+    grey = make_picture(tmp, "grey.jpg", "jpeggray", 1200, 1600, 302)
+    small = make_picture(tmp, "small.jpg", "jpeg", 900, 600, 303)
+    tall = make_grain(tmp, "tall.png", 2000, 2600, 304)
+    first = os.path.join(tmp, "photos0.txt")
+    with open(first, "w") as out:
+        out.write(f"%%MediaBox 0 0 595 842\n%%Image W {jpeg}\n%%Image G {grey}\n"
+                  f"%%Image S {small}\nq 555 0 0 370 20 452 cm /W Do Q\n"
+                  "q 240 0 0 320 20 100 cm /G Do Q\nq 300 0 0 200 280 200 cm /S Do Q\n")
+    second = os.path.join(tmp, "photos1.txt")
+    with open(second, "w") as out:
+        out.write(f"%%MediaBox 0 0 595 842\n%%Image T {tall}\nq 540 0 0 702 28 70 cm /T Do Q\n")
+    pdf = os.path.join(tmp, "photos.pdf")
+    check(["mutool", "create", "-o", pdf, first, second])
+    return pdf
+
+
 def make_forms(tmp):
     """3 A4 pages of 200 form fields each: a shaded box with a rule under it and a label, each
     object inside a clip of the whole page (q ... re W n ... Q), as office suites write them."""
@@ -252,7 +309,8 @@ def main():
         check([host, "--root", root, "--admin", "install", "QK7700"])
         makers = {"text": lambda: make_text(tmp, "text", 30),
                   "text3": lambda: make_text(tmp, "text3", 3), "art": lambda: make_art(tmp),
-                  "images": lambda: make_images(tmp), "forms": lambda: make_forms(tmp),
+                  "images": lambda: make_images(tmp), "photos": lambda: make_photos(tmp),
+                  "forms": lambda: make_forms(tmp),
                   "test": lambda: os.path.join(SOURCE, "examples", "test-page.pdf")}
         docs = {}
         print(f"{'case':<24} {'ours s':>7} {'peer s':>7} {'speed':>6} {'range':<11} "

@@ -379,8 +379,7 @@ class ImageBytes {
                 done = std::min<uint64_t>(n, rowBytes_ - col);
                 const BYTE* src = image_.bits + static_cast<int64_t>(row) * image_.rowStep;
                 if (gray_) {
-                    for (uint64_t i = 0; i < done; ++i)
-                        out[i] = grayAt(src, col + i);
+                    grayRun(src, col, out, done);
                 } else {
                     std::memcpy(out, src + col,
                                 std::min<uint64_t>(
@@ -398,11 +397,14 @@ class ImageBytes {
 
   private:
     uint64_t rowsEnd() const { return 56 + paletteBytes_ + uint64_t{image_.rows} * rowBytes_; }
-    BYTE grayAt(const BYTE* src, uint64_t x) const {
-        if (x >= image_.sourceWidth)
-            return 0;
-        const BYTE* p = src + 3 * x;
-        return static_cast<BYTE>((306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10);
+    // The grey of pixels col .. col + n - 1 of a row of blue, green, red; zero past its end.
+    void grayRun(const BYTE* src, uint64_t col, BYTE* out, uint64_t n) const {
+        uint64_t width = image_.sourceWidth;
+        uint64_t inside = col < width ? std::min(n, width - col) : 0;
+        const BYTE* p = src + 3 * col;
+        for (uint64_t i = 0; i < inside; ++i, p += 3)
+            out[i] = static_cast<BYTE>((306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10);
+        std::memset(out + inside, 0, n - inside);
     }
 
     const BYTE* header_;

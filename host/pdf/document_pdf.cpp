@@ -148,7 +148,8 @@ struct DocumentFonts {
 struct PageDevice {
     fz_device super;
     DlPage* page;
-    RECTL area; // the printable area in device pixels
+    RECTL area;           // the printable area in device pixels
+    bool imagesWhenDrawn; // as DocPlacement::imagesWhenDrawn
     // The clip stack: indexes into page->clips (-1 none), the bounds each clip leaves and
     // whether it ends a soft mask's content.
     struct ClipEntry {
@@ -560,30 +561,31 @@ bool jpegHeightKept(const fz_buffer* jpeg, int height) {
     return true;
 }
 
-// The rows of an image's stream (`row` holds one) into the item's pixels, each converted to
+// The rows of an image's stream into zeroed pixels of `width` x `height`, each converted to
 // blue, green, red; false when the stream cannot be opened.
-bool readRows(fz_context* ctx, fz_compressed_buffer* buffer, bool rgb, unsigned char* row,
-              DlItem* item) {
-    size_t rowBytes = (static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3};
-    size_t rowSize = static_cast<size_t>(item->width) * (rgb ? 3 : 1);
+bool readRows(fz_context* ctx, fz_compressed_buffer* buffer, bool rgb, int width, int height,
+              uint8_t* bgr) {
+    size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    size_t rowSize = static_cast<size_t>(width) * (rgb ? 3 : 1);
+    std::vector<unsigned char> row(rowSize);
     fz_stream* volatile stream = nullptr;
     volatile bool ok = true;
     fz_try(ctx) {
         int l2factor = 0;
         stream = fz_open_image_decomp_stream_from_buffer(ctx, buffer, &l2factor);
-        for (int y = 0; y < item->height; ++y) {
-            size_t got = fz_read(ctx, stream, row, rowSize);
-            std::memset(row + got, 0, rowSize - got);
-            uint8_t* to = item->bgr.data() + y * rowBytes;
-            const unsigned char* from = row;
+        for (int y = 0; y < height; ++y) {
+            size_t got = fz_read(ctx, stream, row.data(), rowSize);
+            std::memset(row.data() + got, 0, rowSize - got);
+            uint8_t* to = bgr + y * rowBytes;
+            const unsigned char* from = row.data();
             if (rgb)
-                for (int x = 0; x < item->width; ++x, to += 3, from += 3) {
+                for (int x = 0; x < width; ++x, to += 3, from += 3) {
                     to[0] = from[2];
                     to[1] = from[1];
                     to[2] = from[0];
                 }
             else
-                for (int x = 0; x < item->width; ++x, to += 3)
+                for (int x = 0; x < width; ++x, to += 3)
                     to[0] = to[1] = to[2] = from[x];
             if (got < rowSize)
                 break;
@@ -601,8 +603,9 @@ bool readRows(fz_context* ctx, fz_compressed_buffer* buffer, bool rgb, unsigned 
 // An upright image's pixels read from its stream row by row straight into the item, where
 // MuPDF would hand them over as the stream holds them: 8 bits a component in device RGB or gray,
 // no decode array, mask or colour key, a filter stream. A short stream leaves the rows it lacks
-// black, as MuPDF pads a truncated image. False where the image cannot go so.
-bool streamedPixels(fz_context* ctx, fz_image* image, DlItem* item) {
+// black, as MuPDF pads a truncated image. False where the image cannot go so. With `whenDrawn`
+// the item keeps the image and reads its rows when it is drawn.
+bool streamedPixels(fz_context* ctx, fz_image* image, bool whenDrawn, DlItem* item) {
     fz_compressed_buffer* buffer = fz_compressed_image_buffer(ctx, image);
     bool rgb = image->colorspace == fz_device_rgb(ctx) && image->n == 3;
     bool gray = image->colorspace == fz_device_gray(ctx) && image->n == 1;
@@ -626,9 +629,17 @@ bool streamedPixels(fz_context* ctx, fz_image* image, DlItem* item) {
     item->kind = DlItem::kImage;
     item->width = image->w;
     item->height = image->h;
+    if (whenDrawn) {
+        std::shared_ptr<fz_image> kept(fz_keep_image(ctx, image),
+                                       [ctx](fz_image* i) { fz_drop_image(ctx, i); });
+        item->readPixels = [ctx, kept, rgb](uint8_t* bgr) {
+            return readRows(ctx, fz_compressed_image_buffer(ctx, kept.get()), rgb, kept->w, kept->h,
+                            bgr);
+        };
+        return true;
+    }
     item->bgr.assign(((static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3}) * item->height, 0);
-    std::vector<unsigned char> row(static_cast<size_t>(image->w) * image->n);
-    if (!readRows(ctx, buffer, rgb, row.data(), item))
+    if (!readRows(ctx, buffer, rgb, item->width, item->height, item->bgr.data()))
         *item = DlItem{};
     return item->kind == DlItem::kImage;
 }
@@ -716,7 +727,7 @@ bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm
         return false;
     DlItem item;
     bool empty = false;
-    bool ok = (upright && streamedPixels(ctx, image, &item)) ||
+    bool ok = (upright && streamedPixels(ctx, image, pd->imagesWhenDrawn, &item)) ||
               pixmapPixels(ctx, image, params, upright, &item, &empty);
     if (ok) {
         auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
@@ -1180,6 +1191,7 @@ void readPage(fz_context* ctx, fz_page* p, fz_matrix ctm, const DocPlacement& pl
         new (&made->groups) std::vector<bool>();
         d = made;
         made->area = {0, 0, placement.size.cx, placement.size.cy};
+        made->imagesWhenDrawn = placement.imagesWhenDrawn;
         made->hidden = 0;
         made->transparency = transparency;
         made->fonts = fonts;
@@ -1383,6 +1395,8 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
         if (ok && !onPage(page))
             ok = false;
     }
+    // Images kept to be read when drawn are let go while their reader lives.
+    page.Clear();
     for (auto& [font, data] : fonts.byFont)
         fz_drop_font(ctx, font);
     fz_drop_document(ctx, doc);

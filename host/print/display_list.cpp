@@ -754,8 +754,19 @@ class Replay {
         if (item.width <= 0 || item.height <= 0)
             return;
         LONG row = (item.width * 3 + 3) & ~3;
+        // An image read when it is drawn holds its pixels only for this call.
+        DlPixels read;
+        const uint8_t* pixels = item.bgr.data();
+        if (item.bgr.empty() && item.readPixels) {
+            read.assign(static_cast<size_t>(row) * static_cast<size_t>(item.height), 0);
+            if (!item.readPixels(read.data())) {
+                stats_->lost += 1;
+                return;
+            }
+            pixels = read.data();
+        }
         HBITMAP b = EngCreateBitmap({item.width, item.height}, row, BMF_24BPP, BMF_TOPDOWN,
-                                    const_cast<uint8_t*>(item.bgr.data()));
+                                    const_cast<uint8_t*>(pixels));
         SURFOBJ* source = b ? EngLockSurface(reinterpret_cast<HSURF>(b)) : nullptr;
         if (!source) {
             stats_->lost += 1;

@@ -94,6 +94,10 @@ struct DlItem {
     // bit is set are drawn.
     int width = 0, height = 0;
     DlPixels bgr;
+    // An image read when it is drawn, `bgr` then empty: writes its rows (each a multiple of four
+    // bytes) into the zeroed pixels given; false when they cannot be read. It reads through the
+    // document's reader, so it is called, and let go, only while its page is handed over.
+    std::function<bool(uint8_t* bgr)> readPixels;
     std::vector<uint8_t> mask;
     RECTL dest{};
     POINTL cellOrigin{};

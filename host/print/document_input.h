@@ -18,6 +18,9 @@ struct DocPlacement {
     // None places every page as it is, from the paper's corner.
     SIZEL paper{};
     bool fit = false; // a page larger than the printable area is shrunk into it, centred
+    // Each page is drawn once (no bands): an image that can be read row by row from its stream
+    // is read when it is drawn, so that only one image's pixels are held at a time.
+    bool imagesWhenDrawn = false;
 };
 
 // How a page of `width` x `height` device pixels goes on the paper, as a program's print

@@ -87,17 +87,33 @@ std::string Deflated(const std::string& bytes) {
 }
 
 // The image items of the document's pages, read at 72 dpi; false with the reason when it cannot
-// be read.
-bool PageImages(const std::string& path, std::vector<DlItem>* images, std::string* error) {
+// be read. With `whenDrawn` an image read when drawn has its pixels read into the item's `bgr`
+// while its page is handed over, as the page's drawing reads them; `unread` counts such items.
+bool PageImages(const std::string& path, std::vector<DlItem>* images, std::string* error,
+                bool whenDrawn = false, int* unread = nullptr) {
     DocPlacement placement;
     placement.dpi = 72;
     placement.size = {100, 100};
+    placement.imagesWhenDrawn = whenDrawn;
     return DocForEachPage(
         path, placement,
         [&](const DlPage& page) {
-            for (const DlItem& item : page.items)
-                if (item.kind == DlItem::kImage)
-                    images->push_back(item);
+            for (const DlItem& item : page.items) {
+                if (item.kind != DlItem::kImage)
+                    continue;
+                images->push_back(item);
+                if (item.bgr.empty() && item.readPixels) {
+                    DlItem& read = images->back();
+                    read.bgr.assign((size_t(item.width) * 3 + 3) / 4 * 4 * size_t(item.height),
+                                    0);
+                    // The reader goes with the document: the copy keeps only the pixels.
+                    read.readPixels = nullptr;
+                    if (!item.readPixels(read.bgr.data()))
+                        return false;
+                    if (unread)
+                        *unread += 1;
+                }
+            }
             return true;
         },
         error);
@@ -128,23 +144,30 @@ TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
          Bytes({0, 16, 255, 100, 0, 1}), 1, 2, {0, 239, 255, 0, 254, 255, 155, 0}},
     };
     std::string dir = ::testing::TempDir();
-    for (const ImageCase& c : cases) {
-        std::string path = dir + "/image.pdf";
-        std::ofstream(path, std::ios::binary) << ImagePdf(c);
-        std::vector<DlItem> images;
-        std::string error;
-        ASSERT_TRUE(PageImages(path, &images, &error)) << c.name << ": " << error;
-        ASSERT_EQ(images.size(), 1u) << c.name;
-        const DlItem& image = images[0];
-        EXPECT_EQ(image.width, c.width) << c.name;
-        EXPECT_EQ(image.height, c.height) << c.name;
-        EXPECT_EQ(std::vector<uint8_t>(image.bgr.begin(), image.bgr.end()), c.bgr) << c.name;
-        EXPECT_TRUE(image.mask.empty()) << c.name;
-        // Placed on the rectangle, the page's top at y 0.
-        EXPECT_EQ(image.dest.left, 10) << c.name;
-        EXPECT_EQ(image.dest.top, 70) << c.name;
-        EXPECT_EQ(image.dest.right, 50) << c.name;
-        EXPECT_EQ(image.dest.bottom, 90) << c.name;
+    // Read at once, and read only when drawn (a page drawn once, no bands): the same pixels.
+    // An image MuPDF decodes first (a decode array) comes with its pixels either way.
+    for (bool whenDrawn : {false, true}) {
+        for (const ImageCase& c : cases) {
+            std::string path = dir + "/image.pdf";
+            std::ofstream(path, std::ios::binary) << ImagePdf(c);
+            std::vector<DlItem> images;
+            std::string error;
+            int unread = 0;
+            ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn, &unread))
+                << c.name << ": " << error;
+            ASSERT_EQ(images.size(), 1u) << c.name;
+            EXPECT_EQ(unread, whenDrawn && std::string(c.name) != "inverted" ? 1 : 0) << c.name;
+            const DlItem& image = images[0];
+            EXPECT_EQ(image.width, c.width) << c.name;
+            EXPECT_EQ(image.height, c.height) << c.name;
+            EXPECT_EQ(std::vector<uint8_t>(image.bgr.begin(), image.bgr.end()), c.bgr) << c.name;
+            EXPECT_TRUE(image.mask.empty()) << c.name;
+            // Placed on the rectangle, the page's top at y 0.
+            EXPECT_EQ(image.dest.left, 10) << c.name;
+            EXPECT_EQ(image.dest.top, 70) << c.name;
+            EXPECT_EQ(image.dest.right, 50) << c.name;
+            EXPECT_EQ(image.dest.bottom, 90) << c.name;
+        }
     }
 }
 

@@ -62,6 +62,7 @@ class PrintCompare : public GraphicsWorld {
         placement.dpi = gdi.ulLogPixelsX;
         placement.offset = gdi.ptlPhysOffset;
         placement.size = {LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes)};
+        placement.imagesWhenDrawn = !qorv::EngineIsBanding(device);
         DlFonts fonts;
         EXPECT_TRUE(DocForEachPage(
             path, placement,
