@@ -107,10 +107,11 @@ class SetFileLoadSteps {
     int32_t loadResult_ = 0;
 };
 
-// SetFileSave in its steps, for a save that adds its own before the write. Open replaces the
-// custom media types by the plain one where the file keeps none, sets the name cache to the
-// section written and takes the session mutex; Write writes the main section and the extended
-// keys. The end gives the mutex back and the media types, then the name cache.
+// SetFileSave in its steps, for a save that adds its own before the write. Open sets the
+// custom media types aside (the plain type in their place, for a plain or region save of a model
+// that keeps custom media), sets the name cache to the section written and takes the session
+// mutex; Write writes the main section and the extended keys. The end gives the mutex back and
+// the media types, then the name cache.
 class SetFileSaveSteps {
   public:
     SetFileSaveSteps(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
