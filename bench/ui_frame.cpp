@@ -17,6 +17,7 @@
 #include "common/storage/device_caps.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/settings_exchange.h"
 #include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "tests/support/paths.h"

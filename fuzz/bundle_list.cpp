@@ -9,6 +9,7 @@
 #include "ui64/framework/library.h"
 
 #include "common/storage/settings_file.h"
+#include "common/storage/settings_exchange.h"
 #include "qorv/message_box.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "common/storage/settings_file.h"
 #include "common/storage/settings_rules.h"
+#include "common/storage/settings_exchange.h"
 
 #include <cstdint>
 #include <iterator>

@@ -52,17 +52,16 @@ set(storage_layers
   "printer_info paths store_printer environment section_names locale_defaults model_ini_values user_restrictions"
   # the stored values of a printer and what an administrator locks
   "persistence admin_lock_data user_code"
+  # settings files read and written as they stand, and the versions they convert between
+  "devmode_versions settings_file"
   # resource strings and the user lists of the settings INI
   "size_controls resource_strings user_lists"
   # paper data and what the device offers
   "paper_queries paper_geometry device_caps"
   # the device mode
-  "devmode_versions devmode_validation devmode_public unit_settings devmode_default"
-  # settings files, their rules and the favourites built on them
-  "settings_file settings_rules admin_default_section presets")
-# The includes that still run up: each unit calls a settings-file load, which comes back round
-# to it through a plain load's repair of the lists and the device mode.
-set(storage_up_includes "user_lists>settings_file" "devmode_public>settings_file")
+  "devmode_validation devmode_public unit_settings devmode_default"
+  # settings exchanged whole with a file, the files' rules and the favourites built on them
+  "settings_exchange settings_rules admin_default_section presets")
 set(storage_order "")
 foreach(layer IN LISTS storage_layers)
   string(REPLACE " " ";" units "${layer}")
@@ -83,8 +82,7 @@ foreach(file IN LISTS storage_files)
     string(REGEX MATCH "\"common/storage/([^\".]*)[^\"]*\"" target "${line}")
     set(other_unit "${CMAKE_MATCH_1}")
     list(FIND storage_order "${other_unit}" other)
-    list(FIND storage_up_includes "${unit}>${other_unit}" allowed)
-    if(other GREATER own AND allowed EQUAL -1)
+    if(other GREATER own)
       message("common/storage/${file}: includes ${other_unit}, which comes after ${unit} in the storage layers")
       math(EXPR faults "${faults} + 1")
     endif()

@@ -18,6 +18,7 @@
 #include "common/storage/settings_file.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/ini_file.h"
+#include "common/storage/settings_exchange.h"
 #include "win/winspool.h"
 
 #include <cstring>

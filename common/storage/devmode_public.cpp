@@ -767,7 +767,7 @@ void DmApplyUserPrintMacro(SettingsContext* context) {
     if (path[0] == 0 || !PathConfineRead(path, kPathChars, context)) {
         return;
     }
-    PresetLoadSettingsFile(context->printer, path, kMacroLoadFlags, context);
+    SetFileLoad(context->printer, path, kMacroLoadFlags, context);
     if (DmGetMergeFlags(context) & kDmMergeKeepExcluded) {
         ListApplyQualityName(context, key);
     }

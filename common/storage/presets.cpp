@@ -19,6 +19,7 @@
 #include "common/storage/settings_rules.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/printer_info.h"
+#include "common/storage/settings_exchange.h"
 #include "common/base/wide_path.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Settings files: the reader and writer of a context's settings in INI form, their header,
-// the choice of items, the extended keys, the printer-level section and the administrator
-// lock check.
+// the choice of items, the extended keys, the printer-level section, the administrator lock
+// check, and the load and save of a file as it stands.
 #include "common/storage/settings_file.h"
 
 #include "common/settings/library_builds.h"
@@ -15,8 +15,6 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/context_state.h"
 #include "common/settings/devmode.h"
-#include "common/storage/devmode_default.h"
-#include "common/storage/devmode_public.h"
 #include "common/catalogue/item_def.h"
 #include "common/settings/item_values.h"
 #include "common/catalogue/model_record.h"
@@ -31,10 +29,7 @@
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
 #include "common/storage/file_services.h"
-#include "common/storage/module_data.h"
 #include "common/storage/devmode_versions.h"
-#include "common/storage/locale_defaults.h"
-#include "common/storage/user_lists.h"
 #include "common/storage/storable_keys.h"
 #include "common/base/wide_path.h"
 
@@ -50,23 +45,11 @@
 
 namespace {
 
-constexpr int kSpecialCount = 16;
 constexpr uint32_t kTextBufferBytes = 32768;
 // The first buffer a merge reads a section's lines into (characters) when the file's size is
 // not known.
 constexpr size_t kSectionReadChars = 4096;
 constexpr uint32_t kTextBufferLimit = 1u << 22;
-
-constexpr DWORD kDmIcmMethodBit = 0x00800000;
-constexpr DWORD kDmIcmIntentBit = 0x01000000;
-constexpr DWORD kDmOsKindBit = 0x02000000;
-// The merge of the settings with themselves after a plain load.
-constexpr DWORD kMergeSelfFlags = 0x10000008;
-
-// Transfer flags without the quiet bit, which counts as plain.
-DWORD core(DWORD flags) {
-    return flags & ~static_cast<DWORD>(kSfQuiet);
-}
 
 bool inPresetClass(const SettingItem* item) {
     return (item->state & 0xC) != 0;
@@ -546,7 +529,7 @@ Walk chooseItem(SettingsContext* ctx, DWORD flags, int i, SettingItem** itemInOu
     SettingItem* item = *itemInOut;
     const auto id = static_cast<unsigned>(item->id);
     const bool reading = flags & kSfRead;
-    const DWORD plain = core(flags);
+    const DWORD plain = SetFileCoreFlags(flags);
     if ((flags & kSfPreset) && (reading || (flags & (kSfCopy | kSfDriverSection))) &&
         !inPresetClass(item))
         return Walk::Skip;
@@ -772,12 +755,6 @@ int readChecked(HANDLE printer, SettingsContext* ctx, SettingItem* item, Section
     return 0;
 }
 
-struct CustomMediaEntry {
-    unsigned key;
-    uint64_t kept;
-    bool replaced;
-};
-
 } // namespace
 
 int PresetSameMajorVersion(DWORD a, DWORD b) {
@@ -860,7 +837,8 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
             return 1;
         }
         reader.cursor = 0;
-        if (core(flags) == kSfRead && StoreIsAnyLockSet(ctx) && !transferLockKeys(ctx, reader)) {
+        if (SetFileCoreFlags(flags) == kSfRead && StoreIsAnyLockSet(ctx) &&
+            !transferLockKeys(ctx, reader)) {
             ItemSetLoadResult(ctx, kLoadLocked);
             if (const SetFileServices* s = SetFileGetServices(); s->warn)
                 s->warn(ctx, kMsgLockedSettingDiffers, path);
@@ -868,7 +846,7 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
             return 0;
         }
         reader.cursor = 0;
-        if (core(flags) == kSfRead && reader.body && holdsNoSetting(ctx, reader.body)) {
+        if (SetFileCoreFlags(flags) == kSfRead && reader.body && holdsNoSetting(ctx, reader.body)) {
             ItemSetLoadResult(ctx, kLoadUnreadable);
             StoreIniFree(image);
             return 0;
@@ -896,7 +874,7 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
             // and of other transfers hold other keys.
             if (keysToRead && !(identityChecked && item->id == Key::rdmLanguageID))
                 readChecked(printer, ctx, item, reader, readAsStored(flags, item));
-            if (core(flags) == kSfRead && item->id == Key::rdmPresetNo)
+            if (SetFileCoreFlags(flags) == kSfRead && item->id == Key::rdmPresetNo)
                 ItemSetValue(ctx, Key::rdmPresetNo, 255);
         } else {
             KeyDigits digits = {};
@@ -913,7 +891,7 @@ int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags
                 static_cast<DWORD>(ModelSlotNumber(ModelTemplateRecord(), kModelPrivateVersion)),
                 ctx);
     } else {
-        if (core(flags) == kSfWrite)
+        if (SetFileCoreFlags(flags) == kSfWrite)
             PresetSavePrinterSection(path, kSfDefault, ctx);
         // A section that could not be gathered whole is not written.
         if (!result || !writer.commit(section.c_str(), path))
@@ -928,7 +906,7 @@ int PresetTransferExtendedKeys(const WCHAR* path, DWORD flags, SettingsContext* 
                                unsigned last) {
     if (!WideIsDrivePath(path))
         return 0;
-    const DWORD plain = core(flags);
+    const DWORD plain = SetFileCoreFlags(flags);
     if (plain != kSfRead && plain != kSfWrite)
         return 1;
     const bool writing = plain == kSfWrite;
@@ -1081,119 +1059,6 @@ constexpr unsigned kCustomMediaKeys[] = {Key::dmMediaType,
                                          Key::rdmChapterMediaType,
                                          Key::rdmReverseCoverMediaType};
 
-struct MediaMask {
-    CustomMediaEntry entries[7];
-    bool active = false;
-};
-
-void maskCustomMedia(SettingsContext* ctx, MediaMask& mask) {
-    mask.active = true;
-    for (int i = 0; i < 7; ++i) {
-        CustomMediaEntry& e = mask.entries[i];
-        e.key = kCustomMediaKeys[i];
-        e.kept = ItemGetValue(ctx, e.key, nullptr);
-        e.replaced = e.kept >= 1025 && e.kept <= 1040;
-        if (e.replaced)
-            ItemSetOptionById(ctx, e.key, 1);
-    }
-}
-
-void restoreCustomMedia(SettingsContext* ctx, MediaMask& mask) {
-    if (!mask.active)
-        return;
-    for (const CustomMediaEntry& e : mask.entries)
-        if (e.replaced)
-            ItemSetValue(ctx, e.key, e.kept);
-}
-
-// Restores the printer-name cache when a load or save ends.
-struct NameCacheGuard {
-    SettingsContext* ctx;
-    WCHAR saved[kPrinterNameChars] = {};
-    explicit NameCacheGuard(SettingsContext* c) : ctx(c) {
-        WideCopy(saved, kPrinterNameChars, EnvGetPrinterName(c));
-    }
-    void set(const WCHAR* name) { WideCopy(ctx->work->printerName, kPrinterNameChars, name); }
-    void restore() { WideCopy(ctx->work->printerName, kPrinterNameChars, saved); }
-    ~NameCacheGuard() { restore(); }
-};
-
-void repairAfterPlainLoad(SettingsContext* ctx, NameCacheGuard& names, bool driverSection,
-                          int osKind, const uint64_t* specials) {
-    for (int i = 0; i < kSpecialCount; ++i)
-        ItemSetValue(ctx, Key::wdmSpecial1 + static_cast<unsigned>(i), specials[i]);
-    const auto outPaper = static_cast<unsigned>(ItemGetValue(ctx, Key::rdmOutPaperSize, nullptr));
-    if (ListIsFreeSizePaper(outPaper)) {
-        const int slot = static_cast<int>(outPaper) - 384;
-        ListSaveFreeSize(ctx, slot);
-        ListFreeSizeKeysToRow(ctx, slot);
-    }
-    const auto paper = static_cast<unsigned>(ItemGetValue(ctx, Key::dmPaperSize, nullptr));
-    if (ListIsFreeSizePaper(paper)) {
-        const int slot = static_cast<int>(paper) - 384;
-        ListFreeSizeSrcKeysToRow(ctx, slot);
-        ListRowToFreeSizeKeys(ctx, slot);
-        ListSaveFreeSize(ctx, slot);
-    }
-    if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr)) {
-        // Stamps live in the printer's settings INI under the printer name.
-        const WCHAR* current = ctx->work->printerName;
-        WCHAR held[kPrinterNameChars] = {};
-        WideCopy(held, kPrinterNameChars, current);
-        names.restore();
-        int n = static_cast<int>(ItemGetOptionById(ctx, Key::rdmWmID, nullptr));
-        const int count = ListGetStampCount(ctx);
-        if (n >= count) {
-            n = count;
-            ItemSetOptionById(ctx, Key::rdmWmID, static_cast<uint64_t>(n));
-        }
-        ListSaveStamp(ctx, n);
-        names.set(held);
-    }
-    if (osKind == 0 || osKind == 1) {
-        ItemSetValue(ctx, Key::dmICMMethod, 1);
-        ItemSetValue(ctx, Key::dmICMIntent, 1);
-        const auto fields = static_cast<DWORD>(ItemGetValue(ctx, Key::dmFields, nullptr));
-        ItemSetValue(ctx, Key::dmFields, fields & ~(kDmIcmMethodBit | kDmIcmIntentBit));
-        ItemSetValue(ctx, Key::rdmColorMatching, 0);
-        if (ctx->descImage) {
-            ItemSetOptionById(ctx, Key::rdmICMType,
-                              static_cast<uint64_t>(DescGetItemDefault(Key::rdmICMType, ctx)));
-            ItemSetOptionById(ctx, Key::rdmICMIntent,
-                              static_cast<uint64_t>(DescGetItemDefault(Key::rdmICMIntent, ctx)));
-        }
-    }
-    auto fields = static_cast<DWORD>(ItemGetValue(ctx, Key::dmFields, nullptr));
-    fields = (osKind == 0 || osKind == 3) ? (fields | kDmOsKindBit) : (fields & ~kDmOsKindBit);
-    ItemSetValue(ctx, Key::dmFields, fields);
-    ItemSetValue(ctx, Key::rdmOSKind, static_cast<uint64_t>(osKind));
-    if (ItemGetValue(ctx, Key::rdmUseUserMacro, nullptr) == 1) {
-        WCHAR held[kPrinterNameChars] = {};
-        WideCopy(held, kPrinterNameChars, ctx->work->printerName);
-        names.restore();
-        const int index =
-            static_cast<int>(ItemGetOptionById(ctx, Key::rdmUserPrintMacro, nullptr)) - 135;
-        if (index >= 0)
-            ListSaveQuality(ctx, index);
-        if (driverSection)
-            names.set(held);
-    }
-    ItemSetValue(ctx, Key::rdmPresetNo, 255);
-    const bool uiMode = ItemGetValue(ctx, Key::rdmUIModeChange, nullptr) == 1;
-    if (uiMode)
-        ItemSetValue(ctx, Key::rdmUIModeChange, 0);
-    EnvApplyLocaleDefaults(ctx);
-    const bool adjust = ItemGetValue(ctx, Key::rdmAdjustMode, nullptr) == 1;
-    if (adjust)
-        ItemSetValue(ctx, Key::rdmAdjustMode, 0);
-    DmMergeDevmode(ctx, nullptr, kMergeSelfFlags);
-    if (adjust)
-        ItemSetValue(ctx, Key::rdmAdjustMode, 1);
-    DmRevalidateExtData(ctx);
-    if (uiMode)
-        ItemSetValue(ctx, Key::rdmUIModeChange, 1);
-}
-
 // Copies the shared data folder's quality file of the same name over a quality file; 1 when
 // it was copied. A quality file outside the printer's folders is read, never copied over.
 int refreshQualityFile(const WCHAR* path, SettingsContext* ctx) {
@@ -1207,121 +1072,143 @@ int refreshQualityFile(const WCHAR* path, SettingsContext* ctx) {
 
 } // namespace
 
-int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
-    if (!ctx || !ctx->devmode || !ctx->itemTable)
-        return 0;
-    if (const LibraryBuilds* builds = CtxLibraryBuilds(); builds && builds->loadSettingsFile)
-        return builds->loadSettingsFile(printer, path, flags, ctx);
+SetFileNameCache::SetFileNameCache(SettingsContext* ctx) : ctx_(ctx) {
+    WideCopy(saved_, kPrinterNameChars, EnvGetPrinterName(ctx));
+}
+
+SetFileNameCache::~SetFileNameCache() {
+    Restore();
+}
+
+void SetFileNameCache::Set(const WCHAR* name) {
+    WideCopy(ctx_->work->printerName, kPrinterNameChars, name);
+}
+
+void SetFileNameCache::Restore() {
+    Set(saved_);
+}
+
+SetFileLoadSteps::SetFileLoadSteps(HANDLE printer, const WCHAR* path, DWORD flags,
+                                   SettingsContext* ctx)
+    : printer_(printer), path_(path), flags_(flags), ctx_(ctx) {}
+
+SetFileLoadSteps::~SetFileLoadSteps() {
+    if (!locked_)
+        return;
+    if (read_)
+        ItemSetLoadResult(ctx_, loadResult_);
+    EnvUnlockSessionMutex(ctx_);
+}
+
+bool SetFileLoadSteps::Open(int* result) {
+    *result = 0;
+    if (!ctx_ || !ctx_->devmode || !ctx_->itemTable)
+        return false;
+    if (const LibraryBuilds* builds = CtxLibraryBuilds(); builds && builds->loadSettingsFile) {
+        *result = builds->loadSettingsFile(printer_, path_, flags_, ctx_);
+        return false;
+    }
     // A missing file is reported as not found and nothing changes; only a missing quality
     // file is refreshed from the shared data folder, as one whose header is refused.
-    if (!WideIsDrivePath(path) || !PathFileExists(path)) {
-        if (WideIsDrivePath(path) && (flags & kSfQuality) && EnvLockSessionMutex(ctx)) {
-            const int refreshed = refreshQualityFile(path, ctx);
-            EnvUnlockSessionMutex(ctx);
+    if (!WideIsDrivePath(path_) || !PathFileExists(path_)) {
+        if (WideIsDrivePath(path_) && (flags_ & kSfQuality) && EnvLockSessionMutex(ctx_)) {
+            const int refreshed = refreshQualityFile(path_, ctx_);
+            EnvUnlockSessionMutex(ctx_);
             if (refreshed) {
-                ItemSetLoadResult(ctx, kLoadHeaderRejected);
-                return 1;
+                ItemSetLoadResult(ctx_, kLoadHeaderRejected);
+                *result = 1;
+                return false;
             }
         }
-        ItemSetLoadResult(ctx, kLoadUnreadable);
+        ItemSetLoadResult(ctx_, kLoadUnreadable);
         SetLastError(ERROR_FILE_NOT_FOUND);
-        return 0;
+        return false;
     }
-    if (!EnvLockSessionMutex(ctx)) {
-        ItemSetLoadResult(ctx, kLoadUnreadable);
-        return 0;
+    if (!EnvLockSessionMutex(ctx_)) {
+        ItemSetLoadResult(ctx_, kLoadUnreadable);
+        return false;
     }
-    NameCacheGuard names(ctx);
-    const bool plain = core(flags) == 0;
-    bool driverSection = false;
-    if (plain || (flags & kSfDriverSection)) {
+    locked_ = true;
+    names_.emplace(ctx_);
+    if (SetFileCoreFlags(flags_) == 0 || (flags_ & kSfDriverSection)) {
         WCHAR version[16] = {};
-        SetFileReadString(EnvGetDriverName(ctx), W("RstVersion"), W("*"), version, 16, path);
+        SetFileReadString(EnvGetDriverName(ctx_), W("RstVersion"), W("*"), version, 16, path_);
         if (lstrcmpW(version, W("*")) != 0) {
-            names.set(EnvGetDriverName(ctx));
-            driverSection = true;
+            names_->Set(EnvGetDriverName(ctx_));
+            driverSection_ = true;
         }
     }
-    int osKind = 0;
-    uint64_t specials[kSpecialCount] = {};
-    if (plain) {
-        osKind = static_cast<int>(ItemGetValue(ctx, Key::rdmOSKind, nullptr));
-        for (int i = 0; i < kSpecialCount; ++i)
-            specials[i] = ItemGetValue(ctx, Key::wdmSpecial1 + static_cast<unsigned>(i), nullptr);
-    }
-    int result = PresetTransferSettingsSection(printer, path, flags | kSfRead, ctx);
-    const int32_t loadResult = ItemGetLoadResult(ctx);
-    if (loadResult != kLoadLocked) {
-        if (!PresetTransferExtendedKeys(path, flags | kSfRead, ctx, 10001, 10434))
+    return true;
+}
+
+int SetFileLoadSteps::Read() {
+    int result = PresetTransferSettingsSection(printer_, path_, flags_ | kSfRead, ctx_);
+    loadResult_ = ItemGetLoadResult(ctx_);
+    read_ = true;
+    if (loadResult_ != kLoadLocked) {
+        if (!PresetTransferExtendedKeys(path_, flags_ | kSfRead, ctx_, 10001, 10434))
             result = 0;
-        if (result && loadResult == kLoadHeaderRejected && (flags & kSfQuality)) {
-            refreshQualityFile(path, ctx);
+        if (result && loadResult_ == kLoadHeaderRejected && (flags_ & kSfQuality)) {
+            refreshQualityFile(path_, ctx_);
             result = 1;
         }
     }
-    if (plain && loadResult != kLoadLocked)
-        repairAfterPlainLoad(ctx, names, driverSection, osKind, specials);
-    ItemSetLoadResult(ctx, loadResult);
-    EnvUnlockSessionMutex(ctx);
     return result;
 }
 
-int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
-    if (!ctx || !ctx->devmode || !ctx->itemTable || !WideIsDrivePath(path))
-        return 0;
-    MediaMask mask;
-    if (PresetKeepsCustomMedia(ctx) && (flags == 0 || (flags & kSfRegion)) &&
-        ItemGetValue(ctx, Key::rdmHidden2Func21, nullptr) == 0)
-        maskCustomMedia(ctx, mask);
-    NameCacheGuard names(ctx);
-    if (flags & kSfRegion) {
-        names.set(SetFileGetRegionSection(ctx));
-        flags &= ~static_cast<DWORD>(kSfRegion);
-    } else if ((core(flags) & ~static_cast<DWORD>(kSfWrite)) == 0) {
-        names.set(EnvGetDriverName(ctx));
-    }
-    if (!EnvLockSessionMutex(ctx)) {
-        restoreCustomMedia(ctx, mask);
-        return 0;
-    }
+int SetFileLoad(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
+    SetFileLoadSteps load(printer, path, flags, ctx);
     int result = 0;
-    if ((core(flags) & ~static_cast<DWORD>(kSfWrite | kSfPreset)) == 0) {
-        auto* snapshot = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
-        if (snapshot) {
-            std::memcpy(snapshot, ctx->devmode, sizeof(SettingsBuffer));
-            WCHAR held[kPrinterNameChars] = {};
-            WideCopy(held, kPrinterNameChars, ctx->work->printerName);
-            names.restore(); // the lists live under the printer name
-            const auto paper = static_cast<unsigned>(ItemGetValue(ctx, Key::dmPaperSize, nullptr));
-            if (ListIsFreeSizePaper(paper))
-                ListLoadFreeSizeSrc(ctx, static_cast<int>(paper) - 384);
-            const auto out =
-                static_cast<unsigned>(ItemGetValue(ctx, Key::rdmOutPaperSize, nullptr));
-            if (ListIsFreeSizePaper(out))
-                ListLoadFreeSize(ctx, static_cast<int>(out) - 384);
-            if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr))
-                ListLoadStamp(ctx, static_cast<int>(ItemGetOptionById(ctx, Key::rdmWmID, nullptr)));
-            if (ItemGetValue(ctx, Key::rdmUseUserMacro, nullptr) == 1) {
-                const int index =
-                    static_cast<int>(ItemGetOptionById(ctx, Key::rdmUserPrintMacro, nullptr)) - 135;
-                if (index >= 0)
-                    ListLoadQuality(ctx, index);
-            }
-            names.set(held);
-            ItemLoadExtData(ctx);
-            DmStoreToPublicFields(ctx->devmode, ctx, 2);
-            result = PresetTransferSettingsSection(printer, path, flags | kSfWrite, ctx) &&
-                     PresetTransferExtendedKeys(path, flags | kSfWrite, ctx, 10001, 10434);
-            std::memcpy(ctx->devmode, snapshot, sizeof(SettingsBuffer));
-            GlobalFree(snapshot);
+    return load.Open(&result) ? load.Read() : result;
+}
+
+SetFileSaveSteps::SetFileSaveSteps(HANDLE printer, const WCHAR* path, DWORD flags,
+                                   SettingsContext* ctx)
+    : printer_(printer), path_(path), flags_(flags), ctx_(ctx) {}
+
+SetFileSaveSteps::~SetFileSaveSteps() {
+    if (locked_)
+        EnvUnlockSessionMutex(ctx_);
+    for (const MediaEntry& e : media_)
+        if (e.replaced)
+            ItemSetValue(ctx_, e.key, e.kept);
+}
+
+bool SetFileSaveSteps::Open() {
+    if (!ctx_ || !ctx_->devmode || !ctx_->itemTable || !WideIsDrivePath(path_))
+        return false;
+    if (PresetKeepsCustomMedia(ctx_) && (flags_ == 0 || (flags_ & kSfRegion)) &&
+        ItemGetValue(ctx_, Key::rdmHidden2Func21, nullptr) == 0) {
+        for (size_t i = 0; i < std::size(media_); ++i) {
+            MediaEntry& e = media_[i];
+            e.key = kCustomMediaKeys[i];
+            e.kept = ItemGetValue(ctx_, e.key, nullptr);
+            e.replaced = e.kept >= 1025 && e.kept <= 1040;
+            if (e.replaced)
+                ItemSetOptionById(ctx_, e.key, 1);
         }
-    } else {
-        result = PresetTransferSettingsSection(printer, path, flags | kSfWrite, ctx) &&
-                 PresetTransferExtendedKeys(path, flags | kSfWrite, ctx, 10001, 10434);
     }
-    EnvUnlockSessionMutex(ctx);
-    restoreCustomMedia(ctx, mask);
-    return result ? 1 : 0;
+    names_.emplace(ctx_);
+    if (flags_ & kSfRegion) {
+        names_->Set(SetFileGetRegionSection(ctx_));
+        flags_ &= ~static_cast<DWORD>(kSfRegion);
+    } else if ((SetFileCoreFlags(flags_) & ~static_cast<DWORD>(kSfWrite)) == 0) {
+        names_->Set(EnvGetDriverName(ctx_));
+    }
+    locked_ = EnvLockSessionMutex(ctx_) != 0;
+    return locked_;
+}
+
+int SetFileSaveSteps::Write() {
+    return PresetTransferSettingsSection(printer_, path_, flags_ | kSfWrite, ctx_) &&
+                   PresetTransferExtendedKeys(path_, flags_ | kSfWrite, ctx_, 10001, 10434)
+               ? 1
+               : 0;
+}
+
+int SetFileSave(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx) {
+    SetFileSaveSteps save(printer, path, flags, ctx);
+    return save.Open() ? save.Write() : 0;
 }
 
 namespace {
@@ -1362,8 +1249,8 @@ int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsC
               copyCompanionSection(W("disable"), source, temp.c_str());
     if (ok) {
         CtxPushUndo(ctx);
-        PresetLoadSettingsFile(ctx->printer, source, flags | kSfCopy, ctx);
-        ok = PresetSaveSettingsFile(ctx->printer, temp.c_str(), flags | kSfCopy, ctx) != 0;
+        SetFileLoad(ctx->printer, source, flags | kSfCopy, ctx);
+        ok = SetFileSave(ctx->printer, temp.c_str(), flags | kSfCopy, ctx) != 0;
         WCHAR readOnly[kPathChars] = {};
         if (ok && SetFileReadString(SetFileGetRegionSection(ctx), W("Readonly"), W(""), readOnly,
                                     kPathChars, source) > 0)

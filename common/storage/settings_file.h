@@ -1,11 +1,13 @@
 // Settings files (rst, rsd, rsr, rsq): the reader and writer of a context's settings in INI
-// form, with their transfer flags, load results and header, and the copy of a settings file
-// with its rules.
+// form, with their transfer flags, load results and header, the load and save of a file as it
+// stands, and the copy of a settings file with its rules.
 #pragma once
 
+#include "common/settings/work_area.h"
 #include "win/windows.h"
 
 #include <cstdint>
+#include <optional>
 
 struct SettingsContext;
 struct SettingItem;
@@ -29,6 +31,11 @@ enum : DWORD {
     kSfDriverSection = 0x20000, // load: look for the header under the driver name
 };
 
+// The transfer flags without the quiet bit, which counts as plain.
+inline DWORD SetFileCoreFlags(DWORD flags) {
+    return flags & ~static_cast<DWORD>(kSfQuiet);
+}
+
 // ---- Load results (ItemGetLoadResult).
 enum : int32_t {
     kLoadOk = 0,
@@ -42,12 +49,98 @@ constexpr WCHAR kRsdSection[] = W("QORVRsdSection");
 constexpr WCHAR kPrinterLevelSection[] = W("QORVPrnSection");
 constexpr WCHAR kPrinterLevelFile[] = W("qorvdefs.txt");
 
-// ---- Settings files.
+// ---- Settings files as they stand.
 // Loads a settings file into the context with the transfer flags; 1 when its settings were
-// taken (the load result tells why not, ItemGetLoadResult).
-int PresetLoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
-// Saves the context into a settings file with the transfer flags; 1 when written whole.
-int PresetSaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
+// taken (the load result tells why not, ItemGetLoadResult). The user lists and the device mode
+// are left as the file's settings leave them (PresetLoadSettingsFile brings them in line after
+// a plain load).
+int SetFileLoad(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
+// Saves the context into a settings file with the transfer flags; 1 when written whole. The
+// settings are written as they are (PresetSaveSettingsFile first takes in what the user lists
+// hold for a plain save).
+int SetFileSave(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
+
+// The printer-name cache of a context, which names the section the transfers use, for the time
+// of a load or save: set to another section and put back at the end.
+class SetFileNameCache {
+  public:
+    explicit SetFileNameCache(SettingsContext* ctx);
+    ~SetFileNameCache();
+    SetFileNameCache(const SetFileNameCache&) = delete;
+    SetFileNameCache& operator=(const SetFileNameCache&) = delete;
+    void Set(const WCHAR* name);
+    void Restore();
+
+  private:
+    SettingsContext* ctx_;
+    WCHAR saved_[kPrinterNameChars] = {};
+};
+
+// SetFileLoad in its steps, for a load that adds its own before the end. Open finds the file
+// and takes the session mutex, with the name cache under the driver's section when the file
+// keeps its settings there; Read takes the main section and the extended keys. The end keeps
+// the read's load result and gives the mutex back; the name cache is put back last.
+class SetFileLoadSteps {
+  public:
+    SetFileLoadSteps(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
+    ~SetFileLoadSteps();
+    SetFileLoadSteps(const SetFileLoadSteps&) = delete;
+    SetFileLoadSteps& operator=(const SetFileLoadSteps&) = delete;
+    // False when the load ends here (the library's own load taken, no file, no mutex), with its
+    // answer in *result.
+    bool Open(int* result);
+    // 1 when the file's settings were taken.
+    int Read();
+    int32_t LoadResult() const { return loadResult_; }
+    bool DriverSection() const { return driverSection_; }
+    SetFileNameCache& Names() { return *names_; }
+
+  private:
+    HANDLE printer_;
+    const WCHAR* path_;
+    DWORD flags_;
+    SettingsContext* ctx_;
+    std::optional<SetFileNameCache> names_;
+    bool locked_ = false;
+    bool read_ = false;
+    bool driverSection_ = false;
+    int32_t loadResult_ = 0;
+};
+
+// SetFileSave in its steps, for a save that adds its own before the write. Open sets the
+// custom media types aside (the plain type in their place, for a plain or region save of a model
+// that keeps custom media), sets the name cache to the section written and takes the session
+// mutex; Write writes the main section and the extended keys. The end gives the mutex back and
+// the media types, then the name cache.
+class SetFileSaveSteps {
+  public:
+    SetFileSaveSteps(HANDLE printer, const WCHAR* path, DWORD flags, SettingsContext* ctx);
+    ~SetFileSaveSteps();
+    SetFileSaveSteps(const SetFileSaveSteps&) = delete;
+    SetFileSaveSteps& operator=(const SetFileSaveSteps&) = delete;
+    // False when nothing may be written.
+    bool Open();
+    // 1 when written whole.
+    int Write();
+    // The transfer flags of the write (kSfRegion taken off once it named the section).
+    DWORD Flags() const { return flags_; }
+    SetFileNameCache& Names() { return *names_; }
+
+  private:
+    struct MediaEntry {
+        unsigned key;
+        uint64_t kept;
+        bool replaced;
+    };
+    HANDLE printer_;
+    const WCHAR* path_;
+    DWORD flags_;
+    SettingsContext* ctx_;
+    MediaEntry media_[7] = {};
+    std::optional<SetFileNameCache> names_;
+    bool locked_ = false;
+};
+
 // Reads or writes the main section (the items the flags select); 1 unless a value failed.
 int PresetTransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags,
                                   SettingsContext* ctx);

@@ -69,8 +69,8 @@ int transferInSection(SettingsContext* ctx, const WCHAR* section, DWORD flags, b
     WideCopy(saved, kPrinterNameChars, EnvGetPrinterName(ctx));
     int result = 0;
     if (WideCopy(w->printerName, kPrinterNameChars, section))
-        result = save ? PresetSaveSettingsFile(ctx->printer, ini, flags, ctx)
-                      : PresetLoadSettingsFile(ctx->printer, ini, flags, ctx);
+        result = save ? SetFileSave(ctx->printer, ini, flags, ctx)
+                      : SetFileLoad(ctx->printer, ini, flags, ctx);
     WideCopy(w->printerName, kPrinterNameChars, saved);
     return result;
 }
@@ -125,7 +125,7 @@ void ListApplyPreset(SettingsContext* ctx, const WCHAR* presetKey) {
         if (stored || !readListPath(ctx, first, path))
             return;
     }
-    PresetLoadSettingsFile(ctx->printer, path, kSfQuiet | kSfPreset, ctx);
+    SetFileLoad(ctx->printer, path, kSfQuiet | kSfPreset, ctx);
     const auto w = static_cast<int>(ItemGetOptionById(ctx, Key::rdmWmID, nullptr));
     if (ItemGetValue(ctx, Key::rdmFuncSelectWaterMark, nullptr) && w < ListGetStampCount(ctx)) {
         const auto kind = ItemGetValue(ctx, Key::rdmWmKind, nullptr);
@@ -233,7 +233,7 @@ int ListLoadQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
     WCHAR path[kPathChars] = {};
     if (!readListPath(ctx, qualityKey, path))
         return 0;
-    const int result = PresetLoadSettingsFile(ctx->printer, path, kSfQuality, ctx);
+    const int result = SetFileLoad(ctx->printer, path, kSfQuality, ctx);
     if (!CtxBuilds().qualityLoadKeepsName)
         ListApplyQualityName(ctx, qualityKey);
     return result;
@@ -249,7 +249,7 @@ int ListSaveQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
     WCHAR path[kPathChars] = {};
     if (!readListPath(ctx, qualityKey, path, nullptr, ListUse::Write))
         return 0;
-    return PresetSaveSettingsFile(ctx->printer, path, kSfQuality, ctx);
+    return SetFileSave(ctx->printer, path, kSfQuality, ctx);
 }
 
 int ListSaveQuality(SettingsContext* ctx, int n) {
@@ -263,7 +263,7 @@ int ListLoadUserQualityFile(SettingsContext* ctx, const WCHAR* qualityKey) {
     if (!readListPath(ctx, qualityKey, path) || !PathMakeUserFile(user, path, kPathChars, ctx) ||
         !PathSetExtQuality(copy, user, kPathChars))
         return 0;
-    const int result = PresetLoadSettingsFile(ctx->printer, copy, kSfCopy | kSfQuality, ctx);
+    const int result = SetFileLoad(ctx->printer, copy, kSfCopy | kSfQuality, ctx);
     ListApplyQualityName(ctx, qualityKey);
     return result;
 }

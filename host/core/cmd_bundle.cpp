@@ -19,6 +19,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/settings_exchange.h"
 #include "qorv/machine.h"
 
 #include <cstdio>

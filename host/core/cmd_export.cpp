@@ -5,6 +5,7 @@
 #include "host/core/settings_store.h"
 
 #include "common/storage/settings_file.h"
+#include "common/storage/settings_exchange.h"
 #include "qorv/machine.h"
 #include "ui64/framework/installed_trays.h"
 

@@ -13,6 +13,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/settings_exchange.h"
 #include "qorv/machine.h"
 
 #include <cstdio>

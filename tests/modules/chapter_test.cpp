@@ -9,6 +9,7 @@
 #include "common/storage/section_names.h"
 #include "common/storage/module_data.h"
 #include "common/storage/settings_file.h"
+#include "common/storage/settings_exchange.h"
 #include "tests/storage/settings_file_fixture.h"
 #include "tests/support/eval_fixture.h"
 

@@ -10,6 +10,7 @@
 #include "common/storage/devmode_versions.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/settings_exchange.h"
 #include "common/catalogue/key_ids.h"
 #include "qorv/environment.h"
 

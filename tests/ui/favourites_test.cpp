@@ -10,6 +10,7 @@
 #include "common/storage/settings_file.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/section_names.h"
+#include "common/storage/settings_exchange.h"
 #include "ui64/framework/preset_list.h"
 #include "ui64/pages/controls_state.h"
 #include "ui64/pages/pages.h"

@@ -15,6 +15,7 @@
 #include "common/storage/settings_file.h"
 #include "common/storage/section_names.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/settings_exchange.h"
 #include "qorv/message_box.h"
 
 #include <cstring>

@@ -12,6 +12,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/settings_file.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/settings_exchange.h"
 
 namespace {
 

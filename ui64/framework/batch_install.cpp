@@ -30,6 +30,7 @@
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
 #include "common/storage/presets.h"
+#include "common/storage/settings_exchange.h"
 
 #include <algorithm>
 #include <cstring>

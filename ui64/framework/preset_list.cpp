@@ -19,6 +19,7 @@
 #include "common/storage/section_names.h"
 #include "common/storage/module_data.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/settings_exchange.h"
 #include "win/winuser.h"
 
 #include <algorithm>

@@ -21,6 +21,7 @@
 #include "common/storage/user_lists.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
+#include "common/storage/settings_exchange.h"
 
 #include <initializer_list>
 

@@ -20,6 +20,7 @@
 #include "common/storage/store_helpers.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/settings_exchange.h"
 #include "common/rules/model_lookups.h"
 #include "ui64/framework/bundle.h"
 #include "ui64/framework/default_keys.h"
