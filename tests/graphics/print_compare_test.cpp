@@ -391,6 +391,51 @@ std::string HandPdf(const std::string& root, const char* name, const std::string
     return pdf;
 }
 
+// A flattened area under which an opaque shading lies: the shading's picture goes without the
+// parts the area's picture covers, and a shading the area covers whole goes not at all, so that
+// no pixel of the page is sent twice; in vector mode and in colour bands the page matches the
+// reference render.
+TEST_F(PrintCompare, AFlattenedAreaSendsThePixelsUnderItOnce) {
+    std::string pdf = HandPdf(
+        root, "flat-under",
+        "/ExtGState << /A << /ca 0.5 >> >> /Shading << /S << /ShadingType 2 /ColorSpace "
+        "/DeviceRGB /Coords [100 300 350 550] /Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 "
+        "0.3 0.1] /C1 [0.1 0.4 0.9] /N 1 >> /Extend [true true] >> /R << /ShadingType 3 "
+        "/ColorSpace /DeviceRGB /Coords [430 200 0 430 200 30] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >>",
+        "q 100 300 250 250 re W n /S sh Q\n"
+        "q 400 170 60 60 re W n /R sh Q\n"
+        "q /A gs 1 0 0 rg 300 350 100 100 re f 0 0 1 rg 380 150 100 100 re f Q\n");
+    for (bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "colour bands" : "vector");
+        if (banded) {
+            qorv::EngineClose(device);
+            device = nullptr;
+            Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+        }
+        std::string listing;
+        ExpectMatch(pdf, 0.1, &listing);
+        if (banded)
+            break;
+        // Shading, its parts and the two pictures: no two images meet.
+        std::regex image(R"( 32 image: (-?\d+), (-?\d+) - (-?\d+), (-?\d+) from)");
+        std::vector<RECTL> images;
+        for (auto it = std::sregex_iterator(listing.begin(), listing.end(), image);
+             it != std::sregex_iterator(); ++it)
+            images.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]),
+                              std::stoi((*it)[4])});
+        EXPECT_GE(images.size(), 3u) << listing;
+        for (size_t i = 0; i < images.size(); ++i)
+            for (size_t j = i + 1; j < images.size(); ++j) {
+                const RECTL &a = images[i], &b = images[j];
+                EXPECT_FALSE(std::max(a.left, b.left) < std::min(a.right, b.right) &&
+                             std::max(a.top, b.top) < std::min(a.bottom, b.bottom))
+                    << i << " meets " << j << "\n"
+                    << listing;
+            }
+    }
+}
+
 // A fill with a blend mode and an alpha (Multiply at 0.3, over the paper and over a fill) is
 // flattened as the reference render shows it, in vector mode and in colour bands: 30 % strong.
 TEST_F(PrintCompare, ABlendModeWithAnAlphaIsAsStrongAsTheAlpha) {
