@@ -1256,6 +1256,21 @@ std::vector<fz_irect> transparentAreas(Transparency* t, const RECTL& printable) 
     return kept;
 }
 
+// MuPDF's draw device composes a group with a blend mode that is not isolated as though the
+// alpha of what it holds were 1 where it holds anything: a fill with Multiply and an alpha of
+// 0.3, which the reader wraps in such a group, came out at full strength over the paper and
+// about half over a fill. A group that is not a knockout group and holds what is drawn normally
+// composes the same isolated, which the device does right: its groups with a blend mode begin
+// isolated.
+void (*drawBeginGroup)(fz_context*, fz_device*, fz_rect, fz_colorspace*, int, int, int,
+                       float) = nullptr;
+void beginBlendGroupIsolated(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs,
+                             int isolated, int knockout, int blendmode, float alpha) {
+    if (blendmode != FZ_BLEND_NORMAL && !knockout)
+        isolated = 1;
+    drawBeginGroup(ctx, d, area, cs, isolated, knockout, blendmode, alpha);
+}
+
 // The page as MuPDF draws it inside an area, on white and without anti-aliasing, as an image
 // item placed there; false when it could not be drawn.
 bool pictureOf(fz_context* ctx, fz_page* p, fz_matrix ctm, fz_irect area, DlItem* out) {
@@ -1270,6 +1285,8 @@ bool pictureOf(fz_context* ctx, fz_page* p, fz_matrix ctm, fz_irect area, DlItem
         fz_clear_pixmap_with_value(ctx, pix, 0xFF);
         fz_set_aa_level(ctx, 0);
         draw = fz_new_draw_device(ctx, fz_identity, pix);
+        drawBeginGroup = draw->begin_group;
+        draw->begin_group = beginBlendGroupIsolated;
         fz_run_page(ctx, p, draw, ctm, nullptr);
         fz_close_device(ctx, draw);
         *out = imageItem(ctx, pix);
