@@ -15,6 +15,8 @@ documents are made at the start of each run, from sources this project never tun
   test    the test page of examples/
   forms   3 pages of a form as office suites write one: 200 boxes, rules and labels a page,
           each object inside its own clip of the whole page, placed by mutool create
+  flat    a page that must be flattened: a full-page gradient under four squares drawn at
+          alpha 0.5, written by hand
 A QK7700 is installed into a machine root in /dev/shm (where there is one, so neither side
 waits for a disk). Each case runs ROUNDS pairs (default 5) after one pair not counted, the two
 commands taking turns (which goes first alternates). A run is one whole process from its start
@@ -85,6 +87,8 @@ CASES = [
     ("vector-forms", "forms", [], gs_pxl, 1.5),
     ("banded-colour-forms", "forms", BANDED, mutool_pcl("rgb"), 2.0),
     ("banded-mono-forms", "forms", MONO, mutool_pcl("mono"), 3.0),
+    ("vector-flattened", "flat", [], gs_pxl, 1.0),
+    ("banded-colour-flattened", "flat", BANDED, mutool_pcl("rgb"), 1.0),
 ]
 
 
@@ -244,6 +248,36 @@ def make_forms(tmp):
     return pdf
 
 
+def make_flattened(tmp):
+    """An A4 page of an axial gradient corner to corner under four 200-point squares in red,
+    green, blue and yellow at alpha 0.5, two a row."""
+    resources = ("<< /ExtGState << /A << /ca 0.5 >> >> /Shading << /S << /ShadingType 2 "
+                 "/ColorSpace /DeviceRGB /Coords [0 0 595 842] /Function << /FunctionType 2 "
+                 "/Domain [0 1] /C0 [0.9 0.3 0.1] /C1 [0.1 0.4 0.9] /N 1 >> /Extend [true true] "
+                 ">> >> >>")
+    content = ("q 0 0 595 842 re W n /S sh Q\n"
+               "q /A gs 1 0 0 rg 60 560 200 200 re f 0 1 0 rg 330 560 200 200 re f "
+               "0 0 1 rg 60 100 200 200 re f 1 1 0 rg 330 100 200 200 re f Q\n")
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources " + resources +
+               " /Contents 4 0 R >>",
+               f"<< /Length {len(content)} >>\nstream\n{content}\nendstream"]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += f"{number} 0 obj\n{body}\nendobj\n".encode()
+    xref = len(out)
+    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
+    out += b"".join(f"{o:010d} 00000 n \n".encode() for o in offsets)
+    out += (f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n"
+            "%%EOF\n").encode()
+    pdf = os.path.join(tmp, "flat.pdf")
+    with open(pdf, "wb") as f:
+        f.write(out)
+    return pdf
+
+
 def measure(command, tmp):
     """Runs the command as a whole process; (processor seconds, elapsed seconds, peak MB)."""
     peak = os.path.join(tmp, "peak")
@@ -310,7 +344,7 @@ def main():
         makers = {"text": lambda: make_text(tmp, "text", 30),
                   "text3": lambda: make_text(tmp, "text3", 3), "art": lambda: make_art(tmp),
                   "images": lambda: make_images(tmp), "photos": lambda: make_photos(tmp),
-                  "forms": lambda: make_forms(tmp),
+                  "forms": lambda: make_forms(tmp), "flat": lambda: make_flattened(tmp),
                   "test": lambda: os.path.join(SOURCE, "examples", "test-page.pdf")}
         docs = {}
         print(f"{'case':<24} {'ours s':>7} {'peer s':>7} {'speed':>6} {'range':<11} "

@@ -1268,6 +1268,21 @@ std::vector<fz_irect> transparentAreas(Transparency* t, const RECTL& printable) 
     return kept;
 }
 
+// MuPDF's draw device composes a group with a blend mode that is not isolated as though the
+// alpha of what it holds were 1 where it holds anything: a fill with Multiply and an alpha of
+// 0.3, which the reader wraps in such a group, came out at full strength over the paper and
+// about half over a fill. A group that is not a knockout group and holds what is drawn normally
+// composes the same isolated, which the device does right: its groups with a blend mode begin
+// isolated.
+void (*drawBeginGroup)(fz_context*, fz_device*, fz_rect, fz_colorspace*, int, int, int,
+                       float) = nullptr;
+void beginBlendGroupIsolated(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs,
+                             int isolated, int knockout, int blendmode, float alpha) {
+    if (blendmode != FZ_BLEND_NORMAL && !knockout)
+        isolated = 1;
+    drawBeginGroup(ctx, d, area, cs, isolated, knockout, blendmode, alpha);
+}
+
 // The page as MuPDF draws it inside an area, on white and without anti-aliasing, as an image
 // item placed there; false when it could not be drawn.
 bool pictureOf(fz_context* ctx, fz_page* p, fz_matrix ctm, fz_irect area, DlItem* out) {
@@ -1282,6 +1297,8 @@ bool pictureOf(fz_context* ctx, fz_page* p, fz_matrix ctm, fz_irect area, DlItem
         fz_clear_pixmap_with_value(ctx, pix, 0xFF);
         fz_set_aa_level(ctx, 0);
         draw = fz_new_draw_device(ctx, fz_identity, pix);
+        drawBeginGroup = draw->begin_group;
+        draw->begin_group = beginBlendGroupIsolated;
         fz_run_page(ctx, p, draw, ctm, nullptr);
         fz_close_device(ctx, draw);
         *out = imageItem(ctx, pix);
@@ -1296,6 +1313,56 @@ bool pictureOf(fz_context* ctx, fz_page* p, fz_matrix ctm, fz_irect area, DlItem
         ok = false;
     }
     return ok;
+}
+
+// What of the page's images the pictures of the areas will cover whole is left out: each
+// picture covers its area with the page as drawn there, so an image drawn before it (an item
+// before its place in `places`) need not be drawn there too. An image inside an area goes; an
+// unmasked image at its own size keeps only its parts outside the areas over it, each drawn as a
+// window of its pixels, so that a flattened area's pixels are sent once. `places` follow the
+// items left.
+void hideUnderPictures(const std::vector<fz_irect>& areas, std::vector<size_t>* places,
+                       DlPage* page) {
+    std::vector<size_t> gone;
+    for (size_t j = 0; j < page->items.size(); ++j) {
+        DlItem& item = page->items[j];
+        if (item.kind != DlItem::kImage)
+            continue;
+        std::vector<RECTL> over;
+        for (size_t i = 0; i < areas.size(); ++i)
+            if ((*places)[i] > j)
+                over.push_back({areas[i].x0, areas[i].y0, areas[i].x1, areas[i].y1});
+        if (over.empty())
+            continue;
+        const RECTL& d = item.dest;
+        RECTL box{std::min(d.left, d.right), std::min(d.top, d.bottom), std::max(d.left, d.right),
+                  std::max(d.top, d.bottom)};
+        std::vector<RECTL> left = DlSubtract(box, over);
+        bool ownSize =
+            item.mask.empty() && d.right - d.left == item.width && d.bottom - d.top == item.height;
+        if (left.empty())
+            gone.push_back(j);
+        else if (ownSize &&
+                 !(left.size() == 1 && left[0].left == box.left && left[0].top == box.top &&
+                   left[0].right == box.right && left[0].bottom == box.bottom))
+            item.shown = std::move(left);
+    }
+    if (gone.empty())
+        return;
+    for (size_t& place : *places)
+        place -=
+            static_cast<size_t>(std::lower_bound(gone.begin(), gone.end(), place) - gone.begin());
+    size_t kept = 0;
+    for (size_t j = 0, g = 0; j < page->items.size(); ++j) {
+        if (g < gone.size() && gone[g] == j) {
+            ++g;
+            continue;
+        }
+        if (kept != j)
+            page->items[kept] = std::move(page->items[j]);
+        ++kept;
+    }
+    page->items.erase(page->items.begin() + static_cast<ptrdiff_t>(kept), page->items.end());
 }
 
 // Runs page `index` into `page`, its transparency flattened; false with the reason.
@@ -1341,11 +1408,15 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
             std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
                 return transparency.lastPart[a] > transparency.lastPart[b];
             });
+            std::vector<size_t> places(areas.size());
+            for (size_t i = 0; i < areas.size(); ++i)
+                places[i] = transparency.itemsAt[transparency.lastPart[i]];
+            hideUnderPictures(areas, &places, page);
             for (size_t i : order) {
                 DlItem picture;
                 if (!pictureOf(ctx, p, ctm, areas[i], &picture))
                     fz_throw(ctx, FZ_ERROR_GENERIC, "its transparent content cannot be drawn");
-                size_t at = transparency.itemsAt[transparency.lastPart[i]];
+                size_t at = places[i];
                 page->items.insert(page->items.begin() + static_cast<ptrdiff_t>(at),
                                    std::move(picture));
             }

@@ -416,6 +416,58 @@ DlRegion DlIntersect(const DlRegion& a, const DlRegion& b) {
     return out;
 }
 
+std::vector<RECTL> DlSubtract(const RECTL& r, const std::vector<RECTL>& holes) {
+    std::vector<RECTL> in; // the holes cut to r
+    std::vector<LONG> ys{r.top, r.bottom};
+    for (const RECTL& h : holes) {
+        RECTL c{std::max(h.left, r.left), std::max(h.top, r.top), std::min(h.right, r.right),
+                std::min(h.bottom, r.bottom)};
+        if (c.right > c.left && c.bottom > c.top) {
+            in.push_back(c);
+            ys.push_back(c.top);
+            ys.push_back(c.bottom);
+        }
+    }
+    if (r.right <= r.left || r.bottom <= r.top)
+        return {};
+    if (in.empty())
+        return {r};
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<RECTL> out;
+    std::vector<std::pair<LONG, LONG>> last; // the previous band's spans
+    size_t lastAt = 0;                       // where its rectangles start in `out`
+    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+        LONG top = ys[i], bottom = ys[i + 1];
+        // The holes across this band, by their left edges; the spans between them.
+        std::vector<std::pair<LONG, LONG>> across;
+        for (const RECTL& h : in)
+            if (h.top <= top && h.bottom >= bottom)
+                across.push_back({h.left, h.right});
+        std::sort(across.begin(), across.end());
+        std::vector<std::pair<LONG, LONG>> spans;
+        LONG x = r.left;
+        for (const auto& [l, rt] : across) {
+            if (l > x)
+                spans.push_back({x, l});
+            x = std::max(x, rt);
+        }
+        if (x < r.right)
+            spans.push_back({x, r.right});
+        if (!spans.empty() && spans == last && out.size() - lastAt == spans.size() &&
+            out.back().bottom == top) {
+            for (size_t k = lastAt; k < out.size(); ++k)
+                out[k].bottom = bottom;
+            continue;
+        }
+        lastAt = out.size();
+        for (const auto& [l, rt] : spans)
+            out.push_back({l, top, rt, bottom});
+        last = std::move(spans);
+    }
+    return out;
+}
+
 namespace {
 
 // A rectangle moved by (-dx, -dy).
@@ -791,12 +843,34 @@ class Replay {
             }
         }
         POINTL maskOrigin{0, 0};
-        BOOL ok;
+        BOOL ok = TRUE;
         // An image at its own size, upright and unmasked, is a plain copy: the engine hands it
         // to a device that takes copies as one (a banding device takes only the blits).
         const bool copy = !mask && !band_ && dest.right - dest.left == item.width &&
                           dest.bottom - dest.top == item.height;
-        if (copy) {
+        if (!item.shown.empty() && !mask && dest.right - dest.left == item.width &&
+            dest.bottom - dest.top == item.height) {
+            // Only its shown parts, each a window of its pixels at the same place.
+            for (const RECTL& part : item.shown) {
+                RECTL to = moved(part, origin_.x, origin_.y);
+                if (band_ && (to.right <= 0 || to.left >= surface_->sizlBitmap.cx ||
+                              to.bottom <= 0 || to.top >= surface_->sizlBitmap.cy))
+                    continue;
+                POINTL at{part.left - item.dest.left, part.top - item.dest.top};
+                if (copy) {
+                    using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
+                    ok &= entry<Fn>(INDEX_DrvCopyBits)(surface_, source, clip, nullptr, &to, &at);
+                } else {
+                    using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
+                                        COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG);
+                    RECTL window{at.x, at.y, at.x + (part.right - part.left),
+                                 at.y + (part.bottom - part.top)};
+                    ok &= entry<Fn>(INDEX_DrvStretchBlt)(surface_, source, nullptr, clip, nullptr,
+                                                         nullptr, nullptr, &to, &window, nullptr,
+                                                         COLORONCOLOR);
+                }
+            }
+        } else if (copy) {
             using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
             POINTL from0{0, 0};
             ok = entry<Fn>(INDEX_DrvCopyBits)(surface_, source, clip, nullptr, &dest, &from0);

@@ -100,6 +100,11 @@ struct DlItem {
     std::function<bool(uint8_t* bgr)> readPixels;
     std::vector<uint8_t> mask;
     RECTL dest{};
+    // An unmasked image at its own size (`dest` upright and as large as its pixels) may be drawn
+    // only in part: where `shown` is not empty, each of its rectangles (page pixels inside
+    // `dest`) is drawn as a window of the pixels and nothing else of it is; the rest lies under
+    // a picture drawn later that covers it whole.
+    std::vector<RECTL> shown;
     POINTL cellOrigin{};
     // Text: its font, one em's transform to device pixels (the em's x axis, then its y axis,
     // y down), and its glyphs; without `placed` the engine lays the characters out from the
@@ -141,6 +146,9 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
                         const RECTL& bounds);
 // The pixels of both regions.
 DlRegion DlIntersect(const DlRegion& a, const DlRegion& b);
+// The parts of rectangle `r` outside every rectangle of `holes`, as rectangles that do not
+// overlap, top to bottom: bands of equal spans merged.
+std::vector<RECTL> DlSubtract(const RECTL& r, const std::vector<RECTL>& holes);
 // A region from a run of covered pixels per row (rows from `top`), bands of equal rows
 // merged.
 DlRegion DlRegionFromRows(LONG top, const std::vector<std::vector<std::pair<LONG, LONG>>>& rows);

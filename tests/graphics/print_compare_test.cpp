@@ -392,12 +392,21 @@ std::string HandPdf(const std::string& root, const char* name, const std::string
     return pdf;
 }
 
-// A fill with a blend mode and an alpha (Multiply at 0.3, over the paper and over a fill) is
-// flattened as the reference render shows it, in vector mode and in colour bands: 30 % strong.
-TEST_F(PrintCompare, ABlendModeWithAnAlphaIsAsStrongAsTheAlpha) {
-    std::string pdf = HandPdf(root, "blend", "/ExtGState << /G << /BM /Multiply /ca 0.3 >> >>",
-                              "0.2 0.8 0.3 rg 300 300 200 200 re f\n"
-                              "/G gs 0 0 1 rg 100 300 300 200 re f\n");
+// A flattened area under which an opaque shading lies: the shading's picture goes without the
+// parts the area's picture covers, and a shading the area covers whole goes not at all, so that
+// no pixel of the page is sent twice; in vector mode and in colour bands the page matches the
+// reference render.
+TEST_F(PrintCompare, AFlattenedAreaSendsThePixelsUnderItOnce) {
+    std::string pdf = HandPdf(
+        root, "flat-under",
+        "/ExtGState << /A << /ca 0.5 >> >> /Shading << /S << /ShadingType 2 /ColorSpace "
+        "/DeviceRGB /Coords [100 300 350 550] /Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 "
+        "0.3 0.1] /C1 [0.1 0.4 0.9] /N 1 >> /Extend [true true] >> /R << /ShadingType 3 "
+        "/ColorSpace /DeviceRGB /Coords [430 200 0 430 200 30] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >>",
+        "q 100 300 250 250 re W n /S sh Q\n"
+        "q 400 170 60 60 re W n /R sh Q\n"
+        "q /A gs 1 0 0 rg 300 350 100 100 re f 0 0 1 rg 380 150 100 100 re f Q\n");
     for (bool banded : {false, true}) {
         SCOPED_TRACE(banded ? "colour bands" : "vector");
         if (banded) {
@@ -405,26 +414,83 @@ TEST_F(PrintCompare, ABlendModeWithAnAlphaIsAsStrongAsTheAlpha) {
             device = nullptr;
             Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
         }
-        DlStats stats;
-        std::vector<PageImage> pages = PrintAndDraw(pdf, &stats);
-        ASSERT_EQ(pages.size(), 1u);
-        EXPECT_EQ(stats.lost, 0u);
-        double inked = 0;
-        EXPECT_LT(Difference(pdf, pages[0], &inked), 0.003);
-        // Its colour over the paper and over the fill, against the reference render's.
-        const GDIINFO& gdi = qorv::EngineGdiInfo(device);
-        const Reference& ref =
-            ReferenceRender(pdf, gdi.ulLogPixelsX, int(gdi.ptlPhysOffset.x) + pages[0].width,
-                            int(gdi.ptlPhysOffset.y) + pages[0].height);
-        for (double at : {200.0, 350.0}) {
-            SCOPED_TRACE(at);
-            int x = int(at * gdi.ulLogPixelsX / 72), y = int((842 - 400.0) * gdi.ulLogPixelsX / 72);
-            const uint8_t* r = ref.rgb.data() + (size_t(y) * ref.width + x) * 3;
-            const uint8_t* o =
-                pages[0].rgb.data() +
-                (size_t(y - gdi.ptlPhysOffset.y) * pages[0].width + (x - gdi.ptlPhysOffset.x)) * 3;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(o[c], r[c], 8) << c;
+        std::string listing;
+        ExpectMatch(pdf, 0.1, &listing);
+        if (banded)
+            break;
+        // Shading, its parts and the two pictures: no two images meet.
+        std::regex image(R"( 32 image: (-?\d+), (-?\d+) - (-?\d+), (-?\d+) from)");
+        std::vector<RECTL> images;
+        for (auto it = std::sregex_iterator(listing.begin(), listing.end(), image);
+             it != std::sregex_iterator(); ++it)
+            images.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]),
+                              std::stoi((*it)[4])});
+        EXPECT_GE(images.size(), 3u) << listing;
+        for (size_t i = 0; i < images.size(); ++i)
+            for (size_t j = i + 1; j < images.size(); ++j) {
+                const RECTL &a = images[i], &b = images[j];
+                EXPECT_FALSE(std::max(a.left, b.left) < std::min(a.right, b.right) &&
+                             std::max(a.top, b.top) < std::min(a.bottom, b.bottom))
+                    << i << " meets " << j << "\n"
+                    << listing;
+            }
+    }
+}
+
+// A fill with a blend mode and an alpha (Multiply at 0.3, over the paper and over a fill) prints
+// 30 % strong in the forms office suites write it: a fill with the blend mode and alpha of its
+// graphics state, the same in a form, in a form that is a transparency group, and a group drawn
+// with them; in vector mode and in colour bands. Its colours are written by hand: MuPDF's render
+// draws it at full strength over the paper and about half over the fill.
+TEST_F(PrintCompare, ABlendModeWithAnAlphaIsAsStrongAsTheAlpha) {
+    const std::string gs =
+        "/ExtGState << /G << /Type /ExtGState /BM /Multiply /ca 0.3 /CA 0.3 >> >>";
+    const std::string under = "0.2 0.8 0.3 rg 300 300 200 200 re f\n";
+    const std::string blue = "0 0 1 rg 100 300 300 200 re f\n";
+    auto form = [&](const char* group, const std::string& body) {
+        return "5 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 595 842] " +
+               std::string(group) + " /Resources << " + gs + " >> /Length " +
+               std::to_string(body.size()) + " >> stream\n" + body + "\nendstream endobj\n";
+    };
+    const std::string xobject = gs + " /XObject << /X 5 0 R >>";
+    const char* group = "/Group << /S /Transparency /CS /DeviceRGB >>";
+    struct Case {
+        const char* name;
+        std::string resources, content, objects;
+    } cases[] = {
+        {"fill", gs, under + "/G gs " + blue, ""},
+        {"form", xobject, under + "/X Do", form("", "/G gs " + blue)},
+        {"group", xobject, under + "/X Do", form(group, "/G gs " + blue)},
+        {"group-drawn", xobject, under + "/G gs /X Do", form(group, blue)},
+    };
+    // Over the paper 0.7 white + 0.3 blue; over the fill 0.7 of it + 0.3 of it times blue.
+    struct Point {
+        double x;
+        uint8_t rgb[3];
+    } points[] = {{200, {179, 179, 255}}, {350, {36, 143, 77}}, {450, {51, 204, 77}}};
+    for (bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "colour bands" : "vector");
+        if (banded) {
+            qorv::EngineClose(device);
+            device = nullptr;
+            Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string pdf = HandPdf(root, c.name, c.resources, c.content, c.objects);
+            DlStats stats;
+            std::vector<PageImage> pages = PrintAndDraw(pdf, &stats);
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(stats.lost, 0u);
+            const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+            for (const Point& at : points) {
+                SCOPED_TRACE(at.x);
+                int x = int(at.x * gdi.ulLogPixelsX / 72) - gdi.ptlPhysOffset.x;
+                int y = int((842 - 400.0) * gdi.ulLogPixelsX / 72) - gdi.ptlPhysOffset.y;
+                const uint8_t* o = pages[0].rgb.data() + (size_t(y) * pages[0].width + x) * 3;
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(o[k], at.rgb[k], 4) << k;
+            }
         }
     }
 }
