@@ -32,6 +32,11 @@ class PrintCompare : public GraphicsWorld {
             Open();
     }
 
+    // Opens the device again, printing in 24-bit colour bands.
+    void ReopenInColourBands() {
+        ReopenInColourBands();
+    }
+
     // An A4 PDF of a page drawn by each function (in points).
     std::string Pdf(const char* name, const std::vector<std::function<void(cairo_t*)>>& pages) {
         std::string path = root + "/" + name + ".pdf";
@@ -369,9 +374,7 @@ TEST_F(PrintCompare, ATilingPatternFillPrintsItsCells) {
     EXPECT_NE(listing.find("colour 0x1A1ACC"), std::string::npos);
     EXPECT_EQ(listing.find(" 32 image: "), std::string::npos);
     // In colour bands too.
-    qorv::EngineClose(device);
-    device = nullptr;
-    Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+    ReopenInColourBands();
     ExpectMatch(root + "/tiling.pdf", 0.02);
 }
 
@@ -410,9 +413,7 @@ TEST_F(PrintCompare, AFlattenedAreaSendsThePixelsUnderItOnce) {
     for (bool banded : {false, true}) {
         SCOPED_TRACE(banded ? "colour bands" : "vector");
         if (banded) {
-            qorv::EngineClose(device);
-            device = nullptr;
-            Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+            ReopenInColourBands();
         }
         std::string listing;
         ExpectMatch(pdf, 0.1, &listing);
@@ -471,9 +472,7 @@ TEST_F(PrintCompare, ABlendModeWithAnAlphaIsAsStrongAsTheAlpha) {
     for (bool banded : {false, true}) {
         SCOPED_TRACE(banded ? "colour bands" : "vector");
         if (banded) {
-            qorv::EngineClose(device);
-            device = nullptr;
-            Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+            ReopenInColourBands();
         }
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -605,9 +604,7 @@ TEST_F(PrintCompare, AClippedShadingIsAPictureOfTheClipsBoundsOnly) {
 // The same drawings on one page, drawn by the engine into colour bands (paths by the engine
 // itself, images through the driver's hooked transfer) and sent band by band.
 TEST_F(PrintCompare, ABandedColourPageMatchesTheReferenceRender) {
-    qorv::EngineClose(device);
-    device = nullptr;
-    Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+    ReopenInColourBands();
     ASSERT_TRUE(qorv::EngineIsBanding(device));
     ExpectMatch(Pdf("banded",
                     [](cairo_t* cr) {
@@ -857,9 +854,7 @@ TEST_F(PrintCompare, AFilledAndStrokedPathIsOneCall) {
     ExpectMatch(pdf, 0.05, &listing);
     EXPECT_NE(listing.find("stroke and fill winding"), std::string::npos) << listing;
     EXPECT_NE(listing.find("stroke and fill alternate"), std::string::npos);
-    qorv::EngineClose(device);
-    device = nullptr;
-    Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
+    ReopenInColourBands();
     ExpectMatch(pdf, 0.05);
 }
 
