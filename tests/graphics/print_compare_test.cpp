@@ -34,7 +34,9 @@ class PrintCompare : public GraphicsWorld {
 
     // Opens the device again, printing in 24-bit colour bands.
     void ReopenInColourBands() {
-        ReopenInColourBands();
+        qorv::EngineClose(device);
+        device = nullptr;
+        Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
     }
 
     // An A4 PDF of a page drawn by each function (in points).
