@@ -844,36 +844,32 @@ class Replay {
         }
         POINTL maskOrigin{0, 0};
         BOOL ok = TRUE;
-        // An image at its own size, upright and unmasked, is a plain copy: the engine hands it
-        // to a device that takes copies as one (a banding device takes only the blits).
-        const bool copy = !mask && !band_ && dest.right - dest.left == item.width &&
-                          dest.bottom - dest.top == item.height;
-        if (!item.shown.empty() && !mask && dest.right - dest.left == item.width &&
-            dest.bottom - dest.top == item.height) {
-            // Only its shown parts, each a window of its pixels at the same place.
-            for (const RECTL& part : item.shown) {
+        if (!mask && dest.right - dest.left == item.width && dest.bottom - dest.top == item.height) {
+            // At its own size, upright and unmasked: the whole image, or only its shown parts,
+            // each a window of its pixels at the same place. It is a plain copy where the device
+            // takes copies (a banding device takes only the blits).
+            const std::vector<RECTL> whole{item.dest};
+            for (const RECTL& part : item.shown.empty() ? whole : item.shown) {
                 RECTL to = moved(part, origin_.x, origin_.y);
                 if (band_ && (to.right <= 0 || to.left >= surface_->sizlBitmap.cx ||
                               to.bottom <= 0 || to.top >= surface_->sizlBitmap.cy))
                     continue;
                 POINTL at{part.left - item.dest.left, part.top - item.dest.top};
-                if (copy) {
+                if (!band_) {
                     using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
-                    ok &= entry<Fn>(INDEX_DrvCopyBits)(surface_, source, clip, nullptr, &to, &at);
+                    ok = entry<Fn>(INDEX_DrvCopyBits)(surface_, source, clip, nullptr, &to, &at) &&
+                         ok;
                 } else {
                     using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
                                         COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG);
                     RECTL window{at.x, at.y, at.x + (part.right - part.left),
                                  at.y + (part.bottom - part.top)};
-                    ok &= entry<Fn>(INDEX_DrvStretchBlt)(surface_, source, nullptr, clip, nullptr,
-                                                         nullptr, nullptr, &to, &window, nullptr,
-                                                         COLORONCOLOR);
+                    ok = entry<Fn>(INDEX_DrvStretchBlt)(surface_, source, nullptr, clip, nullptr,
+                                                        nullptr, nullptr, &to, &window, nullptr,
+                                                        COLORONCOLOR) &&
+                         ok;
                 }
             }
-        } else if (copy) {
-            using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
-            POINTL from0{0, 0};
-            ok = entry<Fn>(INDEX_DrvCopyBits)(surface_, source, clip, nullptr, &dest, &from0);
         } else if (mask && !band_) {
             using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
                                 POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD);
