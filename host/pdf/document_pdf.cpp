@@ -561,50 +561,68 @@ bool jpegHeightKept(const fz_buffer* jpeg, int height) {
     return true;
 }
 
-// The rows of an image's stream into zeroed pixels of `width` x `height`, each converted to
-// blue, green, red; false when the stream cannot be opened.
-bool readRows(fz_context* ctx, fz_compressed_buffer* buffer, bool rgb, int width, int height,
-              uint8_t* bgr) {
-    size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-    size_t rowSize = static_cast<size_t>(width) * (rgb ? 3 : 1);
-    std::vector<unsigned char> row(rowSize);
-    fz_stream* volatile stream = nullptr;
-    volatile bool ok = true;
-    fz_try(ctx) {
-        int l2factor = 0;
-        stream = fz_open_image_decomp_stream_from_buffer(ctx, buffer, &l2factor);
-        for (int y = 0; y < height; ++y) {
-            size_t got = fz_read(ctx, stream, row.data(), rowSize);
-            std::memset(row.data() + got, 0, rowSize - got);
-            uint8_t* to = bgr + y * rowBytes;
-            const unsigned char* from = row.data();
-            if (rgb)
-                for (int x = 0; x < width; ++x, to += 3, from += 3) {
-                    to[0] = from[2];
-                    to[1] = from[1];
-                    to[2] = from[0];
-                }
-            else
-                for (int x = 0; x < width; ++x, to += 3)
-                    to[0] = to[1] = to[2] = from[x];
-            if (got < rowSize)
-                break;
+// The rows of an image's stream, in order, each converted to blue, green, red. A short stream
+// leaves the rows it lacks as they were given (zeroed: black), as MuPDF pads a truncated image.
+class StreamRows : public DlImageRows {
+  public:
+    // Keeps the image while the rows are read.
+    StreamRows(fz_context* ctx, fz_image* image, bool rgb)
+        : ctx_(ctx), image_(fz_keep_image(ctx, image)), rgb_(rgb),
+          row_(static_cast<size_t>(image->w) * (rgb ? 3 : 1)) {}
+    StreamRows(const StreamRows&) = delete;
+    StreamRows& operator=(const StreamRows&) = delete;
+    ~StreamRows() override {
+        fz_drop_stream(ctx_, stream_);
+        fz_drop_image(ctx_, image_);
+    }
+
+    bool Next(uint8_t* bgr, int count) override {
+        const int width = image_->w;
+        const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+        fz_context* ctx = ctx_;
+        volatile bool ok = true;
+        fz_try(ctx) {
+            if (!stream_) {
+                int l2factor = 0;
+                stream_ = fz_open_image_decomp_stream_from_buffer(
+                    ctx, fz_compressed_image_buffer(ctx, image_), &l2factor);
+            }
+            for (int y = 0; y < count && !ended_; ++y) {
+                size_t got = fz_read(ctx, stream_, row_.data(), row_.size());
+                std::memset(row_.data() + got, 0, row_.size() - got);
+                uint8_t* to = bgr + y * rowBytes;
+                const unsigned char* from = row_.data();
+                if (rgb_)
+                    for (int x = 0; x < width; ++x, to += 3, from += 3) {
+                        to[0] = from[2];
+                        to[1] = from[1];
+                        to[2] = from[0];
+                    }
+                else
+                    for (int x = 0; x < width; ++x, to += 3)
+                        to[0] = to[1] = to[2] = from[x];
+                ended_ = got < row_.size();
+            }
         }
+        fz_catch(ctx) {
+            ok = false;
+        }
+        return ok;
     }
-    fz_always(ctx) {
-        fz_drop_stream(ctx, stream);
-    }
-    fz_catch(ctx) {
-        ok = false;
-    }
-    return ok;
-}
+
+  private:
+    fz_context* ctx_;
+    fz_image* image_;
+    bool rgb_;
+    std::vector<unsigned char> row_;
+    fz_stream* stream_ = nullptr;
+    bool ended_ = false;
+};
 
 // An upright image's pixels read from its stream row by row straight into the item, where
 // MuPDF would hand them over as the stream holds them: 8 bits a component in device RGB or gray,
-// no decode array, mask or colour key, a filter stream. A short stream leaves the rows it lacks
-// black, as MuPDF pads a truncated image. False where the image cannot go so. With `whenDrawn`
-// the item keeps the image and reads its rows when it is drawn.
+// no decode array, mask or colour key, a filter stream. False where the image cannot go so. With
+// `whenDrawn` the item keeps the image and reads its rows when it is drawn.
 bool streamedPixels(fz_context* ctx, fz_image* image, bool whenDrawn, DlItem* item) {
     fz_compressed_buffer* buffer = fz_compressed_image_buffer(ctx, image);
     bool rgb = image->colorspace == fz_device_rgb(ctx) && image->n == 3;
@@ -632,14 +650,13 @@ bool streamedPixels(fz_context* ctx, fz_image* image, bool whenDrawn, DlItem* it
     if (whenDrawn) {
         std::shared_ptr<fz_image> kept(fz_keep_image(ctx, image),
                                        [ctx](fz_image* i) { fz_drop_image(ctx, i); });
-        item->readPixels = [ctx, kept, rgb](uint8_t* bgr) {
-            return readRows(ctx, fz_compressed_image_buffer(ctx, kept.get()), rgb, kept->w, kept->h,
-                            bgr);
+        item->openRows = [ctx, kept, rgb]() -> std::unique_ptr<DlImageRows> {
+            return std::make_unique<StreamRows>(ctx, kept.get(), rgb);
         };
         return true;
     }
     item->bgr.assign(((static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3}) * item->height, 0);
-    if (!readRows(ctx, buffer, rgb, item->width, item->height, item->bgr.data()))
+    if (!StreamRows(ctx, image, rgb).Next(item->bgr.data(), item->height))
         *item = DlItem{};
     return item->kind == DlItem::kImage;
 }

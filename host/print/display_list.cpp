@@ -30,6 +30,8 @@ constexpr size_t kKeptBytes = size_t{64} << 20;
 // (an image of a megabyte or so, most of the time of a page that holds one).
 constexpr size_t kMappedPixels = size_t{256} << 10;
 constexpr size_t kPage = 4096;
+// An image read as it is drawn goes in strips of about this many bytes of rows.
+constexpr size_t kStripBytes = size_t{1} << 20;
 
 size_t mappedSize(size_t bytes) {
     const size_t unit = bytes < kHugePage ? kPage : kHugePage;
@@ -802,30 +804,55 @@ class Replay {
             stats_->lost += 1;
     }
 
+    // An image held whole, or read as it is drawn a strip of rows at a time, each strip drawn
+    // on its share of the destination.
     void image(const DlItem& item, CLIPOBJ* clip) {
         if (item.width <= 0 || item.height <= 0)
             return;
-        LONG row = (item.width * 3 + 3) & ~3;
-        // An image read when it is drawn holds its pixels only for this call.
-        DlPixels read;
-        const uint8_t* pixels = item.bgr.data();
-        if (item.bgr.empty() && item.readPixels) {
-            read.assign(static_cast<size_t>(row) * static_cast<size_t>(item.height), 0);
-            if (!item.readPixels(read.data())) {
-                stats_->lost += 1;
-                return;
+        bool ok = true;
+        if (!item.bgr.empty() || !item.openRows) {
+            ok = imageRows(item, clip, item.bgr.data(), 0, item.height);
+        } else {
+            std::unique_ptr<DlImageRows> rows = item.openRows();
+            const size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
+            const int strip = static_cast<int>(
+                std::clamp<size_t>(kStripBytes / rowBytes, 1, static_cast<size_t>(item.height)));
+            DlPixels pixels;
+            ok = rows != nullptr;
+            for (int first = 0; ok && first < item.height; first += strip) {
+                const int count = std::min(strip, item.height - first);
+                pixels.assign(rowBytes * static_cast<size_t>(count), 0);
+                ok = rows->Next(pixels.data(), count) &&
+                     imageRows(item, clip, pixels.data(), first, count);
             }
-            pixels = read.data();
         }
-        HBITMAP b = EngCreateBitmap({item.width, item.height}, row, BMF_24BPP, BMF_TOPDOWN,
+        if (ok)
+            stats_->drawn += 1;
+        else
+            stats_->lost += 1;
+    }
+
+    // Rows `first` to `first + count` of an image, `pixels` holding them, drawn on their share
+    // of its destination: the rows the whole image would give them, so that strips meet with
+    // neither gap nor overlap.
+    bool imageRows(const DlItem& item, CLIPOBJ* clip, const uint8_t* pixels, int first, int count) {
+        const RECTL& whole = item.dest;
+        auto rowAt = [&](int r) {
+            return whole.top +
+                   static_cast<LONG>(std::lround(static_cast<double>(r) *
+                                                 (whole.bottom - whole.top) / item.height));
+        };
+        RECTL dest = moved({whole.left, rowAt(first), whole.right, rowAt(first + count)}, origin_.x,
+                           origin_.y);
+        if (dest.top == dest.bottom)
+            return true; // shrunk to no row of the page
+        LONG row = (item.width * 3 + 3) & ~3;
+        HBITMAP b = EngCreateBitmap({item.width, count}, row, BMF_24BPP, BMF_TOPDOWN,
                                     const_cast<uint8_t*>(pixels));
         SURFOBJ* source = b ? EngLockSurface(reinterpret_cast<HSURF>(b)) : nullptr;
-        if (!source) {
-            stats_->lost += 1;
-            return;
-        }
-        RECTL dest = moved(item.dest, origin_.x, origin_.y);
-        RECTL from{0, 0, item.width, item.height};
+        if (!source)
+            return false;
+        RECTL from{0, 0, item.width, count};
         // A mask goes as the engine hands a masked stretch over: on a banding device into the
         // band, the mask's set bits drawn; on the vector device with the raster operations
         // that say so (source where the mask is set, the page elsewhere).
@@ -833,28 +860,33 @@ class Replay {
         SURFOBJ* mask = nullptr;
         if (!item.mask.empty()) {
             LONG maskRow = (item.width + 31) / 32 * 4;
-            m = EngCreateBitmap({item.width, item.height}, maskRow, BMF_1BPP, BMF_TOPDOWN,
-                                const_cast<uint8_t*>(item.mask.data()));
+            m = EngCreateBitmap({item.width, count}, maskRow, BMF_1BPP, BMF_TOPDOWN,
+                                const_cast<uint8_t*>(item.mask.data()) +
+                                    static_cast<size_t>(first) * static_cast<size_t>(maskRow));
             mask = m ? EngLockSurface(reinterpret_cast<HSURF>(m)) : nullptr;
             if (!mask) {
                 EngDeleteSurface(reinterpret_cast<HSURF>(b));
-                stats_->lost += 1;
-                return;
+                return false;
             }
         }
         POINTL maskOrigin{0, 0};
         BOOL ok = TRUE;
-        if (!mask && dest.right - dest.left == item.width && dest.bottom - dest.top == item.height) {
-            // At its own size, upright and unmasked: the whole image, or only its shown parts,
-            // each a window of its pixels at the same place. It is a plain copy where the device
-            // takes copies (a banding device takes only the blits).
-            const std::vector<RECTL> whole{item.dest};
-            for (const RECTL& part : item.shown.empty() ? whole : item.shown) {
+        if (!mask && whole.right - whole.left == item.width &&
+            whole.bottom - whole.top == item.height) {
+            // At its own size, upright and unmasked: the strip whole, or only the image's shown
+            // parts within it, each a window of its pixels at the same place. It is a plain copy
+            // where the device takes copies (a banding device takes only the blits).
+            const LONG top = whole.top + first;
+            const std::vector<RECTL> all{whole};
+            for (const RECTL& shown : item.shown.empty() ? all : item.shown) {
+                RECTL part{shown.left, std::max(shown.top, top), shown.right,
+                           std::min(shown.bottom, top + count)};
                 RECTL to = moved(part, origin_.x, origin_.y);
-                if (band_ && (to.right <= 0 || to.left >= surface_->sizlBitmap.cx ||
-                              to.bottom <= 0 || to.top >= surface_->sizlBitmap.cy))
+                if (part.top >= part.bottom ||
+                    (band_ && (to.right <= 0 || to.left >= surface_->sizlBitmap.cx ||
+                               to.bottom <= 0 || to.top >= surface_->sizlBitmap.cy)))
                     continue;
-                POINTL at{part.left - item.dest.left, part.top - item.dest.top};
+                POINTL at{part.left - whole.left, part.top - top};
                 if (!band_) {
                     using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
                     ok = entry<Fn>(INDEX_DrvCopyBits)(surface_, source, clip, nullptr, &to, &at) &&
@@ -886,10 +918,7 @@ class Replay {
         if (m)
             EngDeleteSurface(reinterpret_cast<HSURF>(m));
         EngDeleteSurface(reinterpret_cast<HSURF>(b));
-        if (ok)
-            stats_->drawn += 1;
-        else
-            stats_->lost += 1;
+        return ok != FALSE;
     }
 
     // An area filled with a pattern brush, as the engine fills a region with a brush: one blit

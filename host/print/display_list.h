@@ -62,20 +62,24 @@ struct DlGlyph {
 void* DlAllocatePixels(size_t bytes);
 void DlFreePixels(void* block, size_t bytes);
 
-template <class T>
-struct DlPixelAllocator {
+template <class T> struct DlPixelAllocator {
     using value_type = T;
     DlPixelAllocator() = default;
-    template <class U>
-    DlPixelAllocator(const DlPixelAllocator<U>&) {}
+    template <class U> DlPixelAllocator(const DlPixelAllocator<U>&) {}
     T* allocate(size_t n) { return static_cast<T*>(DlAllocatePixels(n * sizeof(T))); }
     void deallocate(T* block, size_t n) { DlFreePixels(block, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const DlPixelAllocator<U>&) const {
-        return true;
-    }
+    template <class U> bool operator==(const DlPixelAllocator<U>&) const { return true; }
 };
 using DlPixels = std::vector<uint8_t, DlPixelAllocator<uint8_t>>;
+
+// The rows of an image read as it is drawn, top first.
+class DlImageRows {
+  public:
+    virtual ~DlImageRows() = default;
+    // Writes the next `count` rows into the zeroed pixels given, each row a multiple of four
+    // bytes; false when they cannot be read.
+    virtual bool Next(uint8_t* bgr, int count) = 0;
+};
 
 struct DlItem {
     // kFillStroke: a path filled in `colour` and stroked in `strokeColour`, one call.
@@ -94,10 +98,11 @@ struct DlItem {
     // bit is set are drawn.
     int width = 0, height = 0;
     DlPixels bgr;
-    // An image read when it is drawn, `bgr` then empty: writes its rows (each a multiple of four
-    // bytes) into the zeroed pixels given; false when they cannot be read. It reads through the
-    // document's reader, so it is called, and let go, only while its page is handed over.
-    std::function<bool(uint8_t* bgr)> readPixels;
+    // An image read when it is drawn, `bgr` then empty: opens a reader of its rows (null when
+    // they cannot be read), which hands them over a strip at a time, so that a page never holds
+    // a large image whole. It reads through the document's reader, so it is called, and let go,
+    // only while its page is handed over.
+    std::function<std::unique_ptr<DlImageRows>()> openRows;
     std::vector<uint8_t> mask;
     RECTL dest{};
     // An unmasked image at its own size (`dest` upright and as large as its pixels) may be drawn

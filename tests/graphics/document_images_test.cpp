@@ -102,14 +102,17 @@ bool PageImages(const std::string& path, std::vector<DlItem>* images, std::strin
                 if (item.kind != DlItem::kImage)
                     continue;
                 images->push_back(item);
-                if (item.bgr.empty() && item.readPixels) {
+                if (item.bgr.empty() && item.openRows) {
                     DlItem& read = images->back();
-                    read.bgr.assign((size_t(item.width) * 3 + 3) / 4 * 4 * size_t(item.height),
-                                    0);
-                    // The reader goes with the document: the copy keeps only the pixels.
-                    read.readPixels = nullptr;
-                    if (!item.readPixels(read.bgr.data()))
-                        return false;
+                    const size_t rowBytes = (size_t(item.width) * 3 + 3) / 4 * 4;
+                    read.bgr.assign(rowBytes * size_t(item.height), 0);
+                    // The reader goes with the document: the copy keeps only the pixels. The
+                    // rows are asked for one by one, as strips of a row each.
+                    read.openRows = nullptr;
+                    std::unique_ptr<DlImageRows> rows = item.openRows();
+                    for (int y = 0; y < item.height; ++y)
+                        if (!rows || !rows->Next(read.bgr.data() + y * rowBytes, 1))
+                            return false;
                     if (unread)
                         *unread += 1;
                 }
