@@ -16,11 +16,14 @@ extern fz_document_handler pdf_document_handler;
 extern fz_document_handler img_document_handler;
 }
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -561,6 +564,120 @@ bool jpegHeightKept(const fz_buffer* jpeg, int height) {
     return true;
 }
 
+// A large image of a PDF document read from its file each time it is drawn, where MuPDF would
+// hold its whole stream from the page's start to its end: 8 bits a component in device RGB or
+// gray, no decode array or mask, its stream deflated or as it stands. Put into MuPDF's store
+// before a page runs, it is what the page's content finds for that image.
+struct FileImage {
+    fz_image image;    // first: MuPDF sees an image
+    pdf_document* doc; // the document, which outlives the pages drawn from it
+    int num;           // the image's stream object
+};
+
+// An image stream of at least this many bytes is read from the file when it is drawn.
+constexpr int kHeldStreamBytes = 1 << 20;
+
+// The whole image, for MuPDF's own drawing of it (a band, a picture): the caller takes the part
+// it needs and shrinks it itself.
+fz_pixmap* fileImagePixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int, int, int*) {
+    const auto* file = reinterpret_cast<const FileImage*>(image);
+    fz_pixmap* pix = fz_new_pixmap(ctx, image->colorspace, image->w, image->h, nullptr, 0);
+    fz_stream* stream = nullptr;
+    fz_var(stream);
+    fz_try(ctx) {
+        stream = pdf_open_stream_number(ctx, file->doc, file->num);
+        size_t size = static_cast<size_t>(fz_pixmap_stride(ctx, pix)) * image->h;
+        size_t got = fz_read(ctx, stream, fz_pixmap_samples(ctx, pix), size);
+        std::memset(fz_pixmap_samples(ctx, pix) + got, 0, size - got);
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, stream);
+    }
+    fz_catch(ctx) {
+        fz_drop_pixmap(ctx, pix);
+        fz_rethrow(ctx);
+    }
+    if (subarea)
+        *subarea = {0, 0, image->w, image->h};
+    return pix;
+}
+size_t fileImageSize(fz_context*, fz_image*) {
+    return sizeof(FileImage);
+}
+void fileImageDrop(fz_context*, fz_image*) {}
+
+FileImage* fileImage(fz_image* image) {
+    return image && image->get_pixmap == fileImagePixmap ? reinterpret_cast<FileImage*>(image)
+                                                         : nullptr;
+}
+
+// Whether an image object may be read from the file when drawn, and in which colour space.
+fz_colorspace* readFromFile(fz_context* ctx, pdf_obj* image) {
+    if (!pdf_is_indirect(ctx, image) || !pdf_is_stream(ctx, image) ||
+        !pdf_name_eq(ctx, pdf_dict_get(ctx, image, PDF_NAME(Subtype)), PDF_NAME(Image)) ||
+        pdf_dict_get_int(ctx, image, PDF_NAME(Length)) < kHeldStreamBytes ||
+        pdf_dict_get_int(ctx, image, PDF_NAME(BitsPerComponent)) != 8 ||
+        pdf_dict_get_bool(ctx, image, PDF_NAME(ImageMask)) ||
+        pdf_dict_get(ctx, image, PDF_NAME(Mask)) || pdf_dict_get(ctx, image, PDF_NAME(SMask)) ||
+        pdf_dict_get(ctx, image, PDF_NAME(Decode)))
+        return nullptr;
+    int w = pdf_dict_get_int(ctx, image, PDF_NAME(Width));
+    int h = pdf_dict_get_int(ctx, image, PDF_NAME(Height));
+    if (w <= 0 || h <= 0 || w > 0x10000 || h > 0x10000)
+        return nullptr;
+    pdf_obj* filter = pdf_dict_get(ctx, image, PDF_NAME(Filter));
+    if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1)
+        filter = pdf_array_get(ctx, filter, 0);
+    if (filter && !pdf_name_eq(ctx, filter, PDF_NAME(FlateDecode)))
+        return nullptr;
+    pdf_obj* space = pdf_dict_get(ctx, image, PDF_NAME(ColorSpace));
+    return pdf_name_eq(ctx, space, PDF_NAME(DeviceRGB))    ? fz_device_rgb(ctx)
+           : pdf_name_eq(ctx, space, PDF_NAME(DeviceGray)) ? fz_device_gray(ctx)
+                                                           : nullptr;
+}
+
+// Puts into MuPDF's store, for each large image that the resources or their forms name and
+// that is not there yet, an image read from the file when drawn.
+void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources,
+                     std::vector<int>* seen) {
+    pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i) {
+        pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
+        int num = pdf_to_num(ctx, x);
+        if (std::find(seen->begin(), seen->end(), num) != seen->end())
+            continue;
+        seen->push_back(num);
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Form))) {
+            storeFileImages(ctx, doc, pdf_dict_get(ctx, x, PDF_NAME(Resources)), seen);
+            continue;
+        }
+        fz_colorspace* space = readFromFile(ctx, x);
+        if (!space)
+            continue;
+        if (fz_image* held = static_cast<fz_image*>(pdf_find_item(ctx, fz_drop_image_imp, x))) {
+            fz_drop_image(ctx, held);
+            continue;
+        }
+        fz_image* image = fz_new_image_of_size(
+            ctx, pdf_dict_get_int(ctx, x, PDF_NAME(Width)),
+            pdf_dict_get_int(ctx, x, PDF_NAME(Height)), 8, space, 96, 96,
+            pdf_dict_get_bool(ctx, x, PDF_NAME(Interpolate)), 0, nullptr, nullptr, nullptr,
+            sizeof(FileImage), fileImagePixmap, fileImageSize, fileImageDrop);
+        auto* file = reinterpret_cast<FileImage*>(image);
+        file->doc = doc;
+        file->num = num;
+        fz_try(ctx) {
+            pdf_store_item(ctx, x, image, sizeof(FileImage));
+        }
+        fz_always(ctx) {
+            fz_drop_image(ctx, image);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    }
+}
+
 // The rows of an image's stream, in order, each converted to blue, green, red. A short stream
 // leaves the rows it lacks as they were given (zeroed: black), as MuPDF pads a truncated image.
 class StreamRows : public DlImageRows {
@@ -584,8 +701,10 @@ class StreamRows : public DlImageRows {
         fz_try(ctx) {
             if (!stream_) {
                 int l2factor = 0;
-                stream_ = fz_open_image_decomp_stream_from_buffer(
-                    ctx, fz_compressed_image_buffer(ctx, image_), &l2factor);
+                const FileImage* file = fileImage(image_);
+                stream_ = file ? pdf_open_stream_number(ctx, file->doc, file->num)
+                               : fz_open_image_decomp_stream_from_buffer(
+                                     ctx, fz_compressed_image_buffer(ctx, image_), &l2factor);
             }
             for (int y = 0; y < count && !ended_; ++y) {
                 size_t got = fz_read(ctx, stream_, row_.data(), row_.size());
@@ -624,14 +743,15 @@ class StreamRows : public DlImageRows {
 // no decode array, mask or colour key, a filter stream. False where the image cannot go so. With
 // `whenDrawn` the item keeps the image and reads its rows when it is drawn.
 bool streamedPixels(fz_context* ctx, fz_image* image, bool whenDrawn, DlItem* item) {
+    const bool file = fileImage(image) != nullptr;
     fz_compressed_buffer* buffer = fz_compressed_image_buffer(ctx, image);
     bool rgb = image->colorspace == fz_device_rgb(ctx) && image->n == 3;
     bool gray = image->colorspace == fz_device_gray(ctx) && image->n == 1;
-    if (!buffer || !buffer->buffer || (!rgb && !gray) || image->bpc != 8 || image->mask ||
-        image->use_colorkey || image->use_decode || image->imagemask || image->w <= 0 ||
-        image->h <= 0)
+    if ((!file && (!buffer || !buffer->buffer)) || (!rgb && !gray) || image->bpc != 8 ||
+        image->mask || image->use_colorkey || image->use_decode || image->imagemask ||
+        image->w <= 0 || image->h <= 0)
         return false;
-    switch (buffer->params.type) {
+    switch (file ? FZ_IMAGE_FLATE : buffer->params.type) {
     case FZ_IMAGE_RAW:
     case FZ_IMAGE_FLATE:
     case FZ_IMAGE_LZW:
@@ -1172,22 +1292,93 @@ bool isPostscript(const std::string& path) {
     return n >= 2 && head[0] == '%' && head[1] == '!';
 }
 
-// Opens the document and counts its pages; null with the reason.
+// The document's file read through a buffer of 64 KB. MuPDF's own file stream reads 4 KB at a
+// time and moves the file's position before each read of an object's stream, two system calls
+// every 4 KB of a large image; here a move inside what the buffer holds costs none.
+struct FileStream {
+    int fd = -1;
+    unsigned char buffer[64 << 10];
+};
+
+int nextFileBytes(fz_context* ctx, fz_stream* stm, size_t) {
+    auto* file = static_cast<FileStream*>(stm->state);
+    ssize_t n;
+    do
+        n = pread(file->fd, file->buffer, sizeof file->buffer, stm->pos);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(errno));
+    stm->rp = file->buffer;
+    stm->wp = file->buffer + n;
+    stm->pos += n;
+    return n == 0 ? EOF : *stm->rp++;
+}
+
+void seekFile(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
+    auto* file = static_cast<FileStream*>(stm->state);
+    if (whence == SEEK_END) {
+        struct stat st {};
+        if (fstat(file->fd, &st) != 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek: %s", std::strerror(errno));
+        offset += st.st_size;
+    }
+    if (offset < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the file's start");
+    const int64_t start = stm->pos - (stm->wp - file->buffer); // the buffer's first byte
+    if (offset >= start && offset <= stm->pos) {
+        stm->rp = file->buffer + (offset - start);
+        return;
+    }
+    stm->pos = offset;
+    stm->rp = stm->wp = file->buffer;
+}
+
+void closeFile(fz_context* ctx, void* state) {
+    auto* file = static_cast<FileStream*>(state);
+    close(file->fd);
+    fz_free(ctx, file);
+}
+
+fz_stream* openFile(fz_context* ctx, const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open %s: %s", path, std::strerror(errno));
+    FileStream* file = nullptr;
+    fz_try(ctx) {
+        file = fz_malloc_struct(ctx, FileStream);
+    }
+    fz_catch(ctx) {
+        close(fd);
+        fz_rethrow(ctx);
+    }
+    file->fd = fd;
+    fz_stream* stm = fz_new_stream(ctx, file, nextFileBytes, closeFile);
+    stm->rp = stm->wp = file->buffer;
+    stm->seek = seekFile;
+    return stm;
+}
+
 // Opens the document and counts its pages; a document without a page that can be read is
 // refused. *repaired tells whether MuPDF had to rebuild a damaged file to read it.
 fz_document* openDocument(fz_context* ctx, const char* path, int* count, bool* repaired,
                           std::string* error) {
     fz_document* volatile doc = nullptr;
+    fz_stream* volatile file = nullptr;
     fz_try(ctx) {
         fz_register_document_handler(ctx, &pdf_document_handler);
         fz_register_document_handler(ctx, &img_document_handler);
-        doc = fz_open_document(ctx, path);
+        // The reader is chosen by the file's name, as MuPDF chooses it opening the file itself.
+        file = openFile(ctx, path);
+        doc = fz_open_document_with_stream(ctx, path, file);
         *count = fz_count_pages(ctx, doc);
         pdf_document* pdf = pdf_specifics(ctx, doc);
         *repaired = pdf && pdf_was_repaired(ctx, pdf);
         if (*count <= 0)
             fz_throw(ctx, FZ_ERROR_GENERIC,
                      *repaired ? "it is damaged and no page of it can be read" : "it has no pages");
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, file); // the document keeps its own reference
     }
     fz_catch(ctx) {
         fz_drop_document(ctx, doc);
@@ -1391,6 +1582,10 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
     std::vector<fz_irect> areas;
     fz_try(ctx) {
         p = fz_load_page(ctx, doc, index);
+        if (pdf_page* pdfPage = pdf_page_from_fz_page(ctx, p)) {
+            std::vector<int> seen;
+            storeFileImages(ctx, pdfPage->doc, pdf_page_resources(ctx, pdfPage), &seen);
+        }
         fz_rect bounds = fz_bound_page(ctx, p);
         double scale = placement.dpi / 72.0;
         const double width = (bounds.x1 - bounds.x0) * scale;

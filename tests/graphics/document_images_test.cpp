@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -21,9 +22,8 @@ struct ImageCase {
 };
 
 // A one-page PDF (72 points an inch, so one pixel a point at 72 dpi) drawing the image on a
-// 40 x 20 rectangle.
-std::string ImagePdf(const ImageCase& c) {
-    std::string content = "q 40 0 0 20 10 10 cm /I Do Q";
+// 40 x 20 rectangle, or as `content` places it.
+std::string ImagePdf(const ImageCase& c, std::string content = "q 40 0 0 20 10 10 cm /I Do Q") {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -70,17 +70,21 @@ std::string Hex(const std::string& bytes) {
     return s + ">";
 }
 
-// The bytes as a zlib stream of one stored (uncompressed) block.
+// The bytes as a zlib stream of stored (uncompressed) blocks.
 std::string Deflated(const std::string& bytes) {
     uint32_t a = 1, b = 0;
     for (unsigned char c : bytes) {
         a = (a + c) % 65521;
         b = (b + a) % 65521;
     }
-    size_t n = bytes.size();
-    std::string s = Bytes({0x78, 0x01, 0x01, int(n & 0xFF), int(n >> 8), int(~n & 0xFF),
-                           int((~n >> 8) & 0xFF)}) +
-                    bytes;
+    std::string s = Bytes({0x78, 0x01});
+    for (size_t at = 0; at < bytes.size() || at == 0; at += 65535) {
+        size_t n = std::min<size_t>(65535, bytes.size() - at);
+        bool last = at + n == bytes.size();
+        s += Bytes({last ? 1 : 0, int(n & 0xFF), int(n >> 8), int(~n & 0xFF),
+                    int((~n >> 8) & 0xFF)}) +
+             bytes.substr(at, n);
+    }
     uint32_t adler = b << 16 | a;
     return s + Bytes({int(adler >> 24), int((adler >> 16) & 0xFF), int((adler >> 8) & 0xFF),
                       int(adler & 0xFF)});
@@ -172,6 +176,63 @@ TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
             EXPECT_EQ(image.dest.bottom, 90) << c.name;
         }
     }
+}
+
+// An image stream of a megabyte or more is read from the document's file as the image is drawn
+// (MuPDF would hold the whole stream): the same pixels as a small image's, read at once or when
+// drawn, unfiltered or deflated, a short stream padded with black.
+TEST(DocumentImages, ALargeImageIsReadFromTheFileAsItIsDrawn) {
+    const int width = 600, height = 600;
+    std::string rgb(size_t(width) * height * 3, '\0');
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<char>(i * 7 % 251);
+    auto bgr = [&](int rows) {
+        const size_t rowBytes = size_t(width) * 3;
+        std::vector<uint8_t> out(rowBytes * height, 0);
+        for (size_t i = 0; i < rowBytes * rows; ++i)
+            out[i / 3 * 3 + 2 - i % 3] = static_cast<uint8_t>(rgb[i]);
+        return out;
+    };
+    const std::string size = "/Width 600 /Height 600 /ColorSpace /DeviceRGB";
+    const ImageCase cases[] = {
+        {"unfiltered", size, rgb, width, height, bgr(height)},
+        {"deflated", size + " /Filter /FlateDecode", Deflated(rgb), width, height, bgr(height)},
+        {"deflated in an array", size + " /Filter [/FlateDecode]", Deflated(rgb), width, height,
+         bgr(height)},
+        // Five hundred rows of six hundred: the last hundred are black.
+        {"short", size, rgb.substr(0, size_t(width) * 500 * 3), width, height, bgr(500)},
+    };
+    std::string dir = ::testing::TempDir();
+    for (bool whenDrawn : {false, true}) {
+        for (const ImageCase& c : cases) {
+            std::string path = dir + "/large-image.pdf";
+            std::ofstream(path, std::ios::binary) << ImagePdf(c);
+            std::vector<DlItem> images;
+            std::string error;
+            ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn)) << c.name << ": " << error;
+            ASSERT_EQ(images.size(), 1u) << c.name;
+            EXPECT_EQ(images[0].width, width) << c.name;
+            EXPECT_EQ(images[0].height, height) << c.name;
+            EXPECT_TRUE(std::vector<uint8_t>(images[0].bgr.begin(), images[0].bgr.end()) == c.bgr)
+                << c.name << (whenDrawn ? ", read when drawn" : ", read at once");
+        }
+    }
+    // Turned by 30 degrees, MuPDF draws it into a picture of its placement from the same file.
+    const std::string flat(rgb.size(), '\x40');
+    std::string path = dir + "/large-turned.pdf";
+    std::ofstream(path, std::ios::binary)
+        << ImagePdf({"turned", size, flat, 0, 0, {}}, "q 34.64 20 -20 34.64 50 20 cm /I Do Q");
+    std::vector<DlItem> images;
+    std::string error;
+    ASSERT_TRUE(PageImages(path, &images, &error)) << error;
+    ASSERT_EQ(images.size(), 1u);
+    const DlItem& picture = images[0];
+    ASSERT_GT(picture.width, 20);
+    ASSERT_GT(picture.height, 20);
+    const size_t centre = size_t(picture.height / 2) * ((size_t(picture.width) * 3 + 3) & ~3u) +
+                          size_t(picture.width / 2) * 3;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(picture.bgr[centre + c], 0x40) << "component " << c;
 }
 
 // An image whose rows (three bytes a pixel) would take more than the engine's bitmaps may hold,
