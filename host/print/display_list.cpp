@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <new>
 #include <tuple>
 
@@ -815,8 +816,16 @@ class Replay {
         } else {
             std::unique_ptr<DlImageRows> rows = item.openRows();
             const size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
-            const int strip = static_cast<int>(
+            int strip = static_cast<int>(
                 std::clamp<size_t>(kStripBytes / rowBytes, 1, static_cast<size_t>(item.height)));
+            // Where a whole number of the image's rows fills a whole number of device rows, the
+            // strips are made of such runs: each then lies exactly where it lies in the whole
+            // image, as scaled by the printer.
+            const int run =
+                item.height /
+                std::gcd(item.height, std::abs(static_cast<int>(item.dest.bottom - item.dest.top)));
+            if (run <= strip)
+                strip -= strip % run;
             DlPixels pixels;
             ok = rows != nullptr;
             for (int first = 0; ok && first < item.height; first += strip) {

@@ -69,7 +69,7 @@ class PrintCompare : public GraphicsWorld {
         placement.dpi = gdi.ulLogPixelsX;
         placement.offset = gdi.ptlPhysOffset;
         placement.size = {LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes)};
-        placement.imagesWhenDrawn = !qorv::EngineIsBanding(device);
+        placement.imagesWhenDrawn = !holdImages && !qorv::EngineIsBanding(device);
         DlFonts fonts;
         EXPECT_TRUE(DocForEachPage(
             path, placement,
@@ -203,6 +203,8 @@ doc.save(scriptArgs[1], "");
     }
 
     std::map<std::string, Reference> references;
+    // Images read at once and held whole until they are drawn, as a banding device gets them.
+    bool holdImages = false;
 };
 
 void DrawVector(cairo_t* cr) {
@@ -572,6 +574,68 @@ TEST_F(PrintCompare, MaskedAndTurnedImagesGoAtTheirOwnResolution) {
     EXPECT_NE(listing.find("from 80 x 60 pixels, 24 bits"), std::string::npos) << listing;
     EXPECT_NE(listing.find("from 80 x 60 pixels, 1 bits"), std::string::npos);
     EXPECT_NE(listing.find("from 48 x 64 pixels, 24 bits"), std::string::npos);
+}
+
+// An image read as it is drawn goes to the driver in strips of rows. Where a whole number of its
+// rows fills a whole number of device rows (two rows on five here, upright and upside down), the
+// page prints exactly as with the image sent whole; where none does (1,001 rows on 2,417), a row
+// near a seam may fall one device row from where it lies in the whole image, no further.
+TEST_F(PrintCompare, AnImageInStripsPrintsAsTheWholeImage) {
+    auto image = [](int width, int height) {
+        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_surface_flush(img);
+        auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(img));
+        int stride = cairo_image_surface_get_stride(img) / 4;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                px[y * stride + x] = uint32_t(y * 37 % 256) << 16 | uint32_t(x % 256) << 8 |
+                                     uint32_t(y / 256 * 60);
+        cairo_surface_mark_dirty(img);
+        return img;
+    };
+    const double point = 72.0 / 600; // a device pixel
+    std::string pdf = Pdf("strips", [&](cairo_t* cr) {
+        cairo_surface_t* tall = image(400, 1200);
+        PaintImage(cr, tall, 20, 40, 0, 2.5 * point, 2.5 * point);
+        PaintImage(cr, tall, 150, 40 + 1200 * 2.5 * point, 0, 2.5 * point, -2.5 * point);
+        cairo_surface_destroy(tall);
+        cairo_surface_t* wide = image(600, 1001);
+        PaintImage(cr, wide, 300, 40, 0, point, 290.0 / 1001);
+        cairo_surface_destroy(wide);
+    });
+    DlStats stats;
+    std::string listing;
+    std::vector<PageImage> strips = PrintAndDraw(pdf, &stats, &listing);
+    EXPECT_NE(listing.find("from 400 x 872 pixels, 24 bits"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("from 600 x 582 pixels, 24 bits"), std::string::npos) << listing;
+    holdImages = true;
+    std::vector<PageImage> whole = PrintAndDraw(pdf, &stats);
+    ASSERT_EQ(strips.size(), 1u);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(stats.lost, 0u);
+    const PageImage& a = strips[0];
+    const PageImage& b = whole[0];
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    // The two images at two and a half times their size lie left of x = 2,300; the other right
+    // of it.
+    const int split = 2300;
+    const size_t row = size_t(a.width) * 3;
+    auto part = [&](const PageImage& p, int y, int from, int to) {
+        const uint8_t* r = p.rgb.data() + size_t(y) * row;
+        return std::vector<uint8_t>(r + from * 3, r + to * 3);
+    };
+    int exactRows = 0, movedRows = 0;
+    for (int y = 0; y < a.height; ++y) {
+        exactRows += part(a, y, 0, split) != part(b, y, 0, split);
+        std::vector<uint8_t> ours = part(a, y, split, a.width);
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+            near = y + dy >= 0 && y + dy < b.height && ours == part(b, y + dy, split, b.width);
+        movedRows += !near;
+    }
+    EXPECT_EQ(exactRows, 0) << "rows that differ where the strips meet exactly";
+    EXPECT_EQ(movedRows, 0) << "rows further than one device row from their place";
 }
 
 // A shading extended to the page's edges and clipped to a triangle is drawn as a picture of
