@@ -29,6 +29,7 @@ extern fz_document_handler img_document_handler;
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 extern char** environ;
@@ -638,15 +639,13 @@ fz_colorspace* readFromFile(fz_context* ctx, pdf_obj* image) {
 
 // Puts into MuPDF's store, for each large image that the resources or their forms name and
 // that is not there yet, an image read from the file when drawn.
-void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources,
-                     std::vector<int>* seen) {
+void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources, std::set<int>* seen) {
     pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
     for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i) {
         pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
         int num = pdf_to_num(ctx, x);
-        if (std::find(seen->begin(), seen->end(), num) != seen->end())
+        if (!seen->insert(num).second)
             continue;
-        seen->push_back(num);
         if (pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Form))) {
             storeFileImages(ctx, doc, pdf_dict_get(ctx, x, PDF_NAME(Resources)), seen);
             continue;
@@ -1583,7 +1582,7 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
     fz_try(ctx) {
         p = fz_load_page(ctx, doc, index);
         if (pdf_page* pdfPage = pdf_page_from_fz_page(ctx, p)) {
-            std::vector<int> seen;
+            std::set<int> seen;
             storeFileImages(ctx, pdfPage->doc, pdf_page_resources(ctx, pdfPage), &seen);
         }
         fz_rect bounds = fz_bound_page(ctx, p);
