@@ -465,6 +465,12 @@ void coveredRow(const unsigned char* s, int n, int w, uint8_t* out, LONG x0,
                 continue;
             unsigned a = s[x * n + n - 1];
             uint8_t* o = out + 3 * x;
+            if (a == 255) {
+                o[0] = s[x * n + 2];
+                o[1] = s[x * n + 1];
+                o[2] = s[x * n];
+                continue;
+            }
             for (int c = 0; c < 3; ++c)
                 o[2 - c] = static_cast<uint8_t>(std::min(255u, s[x * n + c] * 255u / a));
         }
@@ -542,11 +548,14 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
 
 // The rows of a shading drawn by MuPDF in a box of the page, top first, a few at a time into
 // one small picture with an alpha: a shading as large as the page is never held whole with its
-// alpha. Keeps the shading while the rows are read.
+// alpha. One that covers the box whole (`opaque`) needs no alpha: it is drawn straight into the
+// rows asked for, in their order of blue, green, red. Keeps the shading while the rows are read.
 class ShadeRows : public DlImageRows {
   public:
-    ShadeRows(fz_context* ctx, fz_shade* shade, fz_matrix ctm, fz_color_params params, fz_irect box)
-        : ctx_(ctx), shade_(fz_keep_shade(ctx, shade)), ctm_(ctm), params_(params), box_(box) {}
+    ShadeRows(fz_context* ctx, fz_shade* shade, fz_matrix ctm, fz_color_params params, fz_irect box,
+              bool opaque = false)
+        : ctx_(ctx), shade_(fz_keep_shade(ctx, shade)), ctm_(ctm), params_(params), box_(box),
+          opaque_(opaque) {}
     ShadeRows(const ShadeRows&) = delete;
     ShadeRows& operator=(const ShadeRows&) = delete;
     ~ShadeRows() override { fz_drop_shade(ctx_, shade_); }
@@ -569,12 +578,22 @@ class ShadeRows : public DlImageRows {
             const int rows = std::min({strip, count - done, box_.y1 - box_.y0 - at_});
             if (rows <= 0)
                 return false;
-            samples_.resize(static_cast<size_t>(w) * 4 * static_cast<size_t>(rows));
+            const bool straight = opaque_ && bgr;
+            if (!straight)
+                samples_.resize(static_cast<size_t>(w) * 4 * static_cast<size_t>(rows));
             fz_irect part{box_.x0, box_.y0 + at_, box_.x1, box_.y0 + at_ + rows};
             fz_try(ctx) {
-                pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), part, nullptr, 1,
-                                                       samples_.data());
-                fz_clear_pixmap(ctx, pix);
+                if (straight) {
+                    pix =
+                        fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), w, rows, nullptr, 0,
+                                                static_cast<int>(rowBytes), bgr + done * rowBytes);
+                    pix->x = part.x0;
+                    pix->y = part.y0;
+                } else {
+                    pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), part, nullptr,
+                                                           1, samples_.data());
+                    fz_clear_pixmap(ctx, pix);
+                }
                 draw = fz_new_draw_device(ctx, fz_identity, pix);
                 fz_fill_shade(ctx, draw, shade_, ctm_, 1, params_);
                 fz_close_device(ctx, draw);
@@ -586,7 +605,7 @@ class ShadeRows : public DlImageRows {
             fz_catch(ctx) {
                 ok = false;
             }
-            if (ok) {
+            if (ok && !straight) {
                 const unsigned char* s = fz_pixmap_samples(ctx, pix);
                 const ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
                 for (int y = 0; y < rows; ++y)
@@ -611,6 +630,7 @@ class ShadeRows : public DlImageRows {
     fz_matrix ctm_;
     fz_color_params params_;
     fz_irect box_;
+    bool opaque_;
     int at_ = 0; // rows read
     std::vector<unsigned char> samples_;
 };
@@ -933,8 +953,8 @@ void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, fl
     if (whenDrawn) {
         std::shared_ptr<fz_shade> kept(fz_keep_shade(ctx, shade),
                                        [ctx](fz_shade* s) { fz_drop_shade(ctx, s); });
-        item.openRows = [ctx, kept, ctm, params, box]() -> std::unique_ptr<DlImageRows> {
-            return std::make_unique<ShadeRows>(ctx, kept.get(), ctm, params, box);
+        item.openRows = [ctx, kept, ctm, params, box, whole]() -> std::unique_ptr<DlImageRows> {
+            return std::make_unique<ShadeRows>(ctx, kept.get(), ctm, params, box, whole);
         };
     }
     if (whole) {
