@@ -139,6 +139,10 @@ const std::string kShadings =
     "/E << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function << "
     "/FunctionType 2 /Domain [0 1] /C0 [0.9 0.3 0.1] /C1 [0.1 0.4 0.9] /N 1 >> "
     "/Extend [true true] >> "
+    // The same in CMYK.
+    "/K << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 100 100] /Function << "
+    "/FunctionType 2 /Domain [0 1] /C0 [0 0.7 0.9 0] /C1 [0.9 0.4 0 0.1] /N 1 >> "
+    "/Extend [true true] >> "
     // Along a diagonal, not extended: it covers a band across the page.
     "/B << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [30 20 70 60] /Function << "
     "/FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> "
@@ -160,6 +164,7 @@ TEST(DocumentPictures, ReadWhenDrawnTheyShowWhatHeldWholeTheyShow) {
     };
     const Case cases[] = {
         {"an axial shading over the page", "/E sh", 1, 1, true},
+        {"an axial shading in CMYK over the page", "/K sh", 1, 1, true},
         // The clip's edges take the pixels whose centres they hold.
         {"an axial shading in a clip", "q 5 5 90 90 re W n /E sh Q", 1, 1, false},
         {"a band of an axial shading", "/B sh", 1, 1, false},
@@ -192,8 +197,9 @@ TEST(DocumentPictures, ReadWhenDrawnTheyShowWhatHeldWholeTheyShow) {
             const LONG w = a.dest.right - a.dest.left;
             const size_t box = size_t(w) * size_t(a.dest.bottom - a.dest.top);
             EXPECT_GT(a.count, box / 10) << "image " << i;
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_EQ(a.count == box, c.fillsBox);
+            }
             // Where drawn, either way the colours of MuPDF's render of the page within a step of
             // a steep ramp's rounding (a pixel at a shading's edge may differ).
             size_t off = 0;
