@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,8 +53,8 @@ struct Shown {
 };
 
 // The image items of the document's page read at 600 dpi; each read when drawn is read as the
-// page's drawing reads it, in strips (of an odd number of rows, so that they do not fall on
-// MuPDF's own).
+// page's drawing reads it, in strips (of 37 rows: their edges fall elsewhere than those of the
+// strips a banding device's shading is drawn in).
 std::vector<Shown> PageImages(const std::string& path, bool whenDrawn, std::string* error) {
     DocPlacement placement;
     placement.size = {kSide, kSide};
