@@ -1554,11 +1554,11 @@ class PictureRows : public DlImageRows {
 
 // The page recorded as MuPDF runs it with `ctm`, for pictures drawn later.
 std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matrix ctm) {
-    std::shared_ptr<fz_display_list> list(
-        fz_new_display_list(ctx, fz_infinite_rect),
-        [ctx](fz_display_list* l) { fz_drop_display_list(ctx, l); });
-    fz_device* recorder = fz_new_list_device(ctx, list.get());
+    fz_display_list* list = fz_new_display_list(ctx, fz_infinite_rect);
+    fz_device* recorder = nullptr;
+    fz_var(recorder);
     fz_try(ctx) {
+        recorder = fz_new_list_device(ctx, list);
         fz_run_page(ctx, p, recorder, ctm, nullptr);
         fz_close_device(ctx, recorder);
     }
@@ -1566,9 +1566,11 @@ std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matr
         fz_drop_device(ctx, recorder);
     }
     fz_catch(ctx) {
+        fz_drop_display_list(ctx, list);
         fz_rethrow(ctx);
     }
-    return list;
+    return std::shared_ptr<fz_display_list>(
+        list, [ctx](fz_display_list* l) { fz_drop_display_list(ctx, l); });
 }
 
 // What of the page's images the pictures of the areas will cover whole is left out: each
