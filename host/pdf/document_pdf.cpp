@@ -549,13 +549,14 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
 // The rows of a shading drawn by MuPDF in a box of the page, top first, a few at a time into
 // one small picture with an alpha: a shading as large as the page is never held whole with its
 // alpha. One that covers the box whole (`opaque`) needs no alpha: it is drawn straight into the
-// rows asked for, in their order of blue, green, red. Keeps the shading while the rows are read.
+// rows asked for, in their order of blue, green, red. Where only parts of the box are shown
+// (page pixels), only they are drawn. Keeps the shading while the rows are read.
 class ShadeRows : public DlImageRows {
   public:
     ShadeRows(fz_context* ctx, fz_shade* shade, fz_matrix ctm, fz_color_params params, fz_irect box,
-              bool opaque = false)
+              bool opaque = false, std::vector<RECTL> shown = {})
         : ctx_(ctx), shade_(fz_keep_shade(ctx, shade)), ctm_(ctm), params_(params), box_(box),
-          opaque_(opaque) {}
+          opaque_(opaque), shown_(std::move(shown)) {}
     ShadeRows(const ShadeRows&) = delete;
     ShadeRows& operator=(const ShadeRows&) = delete;
     ~ShadeRows() override { fz_drop_shade(ctx_, shade_); }
@@ -567,54 +568,39 @@ class ShadeRows : public DlImageRows {
     bool Read(uint8_t* bgr, int count, std::vector<std::pair<LONG, LONG>>* runs) {
         const int w = box_.x1 - box_.x0;
         const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-        const int strip = std::max(1, static_cast<int>(kStripBytes / (static_cast<size_t>(w) * 4)));
-        fz_context* ctx = ctx_;
-        fz_pixmap* pix = nullptr;
-        fz_device* draw = nullptr;
-        volatile bool ok = true;
-        fz_var(pix);
-        fz_var(draw);
+        const int most = std::max(1, static_cast<int>(kStripBytes / (static_cast<size_t>(w) * 4)));
+        const bool straight = opaque_ && bgr;
+        bool ok = true;
         for (int done = 0; ok && done < count;) {
-            const int rows = std::min({strip, count - done, box_.y1 - box_.y0 - at_});
+            const int rows = std::min({most, count - done, box_.y1 - box_.y0 - at_});
             if (rows <= 0)
                 return false;
-            const bool straight = opaque_ && bgr;
+            const fz_irect strip{box_.x0, box_.y0 + at_, box_.x1, box_.y0 + at_ + rows};
             if (!straight)
-                samples_.resize(static_cast<size_t>(w) * 4 * static_cast<size_t>(rows));
-            fz_irect part{box_.x0, box_.y0 + at_, box_.x1, box_.y0 + at_ + rows};
-            fz_try(ctx) {
-                if (straight) {
-                    pix =
-                        fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), w, rows, nullptr, 0,
-                                                static_cast<int>(rowBytes), bgr + done * rowBytes);
-                    pix->x = part.x0;
-                    pix->y = part.y0;
-                } else {
-                    pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), part, nullptr,
-                                                           1, samples_.data());
-                    fz_clear_pixmap(ctx, pix);
-                }
-                draw = fz_new_draw_device(ctx, fz_identity, pix);
-                fz_fill_shade(ctx, draw, shade_, ctm_, 1, params_);
-                fz_close_device(ctx, draw);
+                samples_.assign(static_cast<size_t>(w) * 4 * static_cast<size_t>(rows), 0);
+            std::vector<fz_irect> parts;
+            if (shown_.empty())
+                parts.push_back(strip);
+            for (const RECTL& r : shown_) {
+                fz_irect part =
+                    fz_intersect_irect(strip, fz_make_irect(r.left, r.top, r.right, r.bottom));
+                if (!fz_is_empty_irect(part))
+                    parts.push_back(part);
             }
-            fz_always(ctx) {
-                fz_drop_device(ctx, draw);
-                draw = nullptr;
+            for (const fz_irect& part : parts) {
+                const size_t x = static_cast<size_t>(part.x0 - strip.x0);
+                const size_t y = static_cast<size_t>(part.y0 - strip.y0);
+                ok = ok &&
+                     (straight ? drawPart(part, fz_device_bgr(ctx_), 0, rowBytes,
+                                          bgr + (done + y) * rowBytes + x * 3)
+                               : drawPart(part, fz_device_rgb(ctx_), 1, static_cast<size_t>(w) * 4,
+                                          samples_.data() + (y * w + x) * 4));
             }
-            fz_catch(ctx) {
-                ok = false;
-            }
-            if (ok && !straight) {
-                const unsigned char* s = fz_pixmap_samples(ctx, pix);
-                const ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
+            if (ok && !straight)
                 for (int y = 0; y < rows; ++y)
-                    coveredRow(s + y * stride, pix->n, w,
+                    coveredRow(samples_.data() + static_cast<size_t>(y) * w * 4, 4, w,
                                bgr ? bgr + (done + y) * rowBytes : nullptr, box_.x0,
                                runs ? &runs[done + y] : nullptr);
-            }
-            fz_drop_pixmap(ctx, pix);
-            pix = nullptr;
             done += rows;
             at_ += rows;
         }
@@ -625,14 +611,57 @@ class ShadeRows : public DlImageRows {
     static constexpr size_t kStripBytes = size_t{1} << 20;
 
   private:
+    // Draws the shading on the pixels of `part`, held at `data` in rows `stride` bytes apart.
+    bool drawPart(fz_irect part, fz_colorspace* cs, int alpha, size_t stride, unsigned char* data) {
+        fz_context* ctx = ctx_;
+        fz_pixmap* pix = nullptr;
+        fz_device* draw = nullptr;
+        volatile bool ok = true;
+        fz_var(pix);
+        fz_var(draw);
+        fz_try(ctx) {
+            pix = fz_new_pixmap_with_data(ctx, cs, part.x1 - part.x0, part.y1 - part.y0, nullptr,
+                                          alpha, static_cast<int>(stride), data);
+            pix->x = part.x0;
+            pix->y = part.y0;
+            draw = fz_new_draw_device(ctx, fz_identity, pix);
+            fz_fill_shade(ctx, draw, shade_, ctm_, 1, params_);
+            fz_close_device(ctx, draw);
+        }
+        fz_always(ctx) {
+            fz_drop_device(ctx, draw);
+            fz_drop_pixmap(ctx, pix);
+        }
+        fz_catch(ctx) {
+            ok = false;
+        }
+        return ok;
+    }
+
     fz_context* ctx_;
     fz_shade* shade_;
     fz_matrix ctm_;
     fz_color_params params_;
     fz_irect box_;
     bool opaque_;
+    std::vector<RECTL> shown_;
     int at_ = 0; // rows read
     std::vector<unsigned char> samples_;
+};
+
+// Opens the rows of a shading's item when it is drawn: the shading is kept with the item, and
+// the parts of it shown are set once the page's pictures are placed.
+struct ShadeOpener {
+    fz_context* ctx;
+    std::shared_ptr<fz_shade> shade;
+    fz_matrix ctm;
+    fz_color_params params;
+    fz_irect box;
+    bool opaque;
+    std::vector<RECTL> shown;
+    std::unique_ptr<DlImageRows> operator()() const {
+        return std::make_unique<ShadeRows>(ctx, shade.get(), ctm, params, box, opaque, shown);
+    }
 };
 
 // Whether a shading covers every pixel of any box it is drawn in: an axial shading extended
@@ -953,9 +982,7 @@ void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, fl
     if (whenDrawn) {
         std::shared_ptr<fz_shade> kept(fz_keep_shade(ctx, shade),
                                        [ctx](fz_shade* s) { fz_drop_shade(ctx, s); });
-        item.openRows = [ctx, kept, ctm, params, box, whole]() -> std::unique_ptr<DlImageRows> {
-            return std::make_unique<ShadeRows>(ctx, kept.get(), ctm, params, box, whole);
-        };
+        item.openRows = ShadeOpener{ctx, kept, ctm, params, box, whole, {}};
     }
     if (whole) {
         pd->Add(std::move(item));
@@ -1670,6 +1697,10 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
             for (size_t i = 0; i < areas.size(); ++i)
                 places[i] = transparency.itemsAt[transparency.lastPart[i]];
             hideUnderPictures(areas, &places, page);
+            // A shading drawn when its item is drawn draws only what is shown of it.
+            for (DlItem& item : page->items)
+                if (ShadeOpener* shade = item.openRows.target<ShadeOpener>())
+                    shade->shown = item.shown;
             // Where pictures are read when drawn, they share one recording of the page.
             std::shared_ptr<fz_display_list> recorded;
             if (placement.imagesWhenDrawn)
