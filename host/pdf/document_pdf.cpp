@@ -453,16 +453,52 @@ DlItem imageItem(fz_context* ctx, fz_pixmap* pix) {
     return item;
 }
 
-// Something MuPDF draws into a small image: the image item with its coverage (alpha at
-// least one half) as its clip. `draw` draws on a device whose coordinates are the page's.
-template <class Draw>
-void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asClip) {
-    PageDevice* pd = dev(d);
+// A row of pixels MuPDF drew with an alpha, `w` wide, as an item's row (blue, green, red): the
+// colour of each pixel covered at least one half, white elsewhere. Each covered run goes to
+// `runs` (in the page's pixels, the row's first pixel at `x0`) when it is given.
+void coveredRow(const unsigned char* s, int n, int w, uint8_t* out, LONG x0,
+                std::vector<std::pair<LONG, LONG>>* runs) {
+    int x = 0;
+    while (x < w) {
+        for (; x < w && s[x * n + n - 1] < 128; ++x)
+            if (out)
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = 0xFF;
+        int start = x;
+        for (; x < w && s[x * n + n - 1] >= 128; ++x) {
+            if (!out)
+                continue;
+            unsigned a = s[x * n + n - 1];
+            uint8_t* o = out + 3 * x;
+            if (a == 255) {
+                o[0] = s[x * n + 2];
+                o[1] = s[x * n + 1];
+                o[2] = s[x * n];
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                o[2 - c] = static_cast<uint8_t>(std::min(255u, s[x * n + c] * 255u / a));
+        }
+        if (x > start && runs)
+            runs->push_back({x0 + start, x0 + x});
+    }
+}
+
+// The box of whole pixels of the printable area that `bounds` meets; empty where none.
+fz_irect printableBox(const PageDevice* pd, fz_rect bounds) {
     fz_irect box = fz_round_rect(bounds);
     box.x0 = std::max(box.x0, static_cast<int>(pd->area.left));
     box.y0 = std::max(box.y0, static_cast<int>(pd->area.top));
     box.x1 = std::min(box.x1, static_cast<int>(pd->area.right));
     box.y1 = std::min(box.y1, static_cast<int>(pd->area.bottom));
+    return box;
+}
+
+// Something MuPDF draws into a small image: the image item with its coverage (alpha at
+// least one half) as its clip. `draw` draws on a device whose coordinates are the page's.
+template <class Draw>
+void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asClip) {
+    PageDevice* pd = dev(d);
+    fz_irect box = printableBox(pd, bounds);
     if (box.x1 <= box.x0 || box.y1 <= box.y0) {
         if (asClip)
             pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
@@ -492,7 +528,6 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
         return;
     }
     int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix);
-    int n = pix->n;
     const unsigned char* samples = fz_pixmap_samples(ctx, pix);
     ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
     std::vector<std::vector<std::pair<LONG, LONG>>> rows(static_cast<size_t>(h));
@@ -503,24 +538,9 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
     size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
     item.bgr.assign(rowBytes * h, 0xFF);
     item.dest = {box.x0, box.y0, box.x0 + w, box.y0 + h};
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* s = samples + y * stride;
-        int x = 0;
-        while (x < w) {
-            while (x < w && s[x * n + n - 1] < 128)
-                ++x;
-            int start = x;
-            while (x < w && s[x * n + n - 1] >= 128) {
-                unsigned a = s[x * n + n - 1];
-                uint8_t* o = item.bgr.data() + y * rowBytes + 3 * x;
-                for (int c = 0; c < 3; ++c)
-                    o[2 - c] = static_cast<uint8_t>(std::min(255u, s[x * n + c] * 255u / a));
-                ++x;
-            }
-            if (x > start)
-                rows[y].push_back({box.x0 + start, box.x0 + x});
-        }
-    }
+    for (int y = 0; y < h; ++y)
+        coveredRow(samples + y * stride, pix->n, w, item.bgr.data() + y * rowBytes, box.x0,
+                   &rows[y]);
     fz_drop_pixmap(ctx, pix);
     DlRegion covered = DlRegionFromRows(box.y0, rows);
     pd->PushClip(covered, bounds);
@@ -528,6 +548,133 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
         return;
     pd->Add(std::move(item));
     pd->clips.pop_back();
+}
+
+// The rows of a shading drawn by MuPDF in a box of the page, top first, a few at a time into
+// one small picture with an alpha: a shading as large as the page is never held whole with its
+// alpha. One that covers the box whole (`opaque`) needs no alpha: it is drawn straight into the
+// rows asked for, in their order of blue, green, red. Where only parts of the box are shown
+// (page pixels), only they are drawn. Keeps the shading while the rows are read.
+class ShadeRows : public DlImageRows {
+  public:
+    ShadeRows(fz_context* ctx, fz_shade* shade, fz_matrix ctm, fz_color_params params, fz_irect box,
+              bool opaque = false, std::vector<RECTL> shown = {})
+        : ctx_(ctx), shade_(fz_keep_shade(ctx, shade)), ctm_(ctm), params_(params), box_(box),
+          opaque_(opaque), shown_(std::move(shown)) {}
+    ShadeRows(const ShadeRows&) = delete;
+    ShadeRows& operator=(const ShadeRows&) = delete;
+    ~ShadeRows() override { fz_drop_shade(ctx_, shade_); }
+
+    bool Next(uint8_t* bgr, int count) override { return Read(bgr, count, nullptr); }
+
+    // Reads the next `count` rows into `bgr` (null: only their coverage); the covered runs of
+    // each row go to `runs` (one list a row) when it is given.
+    bool Read(uint8_t* bgr, int count, std::vector<std::pair<LONG, LONG>>* runs) {
+        const int w = box_.x1 - box_.x0;
+        const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+        const int most = std::max(1, static_cast<int>(kStripBytes / (static_cast<size_t>(w) * 4)));
+        const bool straight = opaque_ && bgr;
+        bool ok = true;
+        for (int done = 0; ok && done < count;) {
+            const int rows = std::min({most, count - done, box_.y1 - box_.y0 - at_});
+            if (rows <= 0)
+                return false;
+            const fz_irect strip{box_.x0, box_.y0 + at_, box_.x1, box_.y0 + at_ + rows};
+            if (!straight)
+                samples_.assign(static_cast<size_t>(w) * 4 * static_cast<size_t>(rows), 0);
+            std::vector<fz_irect> parts;
+            if (shown_.empty())
+                parts.push_back(strip);
+            for (const RECTL& r : shown_) {
+                fz_irect part =
+                    fz_intersect_irect(strip, fz_make_irect(r.left, r.top, r.right, r.bottom));
+                if (!fz_is_empty_irect(part))
+                    parts.push_back(part);
+            }
+            for (const fz_irect& part : parts) {
+                const size_t x = static_cast<size_t>(part.x0 - strip.x0);
+                const size_t y = static_cast<size_t>(part.y0 - strip.y0);
+                ok = ok &&
+                     (straight ? drawPart(part, fz_device_bgr(ctx_), 0, rowBytes,
+                                          bgr + (done + y) * rowBytes + x * 3)
+                               : drawPart(part, fz_device_rgb(ctx_), 1, static_cast<size_t>(w) * 4,
+                                          samples_.data() + (y * w + x) * 4));
+            }
+            if (ok && !straight)
+                for (int y = 0; y < rows; ++y)
+                    coveredRow(samples_.data() + static_cast<size_t>(y) * w * 4, 4, w,
+                               bgr ? bgr + (done + y) * rowBytes : nullptr, box_.x0,
+                               runs ? &runs[done + y] : nullptr);
+            done += rows;
+            at_ += rows;
+        }
+        return ok;
+    }
+
+    // Rows of four bytes a pixel drawn at once: about what the page's drawing asks for at once.
+    static constexpr size_t kStripBytes = size_t{1} << 20;
+
+  private:
+    // Draws the shading on the pixels of `part`, held at `data` in rows `stride` bytes apart.
+    bool drawPart(fz_irect part, fz_colorspace* cs, int alpha, size_t stride, unsigned char* data) {
+        fz_context* ctx = ctx_;
+        fz_pixmap* pix = nullptr;
+        fz_device* draw = nullptr;
+        volatile bool ok = true;
+        fz_var(pix);
+        fz_var(draw);
+        fz_try(ctx) {
+            pix = fz_new_pixmap_with_data(ctx, cs, part.x1 - part.x0, part.y1 - part.y0, nullptr,
+                                          alpha, static_cast<int>(stride), data);
+            pix->x = part.x0;
+            pix->y = part.y0;
+            draw = fz_new_draw_device(ctx, fz_identity, pix);
+            fz_fill_shade(ctx, draw, shade_, ctm_, 1, params_);
+            fz_close_device(ctx, draw);
+        }
+        fz_always(ctx) {
+            fz_drop_device(ctx, draw);
+            fz_drop_pixmap(ctx, pix);
+        }
+        fz_catch(ctx) {
+            ok = false;
+        }
+        return ok;
+    }
+
+    fz_context* ctx_;
+    fz_shade* shade_;
+    fz_matrix ctm_;
+    fz_color_params params_;
+    fz_irect box_;
+    bool opaque_;
+    std::vector<RECTL> shown_;
+    int at_ = 0; // rows read
+    std::vector<unsigned char> samples_;
+};
+
+// Opens the rows of a shading's item when it is drawn: the shading is kept with the item, and
+// the parts of it shown are set once the page's pictures are placed.
+struct ShadeOpener {
+    fz_context* ctx;
+    std::shared_ptr<fz_shade> shade;
+    fz_matrix ctm;
+    fz_color_params params;
+    fz_irect box;
+    bool opaque;
+    std::vector<RECTL> shown;
+    std::unique_ptr<DlImageRows> operator()() const {
+        return std::make_unique<ShadeRows>(ctx, shade.get(), ctm, params, box, opaque, shown);
+    }
+};
+
+// Whether a shading covers every pixel of any box it is drawn in: an axial shading extended
+// both ways, not bounded. Others cover only their parts.
+bool coversItsBox(fz_shade* shade) {
+    return shade->type == FZ_LINEAR && shade->u.l_or_r.extend[0] && shade->u.l_or_r.extend[1] &&
+           fz_is_infinite_rect(shade->bbox) &&
+           (shade->u.l_or_r.coords[0][0] != shade->u.l_or_r.coords[1][0] ||
+            shade->u.l_or_r.coords[0][1] != shade->u.l_or_r.coords[1][1]);
 }
 
 // An image's pixels, its mask's (when it has one) and its pixels in RGB without alpha (when
@@ -919,16 +1066,50 @@ void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
         true);
 }
 
+// A shading as an image item of its box drawn in strips, clipped to its coverage. Where its
+// pixels are read when drawn, the item keeps the shading and draws it then; its coverage is the
+// box where it covers any box whole, else found by drawing it once beforehand, and a shading
+// of a strip's size or less is held whole. Held whole, its pixels and its coverage come from one
+// drawing.
 void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
                fz_color_params params) {
+    PageDevice* pd = dev(d);
     fz_rect area = fz_bound_shade(ctx, shade, ctm);
-    if (!dev(d)->Opaque(alpha, [&] { return area; }))
+    if (!pd->Opaque(alpha, [&] { return area; }))
         return;
     // An extended shading reaches the page's edges: its picture covers what the clip leaves.
-    area = fz_intersect_rect(area, dev(d)->Scissor());
-    raster(
-        ctx, d, area, [&](fz_device* draw) { fz_fill_shade(ctx, draw, shade, ctm, alpha, params); },
-        false);
+    area = fz_intersect_rect(area, pd->Scissor());
+    fz_irect box = printableBox(pd, area);
+    if (box.x1 <= box.x0 || box.y1 <= box.y0)
+        return;
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+    const bool whenDrawn =
+        pd->imagesWhenDrawn && rowBytes * static_cast<size_t>(h) > ShadeRows::kStripBytes;
+    const bool whole = whenDrawn && coversItsBox(shade);
+    DlItem item;
+    item.kind = DlItem::kImage;
+    item.width = w;
+    item.height = h;
+    item.dest = {box.x0, box.y0, box.x1, box.y1};
+    std::vector<std::vector<std::pair<LONG, LONG>>> rows(whole ? 0 : static_cast<size_t>(h));
+    if (!whenDrawn)
+        item.bgr.assign(rowBytes * static_cast<size_t>(h), 0);
+    if (!whole && !ShadeRows(ctx, shade, ctm, params, box)
+                       .Read(whenDrawn ? nullptr : item.bgr.data(), h, rows.data()))
+        return; // a shading that cannot be drawn leaves nothing
+    if (whenDrawn) {
+        std::shared_ptr<fz_shade> kept(fz_keep_shade(ctx, shade),
+                                       [ctx](fz_shade* s) { fz_drop_shade(ctx, s); });
+        item.openRows = ShadeOpener{ctx, kept, ctm, params, box, whole, {}};
+    }
+    if (whole) {
+        pd->Add(std::move(item));
+        return;
+    }
+    pd->PushClip(DlRegionFromRows(box.y0, rows), area);
+    pd->Add(std::move(item));
+    pd->clips.pop_back();
 }
 
 // A soft mask: its definition and the content it masks are one transparent part.
@@ -1522,6 +1703,93 @@ bool pictureOf(fz_context* ctx, fz_page* p, fz_matrix ctm, fz_irect area, DlItem
     return ok;
 }
 
+// The page as pictureOf draws it inside an area, read when it is drawn: each strip of rows drawn
+// by MuPDF from a recording of the page, which it keeps, so that no area's picture is held whole.
+class PictureRows : public DlImageRows {
+  public:
+    PictureRows(fz_context* ctx, std::shared_ptr<fz_display_list> page, fz_irect area)
+        : ctx_(ctx), page_(std::move(page)), area_(area) {}
+
+    bool Next(uint8_t* bgr, int count) override {
+        const int w = area_.x1 - area_.x0;
+        const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+        if (count <= 0 || count > area_.y1 - area_.y0 - at_)
+            return false;
+        fz_context* ctx = ctx_;
+        fz_pixmap* pix = nullptr;
+        fz_device* draw = nullptr;
+        const int aa = fz_aa_level(ctx);
+        volatile bool ok = true;
+        fz_var(pix);
+        fz_var(draw);
+        samples_.resize(static_cast<size_t>(w) * 3 * static_cast<size_t>(count));
+        fz_irect part{area_.x0, area_.y0 + at_, area_.x1, area_.y0 + at_ + count};
+        fz_try(ctx) {
+            pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), part, nullptr, 0,
+                                                   samples_.data());
+            fz_clear_pixmap_with_value(ctx, pix, 0xFF);
+            fz_set_aa_level(ctx, 0);
+            draw = fz_new_draw_device(ctx, fz_identity, pix);
+            drawBeginGroup = draw->begin_group;
+            draw->begin_group = beginBlendGroupIsolated;
+            fz_run_display_list(ctx, page_.get(), draw, fz_identity, fz_rect_from_irect(part),
+                                nullptr);
+            fz_close_device(ctx, draw);
+        }
+        fz_always(ctx) {
+            fz_set_aa_level(ctx, aa);
+            fz_drop_device(ctx, draw);
+        }
+        fz_catch(ctx) {
+            ok = false;
+        }
+        if (ok) {
+            const unsigned char* s = fz_pixmap_samples(ctx, pix);
+            const ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
+            for (int y = 0; y < count; ++y) {
+                const unsigned char* from = s + y * stride;
+                uint8_t* to = bgr + static_cast<size_t>(y) * rowBytes;
+                for (int x = 0; x < w; ++x, to += 3, from += 3) {
+                    to[0] = from[2];
+                    to[1] = from[1];
+                    to[2] = from[0];
+                }
+            }
+            at_ += count;
+        }
+        fz_drop_pixmap(ctx, pix);
+        return ok;
+    }
+
+  private:
+    fz_context* ctx_;
+    std::shared_ptr<fz_display_list> page_;
+    fz_irect area_;
+    int at_ = 0; // rows read
+    std::vector<unsigned char> samples_;
+};
+
+// The page recorded as MuPDF runs it with `ctm`, for pictures drawn later.
+std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matrix ctm) {
+    fz_display_list* list = fz_new_display_list(ctx, fz_infinite_rect);
+    fz_device* recorder = nullptr;
+    fz_var(recorder);
+    fz_try(ctx) {
+        recorder = fz_new_list_device(ctx, list);
+        fz_run_page(ctx, p, recorder, ctm, nullptr);
+        fz_close_device(ctx, recorder);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, recorder);
+    }
+    fz_catch(ctx) {
+        fz_drop_display_list(ctx, list);
+        fz_rethrow(ctx);
+    }
+    return std::shared_ptr<fz_display_list>(
+        list, [ctx](fz_display_list* l) { fz_drop_display_list(ctx, l); });
+}
+
 // What of the page's images the pictures of the areas will cover whole is left out: each
 // picture covers its area with the page as drawn there, so an image drawn before it (an item
 // before its place in `places`) need not be drawn there too. An image inside an area goes; an
@@ -1623,9 +1891,26 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
             for (size_t i = 0; i < areas.size(); ++i)
                 places[i] = transparency.itemsAt[transparency.lastPart[i]];
             hideUnderPictures(areas, &places, page);
+            // A shading drawn when its item is drawn draws only what is shown of it.
+            for (DlItem& item : page->items)
+                if (ShadeOpener* shade = item.openRows.target<ShadeOpener>())
+                    shade->shown = item.shown;
+            // Where pictures are read when drawn, they share one recording of the page.
+            std::shared_ptr<fz_display_list> recorded;
+            if (placement.imagesWhenDrawn)
+                recorded = recordPage(ctx, p, ctm);
             for (size_t i : order) {
                 DlItem picture;
-                if (!pictureOf(ctx, p, ctm, areas[i], &picture))
+                if (recorded) {
+                    const fz_irect a = areas[i];
+                    picture.kind = DlItem::kImage;
+                    picture.width = a.x1 - a.x0;
+                    picture.height = a.y1 - a.y0;
+                    picture.dest = {a.x0, a.y0, a.x1, a.y1};
+                    picture.openRows = [ctx, recorded, a]() -> std::unique_ptr<DlImageRows> {
+                        return std::make_unique<PictureRows>(ctx, recorded, a);
+                    };
+                } else if (!pictureOf(ctx, p, ctm, areas[i], &picture))
                     fz_throw(ctx, FZ_ERROR_GENERIC, "its transparent content cannot be drawn");
                 size_t at = places[i];
                 page->items.insert(page->items.begin() + static_cast<ptrdiff_t>(at),

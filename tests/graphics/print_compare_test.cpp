@@ -337,12 +337,21 @@ TEST_F(PrintCompare, AClippedPageMatchesTheReferenceRender) {
 TEST_F(PrintCompare, TransparencyIsFlattenedAsTheReferenceRenderShowsIt) {
     std::string listing;
     ExpectMatch(Pdf("transparent", DrawTransparent), 0.08, &listing);
-    // Three areas, each one picture; the opaque fill drawn over the first stays a path after it.
+    // Three areas, each one picture (sent whole or in strips of rows, each strip starting where
+    // the one before it ended); the opaque fill drawn over the first stays a path after it.
+    std::regex image(R"( 32 image: (-?\d+), (-?\d+) - (-?\d+), (-?\d+) from)");
     size_t pictures = 0, last = 0;
-    for (size_t at = listing.find(" 32 image: "); at != std::string::npos;
-         at = listing.find(" 32 image: ", at + 1), ++pictures)
-        last = at;
-    EXPECT_EQ(pictures, 3u);
+    RECTL previous{};
+    for (auto it = std::sregex_iterator(listing.begin(), listing.end(), image);
+         it != std::sregex_iterator(); ++it) {
+        RECTL r{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])};
+        if (pictures == 0 || r.left != previous.left || r.right != previous.right ||
+            r.top != previous.bottom)
+            pictures += 1;
+        previous = r;
+        last = static_cast<size_t>(it->position());
+    }
+    EXPECT_EQ(pictures, 3u) << listing;
     EXPECT_GT(listing.find("colour 0x006600"), last);
 }
 
