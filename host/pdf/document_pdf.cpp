@@ -1066,11 +1066,11 @@ void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
         true);
 }
 
-// A shading as an image item of its box drawn in strips, clipped to its coverage. Where its
-// pixels are read when drawn, the item keeps the shading and draws it then; its coverage is the
-// box where it covers any box whole, else found by drawing it once beforehand, and a shading
-// of a strip's size or less is held whole. Held whole, its pixels and its coverage come from one
-// drawing.
+// A shading as an image item of its box, clipped to its coverage. One larger than a strip is
+// read when drawn (on a banding device, band by band): the item keeps the shading and draws it
+// then, and its coverage is the box where it covers any box whole, else found by drawing it
+// once beforehand. One of a strip's size or less is held whole, its pixels and its coverage
+// from one drawing.
 void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
                fz_color_params params) {
     PageDevice* pd = dev(d);
@@ -1084,8 +1084,7 @@ void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, fl
         return;
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    const bool whenDrawn =
-        pd->imagesWhenDrawn && rowBytes * static_cast<size_t>(h) > ShadeRows::kStripBytes;
+    const bool whenDrawn = rowBytes * static_cast<size_t>(h) > ShadeRows::kStripBytes;
     const bool whole = whenDrawn && coversItsBox(shade);
     DlItem item;
     item.kind = DlItem::kImage;
@@ -1671,40 +1670,9 @@ void beginBlendGroupIsolated(fz_context* ctx, fz_device* d, fz_rect area, fz_col
     drawBeginGroup(ctx, d, area, cs, isolated, knockout, blendmode, alpha);
 }
 
-// The page as MuPDF draws it inside an area, on white and without anti-aliasing, as an image
-// item placed there; false when it could not be drawn.
-bool pictureOf(fz_context* ctx, fz_page* p, fz_matrix ctm, fz_irect area, DlItem* out) {
-    fz_pixmap* pix = nullptr;
-    fz_device* draw = nullptr;
-    int aa = fz_aa_level(ctx);
-    volatile bool ok = true;
-    fz_var(pix);
-    fz_var(draw);
-    fz_try(ctx) {
-        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, nullptr, 0);
-        fz_clear_pixmap_with_value(ctx, pix, 0xFF);
-        fz_set_aa_level(ctx, 0);
-        draw = fz_new_draw_device(ctx, fz_identity, pix);
-        drawBeginGroup = draw->begin_group;
-        draw->begin_group = beginBlendGroupIsolated;
-        fz_run_page(ctx, p, draw, ctm, nullptr);
-        fz_close_device(ctx, draw);
-        *out = imageItem(ctx, pix);
-        out->dest = {area.x0, area.y0, area.x1, area.y1};
-    }
-    fz_always(ctx) {
-        fz_set_aa_level(ctx, aa);
-        fz_drop_device(ctx, draw);
-        fz_drop_pixmap(ctx, pix);
-    }
-    fz_catch(ctx) {
-        ok = false;
-    }
-    return ok;
-}
-
-// The page as pictureOf draws it inside an area, read when it is drawn: each strip of rows drawn
-// by MuPDF from a recording of the page, which it keeps, so that no area's picture is held whole.
+// The page as MuPDF draws it inside an area, on white and without anti-aliasing, read when it is
+// drawn: each strip of rows drawn from a recording of the page, which it keeps, so that no
+// area's picture is held whole.
 class PictureRows : public DlImageRows {
   public:
     PictureRows(fz_context* ctx, std::shared_ptr<fz_display_list> page, fz_irect area)
@@ -1895,23 +1863,19 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
             for (DlItem& item : page->items)
                 if (ShadeOpener* shade = item.openRows.target<ShadeOpener>())
                     shade->shown = item.shown;
-            // Where pictures are read when drawn, they share one recording of the page.
-            std::shared_ptr<fz_display_list> recorded;
-            if (placement.imagesWhenDrawn)
-                recorded = recordPage(ctx, p, ctm);
+            // The pictures are read when drawn (on a banding device, band by band) from one
+            // recording of the page.
+            std::shared_ptr<fz_display_list> recorded = recordPage(ctx, p, ctm);
             for (size_t i : order) {
                 DlItem picture;
-                if (recorded) {
-                    const fz_irect a = areas[i];
-                    picture.kind = DlItem::kImage;
-                    picture.width = a.x1 - a.x0;
-                    picture.height = a.y1 - a.y0;
-                    picture.dest = {a.x0, a.y0, a.x1, a.y1};
-                    picture.openRows = [ctx, recorded, a]() -> std::unique_ptr<DlImageRows> {
-                        return std::make_unique<PictureRows>(ctx, recorded, a);
-                    };
-                } else if (!pictureOf(ctx, p, ctm, areas[i], &picture))
-                    fz_throw(ctx, FZ_ERROR_GENERIC, "its transparent content cannot be drawn");
+                const fz_irect a = areas[i];
+                picture.kind = DlItem::kImage;
+                picture.width = a.x1 - a.x0;
+                picture.height = a.y1 - a.y0;
+                picture.dest = {a.x0, a.y0, a.x1, a.y1};
+                picture.openRows = [ctx, recorded, a]() -> std::unique_ptr<DlImageRows> {
+                    return std::make_unique<PictureRows>(ctx, recorded, a);
+                };
                 size_t at = places[i];
                 page->items.insert(page->items.begin() + static_cast<ptrdiff_t>(at),
                                    std::move(picture));

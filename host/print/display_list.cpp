@@ -478,16 +478,27 @@ RECTL moved(const RECTL& r, LONG dx, LONG dy) {
     return {r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
 }
 
+// What the bands of a page have read of its images at their own size read as they are drawn:
+// a band reads only the rows it shows, going on from where the band above it stopped.
+struct BandReads {
+    struct Image {
+        std::unique_ptr<DlImageRows> rows; // null once it cannot be read on
+        int next = 0;                      // the first row not read yet
+    };
+    std::map<const DlItem*, Image> images;
+};
+
 // The page's items replayed onto the device's surface, or onto one band of it: in a band the
 // page's pixel (x, y) is the band's (x - origin.x, y - origin.y), items that miss the band are
 // left out, and paths are drawn by the engine (a banding driver takes only the bitmap calls).
+// Images read as they are drawn are read band by band where the bands share `reads`.
 class Replay {
   public:
     Replay(qorv::EngineDevice* device, const DlPage& page, DlStats* stats, DlFonts* fonts,
-           SURFOBJ* band = nullptr, POINTL origin = {0, 0})
+           SURFOBJ* band = nullptr, POINTL origin = {0, 0}, BandReads* reads = nullptr)
         : device_(device), page_(page), stats_(stats), fonts_(fonts ? fonts : &pageFonts_),
           surface_(band ? band : qorv::EngineSurface(device)), band_(band != nullptr),
-          origin_(origin) {
+          origin_(origin), reads_(band ? reads : nullptr) {
         for (const DlRegion& r : page.clips) {
             std::vector<RECTL> rects;
             for (const RECTL& q : r.rects)
@@ -813,6 +824,9 @@ class Replay {
         bool ok = true;
         if (!item.bgr.empty() || !item.openRows) {
             ok = imageRows(item, clip, item.bgr.data(), 0, item.height);
+        } else if (reads_ && item.dest.right - item.dest.left == item.width &&
+                   item.dest.bottom - item.dest.top == item.height) {
+            ok = bandImage(item, clip, reads_->images[&item]);
         } else {
             std::unique_ptr<DlImageRows> rows = item.openRows();
             const size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
@@ -839,6 +853,28 @@ class Replay {
             stats_->drawn += 1;
         else
             stats_->lost += 1;
+    }
+
+    // The rows this band shows of an image at its own size read as it is drawn. Bands go down
+    // the page and the image is drawn in each band it meets, so they follow on from the rows
+    // the band above read.
+    bool bandImage(const DlItem& item, CLIPOBJ* clip, BandReads::Image& read) {
+        const RECTL& d = item.dest;
+        const LONG top = std::max(d.top, origin_.y);
+        const LONG bottom = std::min(d.bottom, origin_.y + surface_->sizlBitmap.cy);
+        if (top >= bottom)
+            return true;
+        const int first = static_cast<int>(top - d.top), count = static_cast<int>(bottom - top);
+        if (!read.rows && read.next == 0)
+            read.rows = item.openRows();
+        const size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
+        DlPixels pixels(rowBytes * static_cast<size_t>(count), 0);
+        if (!read.rows || first != read.next || !read.rows->Next(pixels.data(), count)) {
+            read.rows = nullptr;
+            return false;
+        }
+        read.next = first + count;
+        return imageRows(item, clip, pixels.data(), first, count);
     }
 
     // Rows `first` to `first + count` of an image, `pixels` holding them, drawn on their share
@@ -1009,6 +1045,7 @@ class Replay {
     SURFOBJ* surface_;
     bool band_;
     POINTL origin_;
+    BandReads* reads_;
     std::vector<CLIPOBJ*> clips_;
     // A brush of the driver's dither pattern, with its bitmap and palette.
     struct Dither {
@@ -1092,11 +1129,20 @@ void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats
         replay.Item(item);
 }
 
-void DlReplayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
-                  DlStats* stats, DlFonts* fonts) {
-    Replay replay(device, page, stats, fonts, band, origin);
+namespace {
+
+void replayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
+                DlStats* stats, DlFonts* fonts, BandReads* reads) {
+    Replay replay(device, page, stats, fonts, band, origin, reads);
     for (const DlItem& item : page.items)
         replay.Item(item);
+}
+
+} // namespace
+
+void DlReplayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
+                  DlStats* stats, DlFonts* fonts) {
+    replayBand(device, page, band, origin, stats, fonts, nullptr);
 }
 
 bool DlPrintPage(qorv::EngineDevice* device, const DlPage* page, DlStats* stats, std::string* error,
@@ -1114,8 +1160,9 @@ bool DlPrintPage(qorv::EngineDevice* device, const DlPage* page, DlStats* stats,
             DlReplayPage(device, *page, stats, fonts);
         return qorv::EngineSendPage(device, error);
     }
+    BandReads reads;
     return qorv::EngineSendPage(device, error, [&](SURFOBJ* band, POINTL origin) {
         if (page)
-            DlReplayBand(device, *page, band, origin, stats, fonts);
+            replayBand(device, *page, band, origin, stats, fonts, &reads);
     });
 }

@@ -1,7 +1,7 @@
 // What the document front-end draws itself as pictures: shadings and the areas transparency
-// covers. A page drawn once reads them when they are drawn, a strip of rows at a time; a banding
-// device holds them whole. Either way they show what MuPDF draws of the page, and a shading
-// shows only where it covers its box.
+// covers. They are read as they are drawn, a strip of rows at a time (on a banding device, a
+// band's rows): read in strips or at once, they show what MuPDF draws of the page, and a
+// shading shows only where it covers its box.
 #include "host/print/document_input.h"
 
 #include <gtest/gtest.h>
@@ -53,12 +53,12 @@ struct Shown {
 };
 
 // The image items of the document's page read at 600 dpi; each read when drawn is read as the
-// page's drawing reads it, in strips (of 37 rows: their edges fall elsewhere than those of the
-// strips a banding device's shading is drawn in).
-std::vector<Shown> PageImages(const std::string& path, bool whenDrawn, std::string* error) {
+// page's drawing reads it, in strips of `strip` rows (37: their edges fall elsewhere than those
+// of the strips the replay asks for).
+std::vector<Shown> PageImages(const std::string& path, int strip, std::string* error) {
     DocPlacement placement;
     placement.size = {kSide, kSide};
-    placement.imagesWhenDrawn = whenDrawn;
+    placement.imagesWhenDrawn = true;
     std::vector<Shown> out;
     bool ok = DocForEachPage(
         path, placement,
@@ -74,9 +74,9 @@ std::vector<Shown> PageImages(const std::string& path, bool whenDrawn, std::stri
                 if (s.whenDrawn) {
                     rows.assign(rowBytes * size_t(item.height), 0);
                     std::unique_ptr<DlImageRows> reader = item.openRows();
-                    for (int y = 0; y < item.height; y += 37)
+                    for (int y = 0; y < item.height; y += strip)
                         if (!reader || !reader->Next(rows.data() + y * rowBytes,
-                                                     std::min(37, item.height - y)))
+                                                     std::min(strip, item.height - y)))
                             return false;
                 }
                 EXPECT_EQ(item.dest.right - item.dest.left, item.width);
@@ -153,15 +153,15 @@ const std::string kShadings =
     "/FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0.8 0.8] /N 1 >> /Extend [true false] >> "
     ">>";
 
-// Shadings as large as most of the page, and a flattened area over one, read when drawn and held
-// whole: each image goes to the same place, draws the same pixels in the colours MuPDF draws the
+// Shadings as large as most of the page, and a flattened area over one, read in strips and at
+// once: each image goes to the same place, draws the same pixels in the colours MuPDF draws the
 // page with, and a shading that does not cover its box draws only what it covers.
-TEST(DocumentPictures, ReadWhenDrawnTheyShowWhatHeldWholeTheyShow) {
+TEST(DocumentPictures, ReadInStripsTheyShowWhatReadAtOnceTheyShow) {
     struct Case {
         const char* name;
         std::string content;
         size_t images;
-        size_t whenDrawn; // of them, read when drawn on a page drawn once
+        size_t whenDrawn; // of them, read when drawn
         bool fillsBox;    // the first image draws its whole destination
     };
     const Case cases[] = {
@@ -181,16 +181,15 @@ TEST(DocumentPictures, ReadWhenDrawnTheyShowWhatHeldWholeTheyShow) {
         const std::string path = dir + "/picture.pdf";
         std::ofstream(path, std::ios::binary) << PagePdf(kShadings, c.content);
         std::string error;
-        std::vector<Shown> held = PageImages(path, false, &error);
-        ASSERT_EQ(held.size(), c.images) << error;
-        std::vector<Shown> drawn = PageImages(path, true, &error);
+        std::vector<Shown> atOnce = PageImages(path, kSide, &error);
+        ASSERT_EQ(atOnce.size(), c.images) << error;
+        std::vector<Shown> drawn = PageImages(path, 37, &error);
         ASSERT_EQ(drawn.size(), c.images) << error;
         const std::vector<uint8_t> reference = Reference(path);
         size_t whenDrawn = 0;
         for (size_t i = 0; i < c.images; ++i) {
-            const Shown &a = held[i], &b = drawn[i];
-            EXPECT_FALSE(a.whenDrawn);
-            whenDrawn += b.whenDrawn;
+            const Shown &a = atOnce[i], &b = drawn[i];
+            whenDrawn += a.whenDrawn && b.whenDrawn;
             ASSERT_EQ(a.dest.left, b.dest.left);
             ASSERT_EQ(a.dest.top, b.dest.top);
             ASSERT_EQ(a.dest.right, b.dest.right);

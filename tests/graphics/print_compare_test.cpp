@@ -451,6 +451,23 @@ TEST_F(PrintCompare, AFlattenedAreaSendsThePixelsUnderItOnce) {
     }
 }
 
+// A shading is read as the bands show it, each band's rows in turn: clipped to two parts with
+// bands between them, each part shows its own rows of the shading.
+TEST_F(PrintCompare, AShadingClippedToPartsFarApartPrintsAsTheReference) {
+    std::string pdf = HandPdf(
+        root, "shading-parts",
+        "/Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 0 842] /Function << "
+        "/FunctionType 2 /Domain [0 1] /C0 [0.9 0.1 0.1] /C1 [0.1 0.2 0.9] /N 1 >> "
+        "/Extend [true true] >> >>",
+        "q 60 700 400 60 re 60 100 400 120 re W n /S sh Q\n");
+    for (bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "colour bands" : "vector");
+        if (banded)
+            ReopenInColourBands();
+        ExpectMatch(pdf, 0.05);
+    }
+}
+
 // A fill with a blend mode and an alpha (Multiply at 0.3, over the paper and over a fill) prints
 // 30 % strong in the forms office suites write it: a fill with the blend mode and alpha of its
 // graphics state, the same in a form, in a form that is a transparency group, and a group drawn
