@@ -32,7 +32,7 @@ constexpr size_t kKeptBytes = size_t{64} << 20;
 constexpr size_t kMappedPixels = size_t{256} << 10;
 constexpr size_t kPage = 4096;
 // An image read as it is drawn goes in strips of about this many bytes of rows.
-constexpr size_t kStripBytes = size_t{1} << 20;
+constexpr size_t kStripBytes = size_t{2} << 20;
 
 size_t mappedSize(size_t bytes) {
     const size_t unit = bytes < kHugePage ? kPage : kHugePage;

@@ -603,7 +603,7 @@ TEST_F(PrintCompare, MaskedAndTurnedImagesGoAtTheirOwnResolution) {
 }
 
 // An image read as it is drawn goes to the driver in strips of rows. Where a whole number of its
-// rows fills a whole number of device rows (two rows on five here, upright and upside down), the
+// rows fills a whole number of device rows (four rows on five here, upright and upside down), the
 // page prints exactly as with the image sent whole; where none does (1,001 rows on 2,417), a row
 // near a seam may fall one device row from where it lies in the whole image, no further.
 TEST_F(PrintCompare, AnImageInStripsPrintsAsTheWholeImage) {
@@ -621,19 +621,19 @@ TEST_F(PrintCompare, AnImageInStripsPrintsAsTheWholeImage) {
     };
     const double point = 72.0 / 600; // a device pixel
     std::string pdf = Pdf("strips", [&](cairo_t* cr) {
-        cairo_surface_t* tall = image(400, 1200);
-        PaintImage(cr, tall, 20, 40, 0, 2.5 * point, 2.5 * point);
-        PaintImage(cr, tall, 150, 40 + 1200 * 2.5 * point, 0, 2.5 * point, -2.5 * point);
+        cairo_surface_t* tall = image(800, 2000);
+        PaintImage(cr, tall, 20, 40, 0, 1.25 * point, 1.25 * point);
+        PaintImage(cr, tall, 150, 40 + 2000 * 1.25 * point, 0, 1.25 * point, -1.25 * point);
         cairo_surface_destroy(tall);
-        cairo_surface_t* wide = image(600, 1001);
+        cairo_surface_t* wide = image(1200, 1001);
         PaintImage(cr, wide, 300, 40, 0, point, 290.0 / 1001);
         cairo_surface_destroy(wide);
     });
     DlStats stats;
     std::string listing;
     std::vector<PageImage> strips = PrintAndDraw(pdf, &stats, &listing);
-    EXPECT_NE(listing.find("from 400 x 872 pixels, 24 bits"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("from 600 x 582 pixels, 24 bits"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("from 800 x 872 pixels, 24 bits"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("from 1200 x 582 pixels, 24 bits"), std::string::npos) << listing;
     holdImages = true;
     std::vector<PageImage> whole = PrintAndDraw(pdf, &stats);
     ASSERT_EQ(strips.size(), 1u);
@@ -643,7 +643,7 @@ TEST_F(PrintCompare, AnImageInStripsPrintsAsTheWholeImage) {
     const PageImage& b = whole[0];
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
-    // The two images at two and a half times their size lie left of x = 2,300; the other right
+    // The two images at a quarter more than their size lie left of x = 2,300; the other right
     // of it.
     const int split = 2300;
     const size_t row = size_t(a.width) * 3;
