@@ -87,8 +87,8 @@ CASES = [
     ("vector-forms", "forms", [], gs_pxl, 1.5),
     ("banded-colour-forms", "forms", BANDED, mutool_pcl("rgb"), 2.0),
     ("banded-mono-forms", "forms", MONO, mutool_pcl("mono"), 3.0),
-    ("vector-flattened", "flat", [], gs_pxl, 1.0),
-    ("banded-colour-flattened", "flat", BANDED, mutool_pcl("rgb"), 1.0),
+    ("vector-flattened", "flat", [], gs_pxl, 1.5),
+    ("banded-colour-flattened", "flat", BANDED, mutool_pcl("rgb"), 2.0),
 ]
 
 
