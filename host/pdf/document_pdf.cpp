@@ -784,9 +784,12 @@ fz_colorspace* readFromFile(fz_context* ctx, pdf_obj* image) {
                                                            : nullptr;
 }
 
+constexpr int kFormDepth = 16;
+
 // Puts into MuPDF's store, for each large image that the resources or their forms name and
 // that is not there yet, an image read from the file when drawn.
-void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources, std::set<int>* seen) {
+void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources, std::set<int>* seen,
+                     int depth = 0) {
     pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
     for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i) {
         pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
@@ -794,7 +797,10 @@ void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources, std
         if (!seen->insert(num).second)
             continue;
         if (pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Form))) {
-            storeFileImages(ctx, doc, pdf_dict_get(ctx, x, PDF_NAME(Resources)), seen);
+            // Forms inside forms are looked into as deep as a page's content plausibly goes.
+            if (depth < kFormDepth)
+                storeFileImages(ctx, doc, pdf_dict_get(ctx, x, PDF_NAME(Resources)), seen,
+                                depth + 1);
             continue;
         }
         fz_colorspace* space = readFromFile(ctx, x);
@@ -1818,8 +1824,15 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
     fz_try(ctx) {
         p = fz_load_page(ctx, doc, index);
         if (pdf_page* pdfPage = pdf_page_from_fz_page(ctx, p)) {
+            // Resources that cannot be read are left to MuPDF, which reads what it can of them
+            // and holds their images as it always does.
             std::set<int> seen;
-            storeFileImages(ctx, pdfPage->doc, pdf_page_resources(ctx, pdfPage), &seen);
+            fz_try(ctx) {
+                storeFileImages(ctx, pdfPage->doc, pdf_page_resources(ctx, pdfPage), &seen);
+            }
+            fz_catch(ctx) {
+                seen.clear();
+            }
         }
         fz_rect bounds = fz_bound_page(ctx, p);
         double scale = placement.dpi / 72.0;
