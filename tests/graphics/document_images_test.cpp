@@ -2,6 +2,7 @@
 // the image's own resolution, for images read straight from their streams and for those MuPDF
 // decodes first.
 #include "host/print/document_input.h"
+#include "tests/graphics/pdf_file.h"
 
 #include <gtest/gtest.h>
 
@@ -34,22 +35,7 @@ std::string ImagePdf(const ImageCase& c, std::string content = "q 40 0 0 20 10 1
         "<< /Type /XObject /Subtype /Image /BitsPerComponent 8 " + c.dictionary +
             " /Length " + std::to_string(c.data.size()) + " >>\nstream\n" + c.data +
             "\nendstream"};
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t at : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return PdfFile(objects);
 }
 
 std::string Bytes(std::initializer_list<int> values) {

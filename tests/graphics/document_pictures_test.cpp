@@ -3,6 +3,7 @@
 // band's rows): read in strips or at once, they show what MuPDF draws of the page, and a
 // shading shows only where it covers its box.
 #include "host/print/document_input.h"
+#include "tests/graphics/pdf_file.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,7 @@ std::string PagePdf(const std::string& resources, const std::string& content) {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << " +
             resources + " >> >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t at : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-        pdf += line;
-    }
-    return pdf + "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return PdfFile(objects);
 }
 
 constexpr int kSide = 834; // the page at 600 dpi, in pixels
