@@ -19,7 +19,7 @@ struct DocPlacement {
     SIZEL paper{};
     bool fit = false; // a page larger than the printable area is shrunk into it, centred
     // Each page is drawn once (no bands): an image that can be read row by row from its stream
-    // is read when it is drawn, so that only one image's pixels are held at a time.
+    // is read when it is drawn, a strip of its rows at a time, so that no image is held whole.
     bool imagesWhenDrawn = false;
 };
 
