@@ -1129,22 +1129,6 @@ void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats
         replay.Item(item);
 }
 
-namespace {
-
-void replayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
-                DlStats* stats, DlFonts* fonts, BandReads* reads) {
-    Replay replay(device, page, stats, fonts, band, origin, reads);
-    for (const DlItem& item : page.items)
-        replay.Item(item);
-}
-
-} // namespace
-
-void DlReplayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
-                  DlStats* stats, DlFonts* fonts) {
-    replayBand(device, page, band, origin, stats, fonts, nullptr);
-}
-
 bool DlPrintPage(qorv::EngineDevice* device, const DlPage* page, DlStats* stats, std::string* error,
                  const std::function<void()>& started, DlFonts* fonts) {
     if (!qorv::EngineStartPage(device, error))
@@ -1162,7 +1146,12 @@ bool DlPrintPage(qorv::EngineDevice* device, const DlPage* page, DlStats* stats,
     }
     BandReads reads;
     return qorv::EngineSendPage(device, error, [&](SURFOBJ* band, POINTL origin) {
-        if (page)
-            replayBand(device, *page, band, origin, stats, fonts, &reads);
+        if (!page)
+            return;
+        // The page's items that meet the band, drawn into it; its top left pixel is the page's
+        // `origin`.
+        Replay replay(device, *page, stats, fonts, band, origin, &reads);
+        for (const DlItem& item : page->items)
+            replay.Item(item);
     });
 }

@@ -195,10 +195,6 @@ class DlFonts {
 // `fonts` (null: font objects of this page only).
 void DlReplayPage(qorv::EngineDevice* device, const DlPage& page, DlStats* stats,
                   DlFonts* fonts = nullptr);
-// Draws the page's items that meet one band of a banding device into the band, whose top left
-// pixel is the page's `origin`.
-void DlReplayBand(qorv::EngineDevice* device, const DlPage& page, SURFOBJ* band, POINTL origin,
-                  DlStats* stats, DlFonts* fonts = nullptr);
 // Prints one page (null: an empty one) as the print system does: the page started (then
 // `started` called), its items drawn through the driver, or on a banding device into every
 // band of the band loop, and the page sent. A document's pages share `fonts`.
