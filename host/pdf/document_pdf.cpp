@@ -435,6 +435,16 @@ void popClip(fz_context*, fz_device* d) {
         pd->EndScope();
 }
 
+// A row of `width` pixels of red, green, blue (`n` bytes a pixel, the colours first) as blue,
+// green, red.
+void bgrRow(const unsigned char* from, int n, int width, uint8_t* to) {
+    for (int x = 0; x < width; ++x, to += 3, from += n) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+    }
+}
+
 // An image item of an RGB pixmap's pixels (rows of blue, green, red), placed nowhere yet.
 DlItem imageItem(fz_context* ctx, fz_pixmap* pix) {
     DlItem item;
@@ -445,11 +455,8 @@ DlItem imageItem(fz_context* ctx, fz_pixmap* pix) {
     item.bgr.assign(rowBytes * item.height, 0);
     const unsigned char* s = fz_pixmap_samples(ctx, pix);
     ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
-    int n = pix->n;
     for (int y = 0; y < item.height; ++y)
-        for (int x = 0; x < item.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                item.bgr[y * rowBytes + 3 * x + 2 - c] = s[y * stride + x * n + c];
+        bgrRow(s + y * stride, pix->n, item.width, item.bgr.data() + y * rowBytes);
     return item;
 }
 
@@ -864,11 +871,7 @@ class StreamRows : public DlImageRows {
                 uint8_t* to = bgr + y * rowBytes;
                 const unsigned char* from = row_.data();
                 if (rgb_)
-                    for (int x = 0; x < width; ++x, to += 3, from += 3) {
-                        to[0] = from[2];
-                        to[1] = from[1];
-                        to[2] = from[0];
-                    }
+                    bgrRow(from, 3, width, to);
                 else
                     for (int x = 0; x < width; ++x, to += 3)
                         to[0] = to[1] = to[2] = from[x];
@@ -1720,15 +1723,8 @@ class PictureRows : public DlImageRows {
         if (ok) {
             const unsigned char* s = fz_pixmap_samples(ctx, pix);
             const ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
-            for (int y = 0; y < count; ++y) {
-                const unsigned char* from = s + y * stride;
-                uint8_t* to = bgr + static_cast<size_t>(y) * rowBytes;
-                for (int x = 0; x < w; ++x, to += 3, from += 3) {
-                    to[0] = from[2];
-                    to[1] = from[1];
-                    to[2] = from[0];
-                }
-            }
+            for (int y = 0; y < count; ++y)
+                bgrRow(s + y * stride, 3, w, bgr + static_cast<size_t>(y) * rowBytes);
             at_ += count;
         }
         fz_drop_pixmap(ctx, pix);
