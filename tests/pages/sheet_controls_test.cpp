@@ -2043,33 +2043,6 @@ TEST_F(SheetTest, TheReversedBackCoverCaptionNamesItsTray) {
 
 namespace {
 
-// A user who plays a script up to its end, then looks at the dialog it leaves open, then plays
-// a second script (that closes what is open).
-class LookingUser : public qorv::ui::User {
-  public:
-    LookingUser(const std::string& before, std::function<void(HWND)> look, const std::string& after,
-                std::function<std::u16string(UINT)> strings)
-        : before_(before, strings), after_(after, strings), look_(std::move(look)) {}
-    bool Idle(HWND modal) override {
-        if (before_.remaining() > 0 && !before_.failed())
-            return before_.Idle(modal);
-        if (!looked_) {
-            looked_ = true;
-            look_(qorv::ui::ScriptUser::Target(modal));
-            return true;
-        }
-        return after_.Idle(modal);
-    }
-    int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
-        return qorv::ui::CancellingAnswer(box.type);
-    }
-    qorv::ui::ScriptUser before_, after_;
-
-  private:
-    std::function<void(HWND)> look_;
-    bool looked_ = false;
-};
-
 // Opens the printer's document sheet (`flags` added to its opening, as DM_USER_DEFAULT),
 // plays `open`, runs `look` on the dialog it leaves open, then cancels the `windows` open: the
 // dialog, those under it and the sheet.
@@ -2079,7 +2052,7 @@ void LookAtDialog(const std::u16string& printer, const std::string& open,
     std::string close;
     for (int i = 0; i < windows; ++i)
         close += "cancel\n";
-    LookingUser user(open, std::move(look), close, std::move(strings));
+    LookingScriptUser user(open, std::move(look), close, std::move(strings));
     qorv::ui::SetUser(&user);
     std::u16string name = printer;
     HANDLE handle = nullptr;

@@ -48,6 +48,33 @@ class OnceUser : public qorv::ui::User {
     bool done_ = false;
 };
 
+// A user who plays a script up to its end, then looks at the dialog it leaves open, then plays
+// a second script (that closes what is open).
+class LookingScriptUser : public qorv::ui::User {
+  public:
+    LookingScriptUser(const std::string& before, std::function<void(HWND)> look,
+                      const std::string& after, std::function<std::u16string(UINT)> strings)
+        : before_(before, strings), after_(after, strings), look_(std::move(look)) {}
+    bool Idle(HWND modal) override {
+        if (before_.remaining() > 0 && !before_.failed())
+            return before_.Idle(modal);
+        if (!looked_) {
+            looked_ = true;
+            look_(qorv::ui::ScriptUser::Target(modal));
+            return true;
+        }
+        return after_.Idle(modal);
+    }
+    int MessageBox(const qorv::ui::MessageBoxSeen& box) override {
+        return qorv::ui::CancellingAnswer(box.type);
+    }
+    qorv::ui::ScriptUser before_, after_;
+
+  private:
+    std::function<void(HWND)> look_;
+    bool looked_ = false;
+};
+
 // A value the job-control plug-in keeps for the printer, as it keeps it (value 2 the owner, 5
 // the document name).
 inline std::u16string PluginValue(const std::u16string& printer, const char16_t* value) {
