@@ -1147,15 +1147,16 @@ void Choice(cairo_t* c, unsigned value, int w, int h) {
         ChoiceSheet(c, w, h, turned, &x, &y, &sw, &sh);
         if (edge == 0)
             return;
-        // The bound edge: a dark bar just inside the sheet's edge, on its white, so that it
-        // shows on any list background (the selection's blue hid a blue bar on the edge).
+        // The bound edge (1 top, 2 right, 3 left): a dark bar just inside the sheet's edge, on
+        // its white, so that it shows on any list background (the selection's blue hid a blue
+        // bar on the edge).
         Set(c, kInk);
         Cr().cairo_set_line_width(c, 3);
-        if (edge == 3) {
+        if (edge == 1) {
             Cr().cairo_move_to(c, x + 2, y + 2.5);
             Cr().cairo_line_to(c, x + sw * 0.8, y + 2.5);
         } else {
-            const double ex = edge == 1 ? x + 2.5 : x + sw - 2.5;
+            const double ex = edge == 3 ? x + 2.5 : x + sw - 2.5;
             Cr().cairo_move_to(c, ex, edge == 2 ? y + sw * 0.2 : y + 2);
             Cr().cairo_line_to(c, ex, y + sh - 2);
         }

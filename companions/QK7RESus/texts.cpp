@@ -683,13 +683,14 @@ const Fixed kFixed[] = {
     // The N-up kinds that print one page more than once on a sheet.
     {10331, u"Same page twice"},
     {10330, u"Same page 4 times"},
+    // The bindings, by the edge of the page as printed.
     {700, u"Printed on one side"},
-    {701, u"Bound on the left"},
+    {701, u"Bound at the top"},
     {702, u"Bound on the right"},
-    {703, u"Bound at the top"},
-    {871, u"Bound on the left"},
+    {703, u"Bound on the left"},
+    {871, u"Bound at the top"},
     {872, u"Bound on the right"},
-    {873, u"Bound at the top"},
+    {873, u"Bound on the left"},
     // The places of the user's quality sets in the quality page's list.
     {6137, u"Place 1"},
     {6138, u"Place 2"},

@@ -528,7 +528,7 @@ TEST_F(MergeWorld, UnknownBindingTakesTheDefaultInBothOrientations) {
         w.dmFields = DM_ORIENTATION;
         w.dmOrientation = orientation;
         ASSERT_EQ(DmMergeDevmode(ctx, incoming.data(), kConvert), 1);
-        EXPECT_EQ(Signed(94), 1); // RDMDUPLEX_OPEN_LEFT
+        EXPECT_EQ(Signed(94), 3); // RDMDUPLEX_OPEN_LEFT
     }
 }
 

@@ -35,16 +35,17 @@ TEST_F(ProgramFields, DuplexAndMediaGivenAsDeviceModeFieldsArePrinted) {
         const char* fields;
         const char* lines; // the page-start lines from the media type on
     } cases[] = {
-        // Flipped on the short edge in portrait: bound on the left; on the long edge: at the top.
+        // The short edge of a portrait page is its top, the long edge its side; the long edge
+        // of a landscape page is its top.
         {"dmDuplex=3",
          "@PJL SET MEDIATYPE = PLAIN \r\n@PJL SET ORIENTATION = PORTRAIT \r\n"
-         "@PJL SET DUPLEX = ON \r\n@PJL SET BINDING = LEFT \r\n"},
+         "@PJL SET DUPLEX = ON \r\n@PJL SET BINDING = TOP \r\n"},
         {"dmDuplex=2",
          "@PJL SET MEDIATYPE = PLAIN \r\n@PJL SET ORIENTATION = PORTRAIT \r\n"
-         "@PJL SET DUPLEX = ON \r\n@PJL SET BINDING = TOP \r\n"},
+         "@PJL SET DUPLEX = ON \r\n@PJL SET BINDING = LEFT \r\n"},
         {"dmOrientation=2 dmDuplex=2",
          "@PJL SET MEDIATYPE = PLAIN \r\n@PJL SET ORIENTATION = LANDSCAPE \r\n"
-         "@PJL SET DUPLEX = ON \r\n@PJL SET BINDING = LEFT \r\n"},
+         "@PJL SET DUPLEX = ON \r\n@PJL SET BINDING = TOP \r\n"},
         {"dmMediaType=258",
          "@PJL SET MEDIATYPE = RECYCLED \r\n@PJL SET ORIENTATION = PORTRAIT \r\n"
          "@PJL SET DUPLEX = OFF \r\n"},

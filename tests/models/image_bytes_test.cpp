@@ -37,7 +37,8 @@
 // colour setting its red, green and blue; the memory sizes' texts; the custom paper size's
 // ranges those of the model's custom-size limits; the pages between
 // separator sheets and the binding pictures greyed while their switches are off; the QK7700's
-// tray names shown for the output trays it has).
+// tray names shown for the output trays it has; the bindings named by the edge of the page
+// their stored values bind).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,11 +77,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 const Case kCases[] = {
-    {"QK7700ZP.QDF", 1, 149652, 0x1bfd5a4720059225ull},
-    {"QK7600ZP.QDF", 1, 131412, 0x9bf00f753e113f14ull},
-    {"QK7700ZP.QDF", 7, 569772, 0xe3488e2f1ee8d9c3ull},
-    {"QK7600ZP.QDF", 7, 497532, 0xe5cf3fd405c7ad5aull},
-    {"QK7700ZP.QDF", 100, 7081632, 0x94490ed7317c057eull},
+    {"QK7700ZP.QDF", 1, 149652, 0x614788ddfcca1423ull},
+    {"QK7600ZP.QDF", 1, 131412, 0x594ec6ac6150d87aull},
+    {"QK7700ZP.QDF", 7, 569772, 0xff91a043e7424999ull},
+    {"QK7600ZP.QDF", 7, 497532, 0x9017847d50c92a74ull},
+    {"QK7700ZP.QDF", 100, 7081632, 0x5db6fab1e6764c8eull},
 };
 
 class ImageBytes : public ::testing::TestWithParam<Case> {};

@@ -160,7 +160,7 @@ TEST_F(RestoreDefaultsTest, EachPagesButtonKeepsTheLockedSettings) {
     // The locked values as the device mode holds them.
     constexpr Setting kGreyscale{"colour", 92, 0xFF, 1}, kTray2{"tray", 88, 0xFF, 3},
         kThin{"media", 432, 0xFF, 3}, kProof{"print type", 732, 0xFF, 2},
-        kTop{"2-sided binding", 451, 0xFF, 3}, kTwoSided{"2-sided", 94, 0xFF, 2},
+        kTop{"2-sided binding", 451, 0xFF, 1}, kTwoSided{"2-sided", 94, 0xFF, 3},
         kTwoUp{"N-up layout", 448, 0xFF, 1}, kNupOn{"N-up", 436, 0x02, 1};
     const std::string paper = "page 1002\nclick 2076\n", layout = "page 1003\nclick 2093\n";
     const struct {

@@ -359,8 +359,8 @@ TEST_F(SheetTest, EachBuiltInFavouriteChosenInTheListStoresWhatItHolds) {
         short colour, duplex;
         BYTE functions, tonerSave;
     } cases[] = {
-        {"select 2001 2-sided\nok\n", DMCOLOR_COLOR, DMDUP_HORIZONTAL, 0x08, 0},
-        {"select 2001 Save paper\nok\n", DMCOLOR_COLOR, DMDUP_HORIZONTAL, 0x0A, 0},
+        {"select 2001 2-sided\nok\n", DMCOLOR_COLOR, DMDUP_VERTICAL, 0x08, 0},
+        {"select 2001 Save paper\nok\n", DMCOLOR_COLOR, DMDUP_VERTICAL, 0x0A, 0},
         {"select 2001 Greyscale\nok\n", DMCOLOR_MONOCHROME, DMDUP_SIMPLEX, 0, 0},
         {"select 2001 Toner save\nok\n", DMCOLOR_COLOR, DMDUP_SIMPLEX, 0, 0x20},
         {"select 2001 Save paper\nselect 2001 Standard\nok\n", DMCOLOR_COLOR, DMDUP_SIMPLEX, 0, 0},
@@ -408,8 +408,8 @@ TEST_F(SheetTest, TheTermTextsNameTheChosenValues) {
         "\ncheck 2082 on\nassert 2522 " + Text(711) + "\nassert 2403 " + Text(711) +
         "\nkey 2085 down\nassert 2522 " + Text(712) + "\nassert 2403 " + Text(712) +
         "\ncheck 2082 off\nassert 2522 " + Text(710) + "\nassert 2523 " + Text(700) +
-        "\nassert 2404 " + Text(700) + "\ncheck 2086 on\nassert 2523 " + Text(701) +
-        "\nassert 2404 " + Text(701) + "\npage 1004\nassert 2524 " + Text(770) + "\nassert 2474 " +
+        "\nassert 2404 " + Text(700) + "\ncheck 2086 on\nassert 2523 " + Text(703) +
+        "\nassert 2404 " + Text(703) + "\npage 1004\nassert 2524 " + Text(770) + "\nassert 2474 " +
         Text(770) + "\nassert 2525 " + Text(790) +
         // In landscape the texts name the 16-up layout too.
         "\npage 1001\nclick 2027\npage 1003\ncheck 2082 on\nselect 2083 " + Text(3020) +
