@@ -11,7 +11,8 @@
 // device context (pass-through data, 19, into the first page, the others before it) and prints
 // its answer; --reset-at PAGE resets the device context before that page, as an application's
 // reset does, and the driver carries the job over. A job that fails is abandoned and OUT is
-// not written; so is one whose bytes OUT cannot take.
+// not written; so is one whose bytes OUT cannot take. What the pages could not draw is named,
+// and such a job is not said to be printed whole.
 #include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/print/document_input.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -251,6 +253,7 @@ int run(HostContext& ctx) {
     long pages = 0;
     DlStats stats;
     DlFonts fonts;
+    std::set<std::string> leftOut; // what the document's pages left out
     bool ok = true;
     if (!jobIni.path.empty()) {
         std::vector<uint8_t> in(EscapeInput(121, qorv::MachineUtf8(jobIni.path)));
@@ -301,6 +304,11 @@ int run(HostContext& ctx) {
         auto onPage = [&](const DlPage& page) {
             if (page.repaired && pages == 0)
                 std::printf("the document is damaged: printing what could be read of it\n");
+            // What the document's reader could not draw, each kind at the first page it
+            // leaves out.
+            for (const std::string& what : page.leftOut)
+                if (leftOut.insert(what).second)
+                    std::printf("page %ld: %s are left out\n", pages + 1, what.c_str());
             const std::string size = Millimetres(page.size, placement.dpi);
             if (page.scale < 1)
                 std::printf("page %ld (%s) is %sshrunk to %.0f%% to fit the printable area (%s)\n",
@@ -370,8 +378,12 @@ int run(HostContext& ctx) {
     }
     if (!qorv::EngineRemoveJob(printer, jobId))
         std::fprintf(stderr, "qorvhost print: job %u cannot be removed from the queue\n", jobId);
-    std::printf("printed %ld page%s on %s (job %u): %llu bytes to %s\n", pages,
-                pages == 1 ? "" : "s", o.printer.c_str(), jobId,
+    // Pages that lost something are not said to be printed.
+    std::printf(leftOut.empty() && stats.lost == 0 ? "printed %ld page%s on %s (job %u): %llu "
+                                                     "bytes to %s\n"
+                                                   : "%ld page%s printed with parts left out on "
+                                                     "%s (job %u): %llu bytes to %s\n",
+                pages, pages == 1 ? "" : "s", o.printer.c_str(), jobId,
                 static_cast<unsigned long long>(size), o.output.c_str());
     if (stats.fallbacks || stats.lost)
         std::printf("%zu drawing%s by the engine's fall-backs, %zu lost\n", stats.fallbacks,
