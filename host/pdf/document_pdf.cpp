@@ -1291,16 +1291,24 @@ void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fl
         [&](fz_device* draw) { fz_fill_image(ctx, draw, image, ctm, alpha, params); }, false);
 }
 
+void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect);
+
+// An image mask paints one colour where it is set: its placement filled in the colour, clipped
+// to what the mask covers (a bitmap glyph is a fill and its clip, not an image of its box).
 void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
                    const float* colour, float alpha, fz_color_params params) {
     if (!dev(d)->Opaque(alpha, [&] { return fz_transform_rect(fz_unit_rect, ctm); }))
         return;
-    raster(
-        ctx, d, fz_transform_rect(fz_unit_rect, ctm),
-        [&](fz_device* draw) {
-            fz_fill_image_mask(ctx, draw, image, ctm, cs, colour, alpha, params);
-        },
-        false);
+    clipImageMask(ctx, d, image, ctm, fz_infinite_rect);
+    addItem(ctx, d, nullptr, false, ctm, cs, colour, params, [&](DlPath* out) {
+        auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
+        const fz_point corners[] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+        out->MoveTo(corners[0].x, corners[0].y);
+        for (int i = 1; i < 4; ++i)
+            out->LineTo(corners[i].x, corners[i].y);
+        out->Close();
+    });
+    popClip(ctx, d);
 }
 
 void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect) {

@@ -56,9 +56,10 @@ class PrintCompare : public GraphicsWorld {
     enum Mode { kVector, kColourBands, kMonoBands };
 
     // Prints the one-page document in each mode and finds each colour where it is expected; in
-    // mono bands, ink where a colour is expected and none on the paper.
+    // mono bands, ink where a colour is expected and none on the paper. The vector job's listing
+    // goes to *listing when given.
     void ExpectColours(const std::string& pdf, const std::vector<Expected>& expected,
-                       const std::vector<Mode>& modes) {
+                       const std::vector<Mode>& modes, std::string* listing = nullptr) {
         for (Mode mode : modes) {
             SCOPED_TRACE(mode == kVector        ? "vector"
                          : mode == kColourBands ? "colour bands"
@@ -73,7 +74,8 @@ class PrintCompare : public GraphicsWorld {
                 ReopenInMonoBands();
             }
             DlStats stats;
-            std::vector<PageImage> pages = PrintAndDraw(pdf, &stats);
+            std::vector<PageImage> pages =
+                PrintAndDraw(pdf, &stats, mode == kVector ? listing : nullptr);
             ASSERT_EQ(pages.size(), 1u);
             EXPECT_EQ(stats.lost, 0u);
             const GDIINFO& gdi = qorv::EngineGdiInfo(device);
@@ -1007,7 +1009,8 @@ TEST_F(PrintCompare, PagesCarryingCopiesOfAFontShareIt) {
 // whatever colour it sets, a bitmap glyph (an image mask, as TeX's fonts have) only where its
 // bits are set, under a font matrix that stretches and a text matrix that turns, and as a clip.
 // Each glyph draws an 80-point square (800 units of 1/1000 at 100 points) from its origin; the
-// bitmap's left half is set.
+// bitmap's left half is set. The bitmap goes as a fill clipped to its bits, not as an image of
+// its box.
 TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
     auto stream = [](int n, const std::string& body) {
         return std::to_string(n) + " 0 obj << /Length " + std::to_string(body.size()) +
@@ -1033,6 +1036,7 @@ TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
         "BT 1 0 1 rg /S 50 Tf 0 1 -1 0 300 400 Tm (b) Tj ET\n"
         "q BT 7 Tr /F 100 Tf 50 500 Td (b) Tj ET 1 0.5 0 rg 0 450 300 150 re f Q\n";
     std::string pdf = HandPdf(root, "type3", "/Font << /F 5 0 R /S 6 0 R >>", content, objects);
+    std::string listing;
     // The stretched glyph is 160 x 80 points at 1/1000 of 50 points: 80 x 40, turned a quarter
     // anticlockwise about (300, 400), x from 260 to 300 and y from 400 to 480.
     ExpectColours(pdf,
@@ -1044,7 +1048,8 @@ TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
                    {"where it would lie unturned", 340, 420, 0xFFFFFF},
                    {"clip, inside", 90, 540, 0xFF8000},
                    {"clip, outside", 200, 540, 0xFFFFFF}},
-                  {kVector, kColourBands, kMonoBands});
+                  {kVector, kColourBands, kMonoBands}, &listing);
+    EXPECT_EQ(listing.find(" image: "), std::string::npos) << listing;
 }
 
 // A PostScript font that draws its characters (BuildChar) prints them through the PostScript
