@@ -612,4 +612,47 @@ TEST_F(PrintCommand, TheResolutionAskedIsTheOneThePagesAreDrawnAt) {
     expect("@PJL SET RESOLUTION = 1200 ", "9521 x 13631 dots, 1200 x 1200 dpi");
 }
 
+// What the document's reader cannot draw is named once a kind, at the first page that leaves
+// it out, and the job is not said to be printed: outlined text on two pages in a font whose
+// glyphs' outlines cannot be read (DejaVu Sans, its glyph table overwritten).
+TEST_F(PrintCommand, WhatThePagesLeaveOutIsNamedOnceAKind) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(font[at])) << 24 | uint32_t(uint8_t(font[at + 1])) << 16 |
+               uint32_t(uint8_t(font[at + 2])) << 8 | uint8_t(font[at + 3]);
+    };
+    const size_t tables = uint8_t(font[4]) << 8 | uint8_t(font[5]);
+    bool found = false;
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = 12 + 16 * i;
+        if (font.compare(record, 4, "glyf") == 0) {
+            font.replace(u32(record + 8), u32(record + 12), u32(record + 12), '\x7F');
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    const std::string broken = root + "/broken.ttf", pdf = root + "/broken.pdf";
+    std::ofstream(broken, std::ios::binary) << font;
+    std::vector<std::string> pages;
+    for (int page = 1; page <= 2; ++page) {
+        pages.push_back(root + "/page" + std::to_string(page) + ".txt");
+        std::ofstream(pages.back()) << "%%MediaBox 0 0 595 842\n%%Font F1 " << broken
+                                    << "\nBT 1 Tr /F1 40 Tf 100 700 Td (Outlined) Tj ET\n";
+    }
+    ASSERT_EQ(std::system(
+                  ("mutool create -o '" + pdf + "' '" + pages[0] + "' '" + pages[1] + "'").c_str()),
+              0);
+    std::string out;
+    const std::string job = root + "/broken.qorv";
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' -o '" + job + "'", &out), 0) << out;
+    EXPECT_EQ(Line(out, "page 1: "),
+              "page 1: glyphs whose outlines cannot be read from their font are left out");
+    EXPECT_EQ(Line(out, "page 2: "), "(none)");
+    EXPECT_EQ(Line(out, "2 pages"),
+              "2 pages printed with parts left out on ZOPRA QK7700 QORV (job 1): " +
+                  std::to_string(std::filesystem::file_size(job)) + " bytes to " + job);
+    EXPECT_EQ(out.find("printed 2 pages"), std::string::npos) << out;
+}
+
 } // namespace
