@@ -10,9 +10,10 @@
 // as a metafile, the driver starts the page itself). --escape N=DATA sends an escape to the
 // device context (pass-through data, 19, into the first page, the others before it) and prints
 // its answer; --reset-at PAGE resets the device context before that page, as an application's
-// reset does, and the driver carries the job over. A job that fails is abandoned and OUT is
-// not written; so is one whose bytes OUT cannot take. What the pages could not draw is named,
-// and such a job is not said to be printed whole.
+// reset does, and the driver carries the job over. --password-file FILE (or --password) opens
+// a document protected by a password. A job that fails is abandoned and OUT is not written; so
+// is one whose bytes OUT cannot take. What the pages could not draw is named, and such a job is
+// not said to be printed whole.
 #include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/print/document_input.h"
@@ -20,6 +21,9 @@
 
 #include "qorv/engine.h"
 #include "qorv/machine.h"
+
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -42,6 +46,11 @@ struct Options {
     long blank = -1;
     long resetAt = 0; // the page before which the device context is reset; 0 none
     bool fit = false; // pages larger than the printable area shrunk into it
+    // The password of a document protected by one: given, or the first line of a file (- the
+    // standard input).
+    bool password = false;
+    std::string passwordText;
+    std::string passwordFile;
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::pair<int, std::string>> escapes; // number, data text
 };
@@ -94,6 +103,13 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
             o->escapes.emplace_back(static_cast<int>(number), data);
         } else if (a == "--fit") {
             o->fit = true;
+        } else if (a == "--password" && i + 1 < args.size() && !o->password) {
+            o->password = true;
+            o->passwordText = args[++i];
+        } else if (a == "--password-file" && i + 1 < args.size() && !args[i + 1].empty() &&
+                   !o->password) {
+            o->password = true;
+            o->passwordFile = args[++i];
         } else if (a == "--set" && i + 1 < args.size()) {
             const std::string& pair = args[++i];
             size_t eq = pair.find('=');
@@ -108,11 +124,43 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
             return false;
         }
     }
-    if (o->printer.empty() || (o->blank > 0) == !o->input.empty())
+    if (o->printer.empty() || (o->blank > 0) == !o->input.empty() || (o->blank > 0 && o->password))
         return false;
     if (o->output.empty() && !o->input.empty())
         o->output = o->input + ".qorv";
     return !o->output.empty();
+}
+
+// The first line of a password file, or of the standard input (-), without its line end. Typed
+// at a terminal, it is asked for and not shown.
+bool ReadPassword(const std::string& file, const std::string& document, std::string* password,
+                  std::string* error) {
+    std::string text;
+    if (file != "-") {
+        if (!HostReadFile(file, 64 << 10, &text, error, "password file"))
+            return false;
+    } else {
+        termios shown{};
+        const bool terminal = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &shown) == 0;
+        if (terminal) {
+            termios hidden = shown;
+            hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            std::fprintf(stderr, "password for %s: ", document.c_str());
+            std::fflush(stderr);
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        }
+        for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';)
+            text.push_back(static_cast<char>(c));
+        if (terminal) {
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &shown);
+            std::fprintf(stderr, "\n");
+        }
+    }
+    text = text.substr(0, text.find('\n'));
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    *password = text;
+    return true;
 }
 
 // The copy of the settings INI a job reads (see QorvHostCoreJobDevmode), removed with the job.
@@ -227,12 +275,21 @@ int run(HostContext& ctx) {
         std::fprintf(stderr,
                      "usage: qorvhost print PRINTER INPUT [-o OUT] [--set KEY=VALUE...]\n"
                      "                      [--escape N[=DATA]...] [--reset-at PAGE] [--fit]\n"
+                     "                      [--password-file FILE | --password PASSWORD]\n"
                      "       qorvhost print PRINTER --blank N -o OUT (N from 1 to %ld)\n",
                      kMaxBlankPages);
         return 2;
     }
     std::string refused;
     if (!HostJobOutputAllowed(o.output, o.input, &refused)) {
+        std::fprintf(stderr, "qorvhost print: %s; nothing was printed\n", refused.c_str());
+        return 1;
+    }
+    DocPassword password;
+    password.given = o.password;
+    password.text = o.passwordText;
+    if (!o.passwordFile.empty() &&
+        !ReadPassword(o.passwordFile, o.input, &password.text, &refused)) {
         std::fprintf(stderr, "qorvhost print: %s; nothing was printed\n", refused.c_str());
         return 1;
     }
@@ -327,9 +384,12 @@ int run(HostContext& ctx) {
                             Millimetres(gdi.szlPhysSize, placement.dpi).c_str());
             return printPage(&page);
         };
-        if (!DocForEachPage(o.input, placement, onPage, &why) && ok) {
+        if (!DocForEachPage(o.input, placement, onPage, &why, &password) && ok) {
             ok = false;
             error = why;
+            if (password.refused && !password.given)
+                error += ": give it with --password-file FILE (- reads it from the standard "
+                         "input) or --password PASSWORD";
         }
     }
     // A reset asked before a page the document does not have never happened: no success.
@@ -394,7 +454,7 @@ int run(HostContext& ctx) {
 const HostCommandRegistrar reg{
     {"print",
      "PRINTER INPUT [-o OUT] [--set KEY=VALUE...] [--escape N[=DATA]...] [--reset-at PAGE] "
-     "[--fit] | "
+     "[--fit] [--password-file FILE | --password PASSWORD] | "
      "PRINTER --blank N -o OUT",
      "print a document (PDF, image, PostScript) or N empty pages and write the job's bytes", &run}};
 

@@ -1796,31 +1796,49 @@ fz_stream* openFile(fz_context* ctx, const char* path) {
 }
 
 // Opens the document and counts its pages; a document without a page that can be read is
-// refused. *repaired tells whether MuPDF had to rebuild a damaged file to read it.
-fz_document* openDocument(fz_context* ctx, const char* path, int* count, bool* repaired,
-                          std::string* error) {
+// refused, and so is one protected by a password that `password` does not give. *repaired
+// tells whether MuPDF had to rebuild a damaged file to read it. The document's own reasons are
+// set here, not thrown: MuPDF prints what it throws.
+fz_document* openDocument(fz_context* ctx, const char* path, DocPassword* password, int* count,
+                          bool* repaired, std::string* error) {
     fz_document* volatile doc = nullptr;
     fz_stream* volatile file = nullptr;
+    const char* volatile refused = nullptr;
     fz_try(ctx) {
         fz_register_document_handler(ctx, &pdf_document_handler);
         fz_register_document_handler(ctx, &img_document_handler);
         // The reader is chosen by the file's name, as MuPDF chooses it opening the file itself.
         file = openFile(ctx, path);
         doc = fz_open_document_with_stream(ctx, path, file);
-        *count = fz_count_pages(ctx, doc);
         pdf_document* pdf = pdf_specifics(ctx, doc);
         *repaired = pdf && pdf_was_repaired(ctx, pdf);
-        if (*count <= 0)
-            fz_throw(ctx, FZ_ERROR_GENERIC,
-                     *repaired ? "it is damaged and no page of it can be read" : "it has no pages");
+        // A document that only its owner's password restricts opens without one, and prints.
+        if (fz_needs_password(ctx, doc) &&
+            !(password->given && fz_authenticate_password(ctx, doc, password->text.c_str()))) {
+            password->refused = true;
+            refused = password->given ? "the password given does not open the document"
+                                      : "the document is protected by a password";
+        } else {
+            *count = fz_count_pages(ctx, doc);
+            if (*count <= 0)
+                refused = *repaired ? "cannot read the document: it is damaged and no page of it "
+                                      "can be read"
+                                    : "cannot read the document: it has no pages";
+        }
     }
     fz_always(ctx) {
         fz_drop_stream(ctx, file); // the document keeps its own reference
     }
     fz_catch(ctx) {
+        refused = nullptr;
+        *error = std::string("cannot read the document: ") + fz_caught_message(ctx);
         fz_drop_document(ctx, doc);
         doc = nullptr;
-        *error = std::string("cannot read the document: ") + fz_caught_message(ctx);
+    }
+    if (refused) {
+        *error = refused;
+        fz_drop_document(ctx, doc);
+        doc = nullptr;
     }
     return doc;
 }
@@ -2153,7 +2171,8 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
 constexpr size_t kItemsReserved = 16384;
 
 bool forEachPage(const std::string& path, const DocPlacement& placement,
-                 const std::function<bool(const DlPage&)>& onPage, std::string* error) {
+                 const std::function<bool(const DlPage&)>& onPage, std::string* error,
+                 DocPassword* password) {
     std::string input = path;
     std::string temporary;
     if (isPostscript(path)) {
@@ -2168,7 +2187,7 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
     }
     int count = 0;
     bool repaired = false;
-    fz_document* doc = openDocument(ctx, input.c_str(), &count, &repaired, error);
+    fz_document* doc = openDocument(ctx, input.c_str(), password, &count, &repaired, error);
     bool ok = doc != nullptr;
     DocumentFonts fonts;
     // The pages share one list of items, reserved at once for many: reserved memory costs

@@ -612,6 +612,62 @@ TEST_F(PrintCommand, TheResolutionAskedIsTheOneThePagesAreDrawnAt) {
     expect("@PJL SET RESOLUTION = 1200 ", "9521 x 13631 dots, 1200 x 1200 dpi");
 }
 
+// A document protected by a password is refused, the password named as the reason with how to
+// give one, and nothing of MuPDF's own said; given on the command line, in a file or on the
+// standard input, it prints the page, and a wrong one is refused. A document that only its
+// owner's password restricts (printing not allowed) prints, as other readers print it. Each is
+// encrypted by MuPDF's tool, in RC4 and AES of each key length it writes.
+TEST_F(PrintCommand, APasswordProtectedDocumentPrintsOnlyWithItsPassword) {
+    const std::string plain = PagesPdf(root + "/plain.pdf", {{595.28, 841.89}});
+    const std::string file = root + "/password.txt";
+    std::ofstream(file) << "user secret\n";
+    const struct Case {
+        const char* name;
+        const char* encryption;
+        std::string given;
+        int exit;
+        const char* says;
+    } cases[] = {
+        {"none given", "-E rc4-128 -U 'user secret' -O owner", "", 1,
+         "qorvhost print: the job was abandoned: the document is protected by a password: give "
+         "it with --password-file FILE (- reads it from the standard input) or --password "
+         "PASSWORD; nothing was written"},
+        {"in a file", "-E aes-256 -U 'user secret' -O owner", "--password-file '" + file + "'", 0,
+         "printed 1 page"},
+        {"on the standard input", "-E aes-128 -U 'user secret' -O owner",
+         "--password-file - < '" + file + "'", 0, "printed 1 page"},
+        {"on the command line", "-E rc4-40 -U 'user secret' -O owner", "--password 'user secret'",
+         0, "printed 1 page"},
+        {"wrong", "-E aes-256 -U 'user secret' -O owner", "--password 'user'", 1,
+         "qorvhost print: the job was abandoned: the password given does not open the document; "
+         "nothing was written"},
+        {"printing restricted by the owner", "-E aes-128 -O owner -P -8", "", 0, "printed 1 page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = root + "/locked.pdf", job = root + "/locked.qorv";
+        std::filesystem::remove(job);
+        ASSERT_EQ(std::system(("mutool clean " + std::string(c.encryption) + " '" + plain + "' '" +
+                               pdf + "'")
+                                  .c_str()),
+                  0);
+        std::string out;
+        EXPECT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' -o '" + job + "' " + c.given, &out),
+                  c.exit)
+            << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+        EXPECT_EQ(out.find("error"), std::string::npos) << out;
+        ASSERT_EQ(std::filesystem::exists(job), c.exit == 0);
+        if (c.exit != 0)
+            continue;
+        // The square 50 points from the page's top-left corner, 100 points wide.
+        std::vector<PageImage> pages = DrawnPages(job);
+        ASSERT_EQ(pages.size(), 1u);
+        ExpectBox(InkedBox(pages[0]), {317, 317, 1149, 1149});
+    }
+}
+
 // What the document's reader cannot draw is named once a kind, at the first page that leaves
 // it out, and the job is not said to be printed: outlined text on two pages in a font whose
 // glyphs' outlines cannot be read (DejaVu Sans, its glyph table overwritten).
