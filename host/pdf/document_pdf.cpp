@@ -1797,10 +1797,17 @@ fz_stream* openFile(fz_context* ctx, const char* path) {
 
 // Opens the document and counts its pages; a document without a page that can be read is
 // refused, and so is one protected by a password that `password` does not give. *repaired
-// tells whether MuPDF had to rebuild a damaged file to read it. The document's own reasons are
-// set here, not thrown: MuPDF prints what it throws.
+// tells whether MuPDF had to rebuild a damaged file to read it. What MuPDF says while it opens
+// the document is not shown: the refusal or the word that the document was repaired says it.
 fz_document* openDocument(fz_context* ctx, const char* path, DocPassword* password, int* count,
                           bool* repaired, std::string* error) {
+    void* errorUser = nullptr;
+    void* warningUser = nullptr;
+    fz_error_cb* onError = fz_error_callback(ctx, &errorUser);
+    fz_warning_cb* onWarning = fz_warning_callback(ctx, &warningUser);
+    auto quiet = [](void*, const char*) {};
+    fz_set_error_callback(ctx, quiet, nullptr);
+    fz_set_warning_callback(ctx, quiet, nullptr);
     fz_document* volatile doc = nullptr;
     fz_stream* volatile file = nullptr;
     const char* volatile refused = nullptr;
@@ -1840,6 +1847,9 @@ fz_document* openDocument(fz_context* ctx, const char* path, DocPassword* passwo
         fz_drop_document(ctx, doc);
         doc = nullptr;
     }
+    fz_flush_warnings(ctx);
+    fz_set_error_callback(ctx, onError, errorUser);
+    fz_set_warning_callback(ctx, onWarning, warningUser);
     return doc;
 }
 

@@ -615,8 +615,10 @@ TEST_F(PrintCommand, TheResolutionAskedIsTheOneThePagesAreDrawnAt) {
 // A document protected by a password is refused, the password named as the reason with how to
 // give one, and nothing of MuPDF's own said; given on the command line, in a file or on the
 // standard input, it prints the page, and a wrong one is refused. A document that only its
-// owner's password restricts (printing not allowed) prints, as other readers print it. Each is
-// encrypted by MuPDF's tool, in RC4 and AES of each key length it writes.
+// owner's password restricts (printing not allowed) prints, as other readers print it; one
+// that is also damaged (cut before its cross-reference table) is repaired and refused or
+// printed alike. Each is encrypted by MuPDF's tool, in RC4 and AES of each key length it
+// writes.
 TEST_F(PrintCommand, APasswordProtectedDocumentPrintsOnlyWithItsPassword) {
     const std::string plain = PagesPdf(root + "/plain.pdf", {{595.28, 841.89}});
     const std::string file = root + "/password.txt";
@@ -627,6 +629,7 @@ TEST_F(PrintCommand, APasswordProtectedDocumentPrintsOnlyWithItsPassword) {
         std::string given;
         int exit;
         const char* says;
+        bool damaged = false;
     } cases[] = {
         {"none given", "-E rc4-128 -U 'user secret' -O owner", "", 1,
          "qorvhost print: the job was abandoned: the document is protected by a password: give "
@@ -642,6 +645,10 @@ TEST_F(PrintCommand, APasswordProtectedDocumentPrintsOnlyWithItsPassword) {
          "qorvhost print: the job was abandoned: the password given does not open the document; "
          "nothing was written"},
         {"printing restricted by the owner", "-E aes-128 -O owner -P -8", "", 0, "printed 1 page"},
+        {"damaged, none given", "-E rc4-128 -U 'user secret' -O owner", "", 1,
+         "the document is protected by a password", true},
+        {"damaged, given", "-E rc4-128 -U 'user secret' -O owner", "--password 'user secret'", 0,
+         "the document is damaged: printing what could be read of it", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -651,6 +658,12 @@ TEST_F(PrintCommand, APasswordProtectedDocumentPrintsOnlyWithItsPassword) {
                                pdf + "'")
                                   .c_str()),
                   0);
+        if (c.damaged) {
+            std::ifstream in(pdf, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            std::ofstream(pdf, std::ios::binary) << bytes.substr(0, bytes.rfind("xref"));
+        }
         std::string out;
         EXPECT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' -o '" + job + "' " + c.given, &out),
                   c.exit)
