@@ -1,6 +1,7 @@
 // The document front-end: MuPDF's device interface turns each page into the display list's
-// paths, clips and images (text as glyph outlines; shadings, rotated images and image masks
-// drawn by MuPDF into a small image with its coverage as a clip). Transparency (objects drawn
+// paths, clips, images and text (text with its fonts, else as glyph outlines, a type 3 font's as
+// what its glyphs draw; shadings and rotated images drawn by MuPDF into a small image with its
+// coverage as a clip, an image mask a fill clipped to its coverage). Transparency (objects drawn
 // with an alpha, groups with an alpha or a blend mode, soft masks) is flattened: the areas it
 // covers become pictures of the page drawn by MuPDF. A module of its own, loaded by the host at
 // its first document.
