@@ -2,6 +2,7 @@
 // jobs leave the queue once written, damaged and oversized documents are reported.
 #include "tests/support/host_fixture.h"
 
+#include "host/decode/job_decode.h"
 #include "host/decode/page_render.h"
 #include "win/winfile.h"
 #include "win/winini.h"
@@ -674,10 +675,20 @@ TEST_F(PrintCommand, APasswordProtectedDocumentPrintsOnlyWithItsPassword) {
         ASSERT_EQ(std::filesystem::exists(job), c.exit == 0);
         if (c.exit != 0)
             continue;
-        // The square 50 points from the page's top-left corner, 100 points wide.
-        std::vector<PageImage> pages = DrawnPages(job);
-        ASSERT_EQ(pages.size(), 1u);
-        ExpectBox(InkedBox(pages[0]), {317, 317, 1149, 1149});
+        // The page's square, 50 points from its top-left corner and 100 points wide: at 600 dpi
+        // a point is 25/3 pixels, and the printable area starts 100 pixels into the paper.
+        std::ifstream in(job, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::string listing;
+        JobDamage damage;
+        ASSERT_TRUE(DecodeJob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                              &listing, &damage))
+            << damage.reason;
+        EXPECT_NE(listing.find(" path of lines (fill winding, closed): 316, 316 - 1150, 1150, 1 "
+                               "subpath, 3 lines"),
+                  std::string::npos)
+            << listing;
     }
 }
 
