@@ -39,14 +39,6 @@ class PrintCompare : public GraphicsWorld {
         Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
     }
 
-    // Opens the device again, printing in 1-bit (mono) bands.
-    void ReopenInMonoBands() {
-        qorv::EngineClose(device);
-        device = nullptr;
-        Open(DevmodeWithSettings(
-            {{Key::rdmImagePrint, 1}, {Key::dmColor, 1}, {Key::rdmColorProcess, 1}}));
-    }
-
     // Where an A4 page is expected to show a colour, or the paper (white).
     struct Expected {
         const char* what;
@@ -55,7 +47,8 @@ class PrintCompare : public GraphicsWorld {
     };
     enum Mode { kVector, kColourBands, kMonoBands };
 
-    // Prints the one-page document in each mode and finds each colour where it is expected; in
+    // Prints the one-page A4 document in each mode on A6 paper (the page's top-left corner, at
+    // a quarter of the cost; the rest is cut) and finds each colour where it is expected; in
     // mono bands, ink where a colour is expected and none on the paper. The vector job's listing
     // goes to *listing when given.
     void ExpectColours(const std::string& pdf, const std::vector<Expected>& expected,
@@ -64,15 +57,16 @@ class PrintCompare : public GraphicsWorld {
             SCOPED_TRACE(mode == kVector        ? "vector"
                          : mode == kColourBands ? "colour bands"
                                                 : "mono bands");
-            if (mode == kVector) {
-                qorv::EngineClose(device);
-                device = nullptr;
-                Open();
-            } else if (mode == kColourBands) {
-                ReopenInColourBands();
-            } else {
-                ReopenInMonoBands();
+            std::vector<std::pair<unsigned, uint64_t>> set = {{Key::dmPaperSize, 70}};
+            if (mode != kVector)
+                set.push_back({Key::rdmImagePrint, 1});
+            if (mode == kMonoBands) {
+                set.push_back({Key::dmColor, 1});
+                set.push_back({Key::rdmColorProcess, 1});
             }
+            qorv::EngineClose(device);
+            device = nullptr;
+            Open(DevmodeWithSettings(set));
             DlStats stats;
             std::vector<PageImage> pages =
                 PrintAndDraw(pdf, &stats, mode == kVector ? listing : nullptr);
@@ -1008,7 +1002,7 @@ TEST_F(PrintCompare, PagesCarryingCopiesOfAFontShareIt) {
 // glyph draws: a glyph with colours of its own (d0) in them, a shape (d1) in the text's colour
 // whatever colour it sets, a bitmap glyph (an image mask, as TeX's fonts have) only where its
 // bits are set, under a font matrix that stretches and a text matrix that turns, and as a clip.
-// Each glyph draws an 80-point square (800 units of 1/1000 at 100 points) from its origin; the
+// Each glyph draws a 40-point square (800 units of 1/1000 at 50 points) from its origin; the
 // bitmap's left half is set. The bitmap goes as a fill clipped to its bits, not as an image of
 // its box.
 TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
@@ -1031,33 +1025,34 @@ TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
         stream(9, "1000 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /IM true /W 8 /H 8 /BPC 1 "
                   "/F /AHx ID 0F0F0F0F0F0F0F0F> EI Q");
     const std::string content =
-        "BT 0 0.5 0 rg /F 100 Tf 50 700 Td (a) Tj 150 0 Td (b) Tj ET\n"
-        "BT 0 0 1 rg /F 100 Tf 350 700 Td (c) Tj ET\n"
-        "BT 1 0 1 rg /S 50 Tf 0 1 -1 0 300 400 Tm (b) Tj ET\n"
-        "q BT 7 Tr /F 100 Tf 50 500 Td (b) Tj ET 1 0.5 0 rg 0 450 300 150 re f Q\n";
+        "BT 0 0.5 0 rg /F 50 Tf 20 770 Td (a) Tj 70 0 Td (b) Tj ET\n"
+        "BT 0 0 1 rg /F 50 Tf 160 770 Td (c) Tj ET\n"
+        "BT 1 0 1 rg /S 25 Tf 0 1 -1 0 150 600 Tm (b) Tj ET\n"
+        "q BT 7 Tr /F 50 Tf 20 680 Td (b) Tj ET 1 0.5 0 rg 0 650 120 100 re f Q\n";
     std::string pdf = HandPdf(root, "type3", "/Font << /F 5 0 R /S 6 0 R >>", content, objects);
     std::string listing;
-    // The stretched glyph is 160 x 80 points at 1/1000 of 50 points: 80 x 40, turned a quarter
-    // anticlockwise about (300, 400), x from 260 to 300 and y from 400 to 480.
+    // The stretched glyph is 1,600 x 800 units of 1/1000 of 25 points: 40 x 20, turned a
+    // quarter anticlockwise about (150, 600), x from 130 to 150 and y from 600 to 640.
     ExpectColours(pdf,
-                  {{"own colours", 90, 740, 0xFF0000},
-                   {"shape", 240, 740, 0x008000},
-                   {"bitmap, set", 370, 740, 0x0000FF},
-                   {"bitmap, clear", 410, 740, 0xFFFFFF},
-                   {"turned", 280, 440, 0xFF00FF},
-                   {"where it would lie unturned", 340, 420, 0xFFFFFF},
-                   {"clip, inside", 90, 540, 0xFF8000},
-                   {"clip, outside", 200, 540, 0xFFFFFF}},
+                  {{"own colours", 40, 790, 0xFF0000},
+                   {"shape", 110, 790, 0x008000},
+                   {"bitmap, set", 170, 790, 0x0000FF},
+                   {"bitmap, clear", 190, 790, 0xFFFFFF},
+                   {"turned", 140, 620, 0xFF00FF},
+                   {"where it would lie unturned", 170, 610, 0xFFFFFF},
+                   {"clip, inside", 40, 700, 0xFF8000},
+                   {"clip, outside", 90, 700, 0xFFFFFF}},
                   {kVector, kColourBands, kMonoBands}, &listing);
     EXPECT_EQ(listing.find(" image: "), std::string::npos) << listing;
 }
 
 // A PostScript font that draws its characters (BuildChar) prints them through the PostScript
 // front-end: a character cached as a shape in the colour shown in (blue), one with a colour of
-// its own (red), each an 80-point square 100 points apart.
+// its own (red), each an 80-point square 100 points apart on an A4 page.
 TEST_F(PrintCompare, APostScriptFontThatDrawsItsCharactersPrintsThem) {
     const std::string ps = root + "/buildchar.ps";
     std::ofstream(ps) << "%!PS\n"
+                         "<< /PageSize [595 842] >> setpagedevice\n"
                          "/Squares 8 dict def Squares begin\n"
                          "/FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
                          "/FontBBox [0 0 1000 1000] def\n"
@@ -1069,11 +1064,11 @@ TEST_F(PrintCompare, APostScriptFontThatDrawsItsCharactersPrintsThem) {
                          "  0 0 800 800 rectfill } def\n"
                          "end\n"
                          "/Squares Squares definefont 100 scalefont setfont\n"
-                         "0 0 1 setrgbcolor 100 600 moveto (ab) show showpage\n";
+                         "0 0 1 setrgbcolor 30 700 moveto (ab) show showpage\n";
     ExpectColours(ps,
-                  {{"shape", 140, 640, 0x0000FF},
-                   {"between", 190, 640, 0xFFFFFF},
-                   {"own colour", 240, 640, 0xFF0000}},
+                  {{"shape", 70, 740, 0x0000FF},
+                   {"between", 120, 740, 0xFFFFFF},
+                   {"own colour", 170, 740, 0xFF0000}},
                   {kVector});
 }
 
