@@ -27,10 +27,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -131,6 +133,16 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
     return !o->output.empty();
 }
 
+// The terminal's settings while a password is typed unseen: put back when the program is
+// interrupted meanwhile, which then ends as it would have.
+termios terminalShown;
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+void showTyping(int signal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalShown);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 // The first line of a password file, or of the standard input (-), without its line end. Typed
 // at a terminal, it is asked for and not shown.
 bool ReadPassword(const std::string& file, const std::string& document, std::string* password,
@@ -140,19 +152,24 @@ bool ReadPassword(const std::string& file, const std::string& document, std::str
         if (!HostReadFile(file, 64 << 10, &text, error, "password file"))
             return false;
     } else {
-        termios shown{};
-        const bool terminal = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &shown) == 0;
+        const bool terminal =
+            isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &terminalShown) == 0;
+        void (*before[std::size(kInterruptions)])(int) = {};
         if (terminal) {
-            termios hidden = shown;
+            termios hidden = terminalShown;
             hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             std::fprintf(stderr, "password for %s: ", document.c_str());
             std::fflush(stderr);
+            for (size_t i = 0; i < std::size(kInterruptions); ++i)
+                before[i] = std::signal(kInterruptions[i], showTyping);
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
         }
         for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';)
             text.push_back(static_cast<char>(c));
         if (terminal) {
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &shown);
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalShown);
+            for (size_t i = 0; i < std::size(kInterruptions); ++i)
+                std::signal(kInterruptions[i], before[i]);
             std::fprintf(stderr, "\n");
         }
     }
