@@ -10,8 +10,10 @@
 // as a metafile, the driver starts the page itself). --escape N=DATA sends an escape to the
 // device context (pass-through data, 19, into the first page, the others before it) and prints
 // its answer; --reset-at PAGE resets the device context before that page, as an application's
-// reset does, and the driver carries the job over. A job that fails is abandoned and OUT is
-// not written; so is one whose bytes OUT cannot take.
+// reset does, and the driver carries the job over. --password-file FILE (or --password) opens
+// a document protected by a password. A job that fails is abandoned and OUT is not written; so
+// is one whose bytes OUT cannot take. What the pages could not draw is named, and such a job is
+// not said to be printed whole.
 #include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/print/document_input.h"
@@ -20,12 +22,18 @@
 #include "qorv/engine.h"
 #include "qorv/machine.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -40,6 +48,11 @@ struct Options {
     long blank = -1;
     long resetAt = 0; // the page before which the device context is reset; 0 none
     bool fit = false; // pages larger than the printable area shrunk into it
+    // The password of a document protected by one: given, or the first line of a file (- the
+    // standard input).
+    bool password = false;
+    std::string passwordText;
+    std::string passwordFile;
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::pair<int, std::string>> escapes; // number, data text
 };
@@ -92,6 +105,13 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
             o->escapes.emplace_back(static_cast<int>(number), data);
         } else if (a == "--fit") {
             o->fit = true;
+        } else if (a == "--password" && i + 1 < args.size() && !o->password) {
+            o->password = true;
+            o->passwordText = args[++i];
+        } else if (a == "--password-file" && i + 1 < args.size() && !args[i + 1].empty() &&
+                   !o->password) {
+            o->password = true;
+            o->passwordFile = args[++i];
         } else if (a == "--set" && i + 1 < args.size()) {
             const std::string& pair = args[++i];
             size_t eq = pair.find('=');
@@ -106,11 +126,58 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
             return false;
         }
     }
-    if (o->printer.empty() || (o->blank > 0) == !o->input.empty())
+    if (o->printer.empty() || (o->blank > 0) == !o->input.empty() || (o->blank > 0 && o->password))
         return false;
     if (o->output.empty() && !o->input.empty())
         o->output = o->input + ".qorv";
     return !o->output.empty();
+}
+
+// The terminal's settings while a password is typed unseen: put back when the program is
+// interrupted meanwhile, which then ends as it would have.
+termios terminalShown;
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+void showTyping(int signal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalShown);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// The first line of a password file, or of the standard input (-), without its line end. Typed
+// at a terminal, it is asked for and not shown.
+bool ReadPassword(const std::string& file, const std::string& document, std::string* password,
+                  std::string* error) {
+    std::string text;
+    if (file != "-") {
+        if (!HostReadFile(file, 64 << 10, &text, error, "password file"))
+            return false;
+    } else {
+        const bool terminal =
+            isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &terminalShown) == 0;
+        void (*before[std::size(kInterruptions)])(int) = {};
+        if (terminal) {
+            termios hidden = terminalShown;
+            hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            std::fprintf(stderr, "password for %s: ", document.c_str());
+            std::fflush(stderr);
+            for (size_t i = 0; i < std::size(kInterruptions); ++i)
+                before[i] = std::signal(kInterruptions[i], showTyping);
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        }
+        for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';)
+            text.push_back(static_cast<char>(c));
+        if (terminal) {
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalShown);
+            for (size_t i = 0; i < std::size(kInterruptions); ++i)
+                std::signal(kInterruptions[i], before[i]);
+            std::fprintf(stderr, "\n");
+        }
+    }
+    text = text.substr(0, text.find('\n'));
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    *password = text;
+    return true;
 }
 
 // The copy of the settings INI a job reads (see QorvHostCoreJobDevmode), removed with the job.
@@ -225,12 +292,21 @@ int run(HostContext& ctx) {
         std::fprintf(stderr,
                      "usage: qorvhost print PRINTER INPUT [-o OUT] [--set KEY=VALUE...]\n"
                      "                      [--escape N[=DATA]...] [--reset-at PAGE] [--fit]\n"
+                     "                      [--password-file FILE | --password PASSWORD]\n"
                      "       qorvhost print PRINTER --blank N -o OUT (N from 1 to %ld)\n",
                      kMaxBlankPages);
         return 2;
     }
     std::string refused;
     if (!HostJobOutputAllowed(o.output, o.input, &refused)) {
+        std::fprintf(stderr, "qorvhost print: %s; nothing was printed\n", refused.c_str());
+        return 1;
+    }
+    DocPassword password;
+    password.given = o.password;
+    password.text = o.passwordText;
+    if (!o.passwordFile.empty() &&
+        !ReadPassword(o.passwordFile, o.input, &password.text, &refused)) {
         std::fprintf(stderr, "qorvhost print: %s; nothing was printed\n", refused.c_str());
         return 1;
     }
@@ -251,6 +327,7 @@ int run(HostContext& ctx) {
     long pages = 0;
     DlStats stats;
     DlFonts fonts;
+    std::set<std::string> leftOut; // what the document's pages left out
     bool ok = true;
     if (!jobIni.path.empty()) {
         std::vector<uint8_t> in(EscapeInput(121, qorv::MachineUtf8(jobIni.path)));
@@ -301,6 +378,11 @@ int run(HostContext& ctx) {
         auto onPage = [&](const DlPage& page) {
             if (page.repaired && pages == 0)
                 std::printf("the document is damaged: printing what could be read of it\n");
+            // What the document's reader could not draw, each kind at the first page it
+            // leaves out.
+            for (const std::string& what : page.leftOut)
+                if (leftOut.insert(what).second)
+                    std::printf("page %ld: %s are left out\n", pages + 1, what.c_str());
             const std::string size = Millimetres(page.size, placement.dpi);
             if (page.scale < 1)
                 std::printf("page %ld (%s) is %sshrunk to %.0f%% to fit the printable area (%s)\n",
@@ -319,9 +401,12 @@ int run(HostContext& ctx) {
                             Millimetres(gdi.szlPhysSize, placement.dpi).c_str());
             return printPage(&page);
         };
-        if (!DocForEachPage(o.input, placement, onPage, &why) && ok) {
+        if (!DocForEachPage(o.input, placement, onPage, &why, &password) && ok) {
             ok = false;
             error = why;
+            if (password.refused && !password.given)
+                error += ": give it with --password-file FILE (- reads it from the standard "
+                         "input) or --password PASSWORD";
         }
     }
     // A reset asked before a page the document does not have never happened: no success.
@@ -370,8 +455,12 @@ int run(HostContext& ctx) {
     }
     if (!qorv::EngineRemoveJob(printer, jobId))
         std::fprintf(stderr, "qorvhost print: job %u cannot be removed from the queue\n", jobId);
-    std::printf("printed %ld page%s on %s (job %u): %llu bytes to %s\n", pages,
-                pages == 1 ? "" : "s", o.printer.c_str(), jobId,
+    // Pages that lost something are not said to be printed.
+    std::printf(leftOut.empty() && stats.lost == 0 ? "printed %ld page%s on %s (job %u): %llu "
+                                                     "bytes to %s\n"
+                                                   : "%ld page%s printed with parts left out on "
+                                                     "%s (job %u): %llu bytes to %s\n",
+                pages, pages == 1 ? "" : "s", o.printer.c_str(), jobId,
                 static_cast<unsigned long long>(size), o.output.c_str());
     if (stats.fallbacks || stats.lost)
         std::printf("%zu drawing%s by the engine's fall-backs, %zu lost\n", stats.fallbacks,
@@ -382,7 +471,7 @@ int run(HostContext& ctx) {
 const HostCommandRegistrar reg{
     {"print",
      "PRINTER INPUT [-o OUT] [--set KEY=VALUE...] [--escape N[=DATA]...] [--reset-at PAGE] "
-     "[--fit] | "
+     "[--fit] [--password-file FILE | --password PASSWORD] | "
      "PRINTER --blank N -o OUT",
      "print a document (PDF, image, PostScript) or N empty pages and write the job's bytes", &run}};
 

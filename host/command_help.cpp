@@ -93,7 +93,13 @@ const Help kHelp[] = {
               "  --fit               shrink a page larger than the printable area into it\n"
               "                      (its proportions kept, centred); without it a page\n"
               "                      larger than the paper is turned where that makes it\n"
-              "                      fit, and else cut at the paper's edges\n"},
+              "                      fit, and else cut at the paper's edges\n"
+              "  --password-file FILE\n"
+              "                      open a document protected by a password with the\n"
+              "                      first line of FILE; - reads it from the standard\n"
+              "                      input (typed unseen at a terminal)\n"
+              "  --password PASSWORD the same, given here, where other users of the\n"
+              "                      computer can see it in the list of processes\n"},
     {"printers", "  (no arguments)\n"},
     {"properties", "  PRINTER            the printer whose sheet opens\n"
                    "  --device           the device sheet (printer properties)\n"

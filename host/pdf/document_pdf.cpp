@@ -1,6 +1,7 @@
 // The document front-end: MuPDF's device interface turns each page into the display list's
-// paths, clips and images (text as glyph outlines; shadings, rotated images and image masks
-// drawn by MuPDF into a small image with its coverage as a clip). Transparency (objects drawn
+// paths, clips, images and text (text with its fonts, else as glyph outlines, a type 3 font's as
+// what its glyphs draw; shadings and rotated images drawn by MuPDF into a small image with its
+// coverage as a clip, an image mask a fill clipped to its coverage). Transparency (objects drawn
 // with an alpha, groups with an alpha or a blend mode, soft masks) is flattened: the areas it
 // covers become pictures of the page drawn by MuPDF. A module of its own, loaded by the host at
 // its first document.
@@ -81,8 +82,18 @@ fz_path* outlineOf(fz_context* ctx, fz_font* font, int gid, fz_matrix m) {
     return glyph;
 }
 
-// The glyph outlines of a span of text.
-void appendSpan(fz_context* ctx, const fz_text_span* span, fz_matrix ctm, DlPath* out) {
+// What is left out where a glyph's outline cannot be read from its font.
+constexpr char kNoOutline[] = "glyphs whose outlines cannot be read from their font";
+
+// Whether the font's glyphs are procedures of the document that draw them (a type 3 font):
+// they have no outlines, each is run instead.
+bool drawnGlyphs(fz_context* ctx, fz_font* font) {
+    return fz_font_t3_procs(ctx, font) != nullptr;
+}
+
+// The glyph outlines of a span of text; a glyph without one is left out and named on `page`.
+void appendSpan(fz_context* ctx, const fz_text_span* span, fz_matrix ctm, DlPath* out,
+                DlPage* page) {
     for (int i = 0; i < span->len; ++i) {
         const fz_text_item& item = span->items[i];
         if (item.gid < 0)
@@ -93,14 +104,17 @@ void appendSpan(fz_context* ctx, const fz_text_span* span, fz_matrix ctm, DlPath
         if (fz_path* glyph = outlineOf(ctx, span->font, item.gid, fz_concat(trm, ctm))) {
             appendPath(ctx, glyph, fz_identity, out);
             fz_drop_path(ctx, glyph);
+        } else {
+            page->LeaveOut(kNoOutline);
         }
     }
 }
 
-// The glyph outlines of a text object.
-void appendText(fz_context* ctx, const fz_text* text, fz_matrix ctm, DlPath* out) {
+// The glyph outlines of a text object's spans, those of drawn glyphs left to their caller.
+void appendText(fz_context* ctx, const fz_text* text, fz_matrix ctm, DlPath* out, DlPage* page) {
     for (fz_text_span* span = text->head; span; span = span->next)
-        appendSpan(ctx, span, ctm, out);
+        if (!drawnGlyphs(ctx, span->font))
+            appendSpan(ctx, span, ctm, out, page);
 }
 
 uint32_t rgbOf(fz_context* ctx, fz_colorspace* cs, const float* colour, fz_color_params params) {
@@ -323,7 +337,7 @@ bool builtinData(fz_context* ctx, const unsigned char* data) {
 
 // The font of a span as the print system would hand it to the driver: its file's bytes, its
 // name without a subset prefix, and whether the document embeds it (MuPDF loads a substitute
-// for a font the document only names). Null for a font without data (type 3).
+// for a font the document only names). Null for a font without a file.
 std::shared_ptr<const DlFont> fontOf(fz_context* ctx, PageDevice* d, fz_font* font) {
     auto it = d->fonts->byFont.find(font);
     if (it != d->fonts->byFont.end())
@@ -356,18 +370,213 @@ std::shared_ptr<const DlFont> fontOf(fz_context* ctx, PageDevice* d, fz_font* fo
     return out;
 }
 
+// A glyph of a type 3 font that is a shape (it says so, or does not say it has colours of its
+// own) shows what it draws in the colour the text is drawn in. This device passes what such a
+// glyph draws on to the page in that colour; an image or a shading in it covers its whole area,
+// as in a shape only coverage counts.
+struct ShapeDevice {
+    fz_device super;
+    fz_device* page;
+    fz_colorspace* cs;
+    float colour[FZ_MAX_COLORS];
+    fz_color_params params;
+};
+
+ShapeDevice* shapeDev(fz_device* d) {
+    return reinterpret_cast<ShapeDevice*>(d);
+}
+
+void shapeFillPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, fz_matrix ctm,
+                   fz_colorspace*, const float*, float alpha, fz_color_params) {
+    ShapeDevice* s = shapeDev(d);
+    fz_fill_path(ctx, s->page, path, evenOdd, ctm, s->cs, s->colour, alpha, s->params);
+}
+void shapeStrokePath(fz_context* ctx, fz_device* d, const fz_path* path,
+                     const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace*, const float*,
+                     float alpha, fz_color_params) {
+    ShapeDevice* s = shapeDev(d);
+    fz_stroke_path(ctx, s->page, path, stroke, ctm, s->cs, s->colour, alpha, s->params);
+}
+void shapeFillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
+                   fz_colorspace*, const float*, float alpha, fz_color_params) {
+    ShapeDevice* s = shapeDev(d);
+    fz_fill_text(ctx, s->page, text, ctm, s->cs, s->colour, alpha, s->params);
+}
+void shapeStrokeText(fz_context* ctx, fz_device* d, const fz_text* text,
+                     const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace*, const float*,
+                     float alpha, fz_color_params) {
+    ShapeDevice* s = shapeDev(d);
+    fz_stroke_text(ctx, s->page, text, stroke, ctm, s->cs, s->colour, alpha, s->params);
+}
+void shapeFillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                        fz_colorspace*, const float*, float alpha, fz_color_params) {
+    ShapeDevice* s = shapeDev(d);
+    fz_fill_image_mask(ctx, s->page, image, ctm, s->cs, s->colour, alpha, s->params);
+}
+// Fills `area` (under `ctm`) in the shape's colour.
+void shapeFillArea(fz_context* ctx, ShapeDevice* s, fz_rect area, fz_matrix ctm, float alpha) {
+    if (fz_is_empty_rect(area))
+        return;
+    fz_path* path = fz_new_path(ctx);
+    fz_try(ctx) {
+        fz_rectto(ctx, path, area.x0, area.y0, area.x1, area.y1);
+        fz_fill_path(ctx, s->page, path, 0, ctm, s->cs, s->colour, alpha, s->params);
+    }
+    fz_always(ctx) {
+        fz_drop_path(ctx, path);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+void shapeFillImage(fz_context* ctx, fz_device* d, fz_image*, fz_matrix ctm, float alpha,
+                    fz_color_params) {
+    shapeFillArea(ctx, shapeDev(d), fz_unit_rect, ctm, alpha);
+}
+void shapeFillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
+                    fz_color_params) {
+    ShapeDevice* s = shapeDev(d);
+    // An extended shading reaches as far as the clip lets it.
+    shapeFillArea(ctx, s,
+                  fz_intersect_rect(fz_bound_shade(ctx, shade, ctm), dev(s->page)->Scissor()),
+                  fz_identity, alpha);
+}
+
+// What a shape's glyph does besides drawing (clips, groups, masks, tilings) goes to the page as
+// it is.
+void shapeClipPath(fz_context* ctx, fz_device* d, const fz_path* path, int evenOdd, fz_matrix ctm,
+                   fz_rect scissor) {
+    fz_clip_path(ctx, shapeDev(d)->page, path, evenOdd, ctm, scissor);
+}
+void shapeClipStrokePath(fz_context* ctx, fz_device* d, const fz_path* path,
+                         const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_stroke_path(ctx, shapeDev(d)->page, path, stroke, ctm, scissor);
+}
+void shapeClipText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
+                   fz_rect scissor) {
+    fz_clip_text(ctx, shapeDev(d)->page, text, ctm, scissor);
+}
+void shapeClipStrokeText(fz_context* ctx, fz_device* d, const fz_text* text,
+                         const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+    fz_clip_stroke_text(ctx, shapeDev(d)->page, text, stroke, ctm, scissor);
+}
+void shapeClipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                        fz_rect scissor) {
+    fz_clip_image_mask(ctx, shapeDev(d)->page, image, ctm, scissor);
+}
+void shapePopClip(fz_context* ctx, fz_device* d) {
+    fz_pop_clip(ctx, shapeDev(d)->page);
+}
+void shapeBeginMask(fz_context* ctx, fz_device* d, fz_rect area, int luminosity, fz_colorspace* cs,
+                    const float* backdrop, fz_color_params params) {
+    fz_begin_mask(ctx, shapeDev(d)->page, area, luminosity, cs, backdrop, params);
+}
+void shapeEndMask(fz_context* ctx, fz_device* d) {
+    fz_end_mask(ctx, shapeDev(d)->page);
+}
+void shapeBeginGroup(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
+                     int knockout, int blendmode, float alpha) {
+    fz_begin_group(ctx, shapeDev(d)->page, area, cs, isolated, knockout, blendmode, alpha);
+}
+void shapeEndGroup(fz_context* ctx, fz_device* d) {
+    fz_end_group(ctx, shapeDev(d)->page);
+}
+int shapeBeginTile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep,
+                   float ystep, fz_matrix ctm, int id) {
+    return fz_begin_tile_id(ctx, shapeDev(d)->page, area, view, xstep, ystep, ctm, id);
+}
+void shapeEndTile(fz_context* ctx, fz_device* d) {
+    fz_end_tile(ctx, shapeDev(d)->page);
+}
+
+// A device that draws on the page `d` in the colour given.
+ShapeDevice* newShapeDevice(fz_context* ctx, fz_device* d, fz_colorspace* cs, const float* colour,
+                            fz_color_params params) {
+    ShapeDevice* s = fz_new_derived_device(ctx, ShapeDevice);
+    s->page = d;
+    s->cs = cs;
+    if (cs && colour)
+        std::copy_n(colour, std::min<int>(fz_colorspace_n(ctx, cs), FZ_MAX_COLORS), s->colour);
+    s->params = params;
+    fz_device& f = s->super;
+    f.fill_path = shapeFillPath;
+    f.stroke_path = shapeStrokePath;
+    f.clip_path = shapeClipPath;
+    f.clip_stroke_path = shapeClipStrokePath;
+    f.fill_text = shapeFillText;
+    f.stroke_text = shapeStrokeText;
+    f.clip_text = shapeClipText;
+    f.clip_stroke_text = shapeClipStrokeText;
+    f.pop_clip = shapePopClip;
+    f.fill_image = shapeFillImage;
+    f.fill_image_mask = shapeFillImageMask;
+    f.clip_image_mask = shapeClipImageMask;
+    f.fill_shade = shapeFillShade;
+    f.begin_mask = shapeBeginMask;
+    f.end_mask = shapeEndMask;
+    f.begin_group = shapeBeginGroup;
+    f.end_group = shapeEndGroup;
+    f.begin_tile = shapeBeginTile;
+    f.end_tile = shapeEndTile;
+    return s;
+}
+
+// What is left out where a glyph of a type 3 font cannot be drawn.
+constexpr char kGlyphNotDrawn[] = "glyphs of type 3 fonts that cannot be drawn";
+
+// Runs each glyph of a span of a type 3 font onto the page, as its procedure draws it: a glyph
+// with colours of its own in them, a shape in the colour given.
+void runGlyphs(fz_context* ctx, fz_device* d, const fz_text_span* span, fz_matrix ctm,
+               fz_colorspace* cs, const float* colour, fz_color_params params) {
+    fz_font* font = span->font;
+    ShapeDevice* shape = nullptr;
+    fz_var(shape);
+    fz_try(ctx) {
+        for (int i = 0; i < span->len; ++i) {
+            const fz_text_item& g = span->items[i];
+            if (g.gid < 0 || g.gid > 255)
+                continue;
+            fz_matrix trm = span->trm;
+            trm.e = g.x;
+            trm.f = g.y;
+            trm = fz_concat(trm, ctm);
+            const unsigned flags = font->t3flags[g.gid];
+            if ((flags & FZ_DEVFLAG_COLOR) && !(flags & FZ_DEVFLAG_MASK)) {
+                fz_run_t3_glyph(ctx, font, g.gid, trm, d);
+                continue;
+            }
+            if (!shape)
+                shape = newShapeDevice(ctx, d, cs, colour, params);
+            fz_run_t3_glyph(ctx, font, g.gid, trm, &shape->super);
+        }
+        if (shape)
+            fz_close_device(ctx, &shape->super);
+    }
+    fz_always(ctx) {
+        if (shape)
+            fz_drop_device(ctx, &shape->super);
+    }
+    fz_catch(ctx) {
+        dev(d)->page->LeaveOut(kGlyphNotDrawn);
+    }
+}
+
 void fillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
               const float* colour, float alpha, fz_color_params params) {
-    if (!dev(d)->Opaque(alpha, [&] { return fz_bound_text(ctx, text, nullptr, ctm); }))
+    PageDevice* pd = dev(d);
+    if (!pd->Opaque(alpha, [&] { return fz_bound_text(ctx, text, nullptr, ctm); }))
         return;
     uint32_t rgb = rgbOf(ctx, cs, colour, params);
     for (fz_text_span* span = text->head; span; span = span->next) {
-        std::shared_ptr<const DlFont> font =
-            span->wmode ? nullptr : fontOf(ctx, dev(d), span->font);
+        if (drawnGlyphs(ctx, span->font)) {
+            runGlyphs(ctx, d, span, ctm, cs, colour, params);
+            continue;
+        }
+        std::shared_ptr<const DlFont> font = span->wmode ? nullptr : fontOf(ctx, pd, span->font);
         if (!font) {
             // Glyphs without a font file to hand over: their outlines.
             addItem(ctx, d, nullptr, false, ctm, cs, colour, params,
-                    [&](DlPath* out) { appendSpan(ctx, span, ctm, out); });
+                    [&](DlPath* out) { appendSpan(ctx, span, ctm, out, pd->page); });
             continue;
         }
         DlItem item;
@@ -396,33 +605,63 @@ void fillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
                  p.y});
         }
         if (!item.glyphs.empty())
-            dev(d)->Add(std::move(item));
+            pd->Add(std::move(item));
     }
 }
 
+// Outlined text; glyphs of a type 3 font show as they are drawn, in the stroke's colour, as
+// MuPDF shows them.
 void strokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
                 fz_matrix ctm, fz_colorspace* cs, const float* colour, float alpha,
                 fz_color_params params) {
-    if (!dev(d)->Opaque(alpha, [&] { return fz_bound_text(ctx, text, stroke, ctm); }))
+    PageDevice* pd = dev(d);
+    if (!pd->Opaque(alpha, [&] { return fz_bound_text(ctx, text, stroke, ctm); }))
         return;
+    for (fz_text_span* span = text->head; span; span = span->next)
+        if (drawnGlyphs(ctx, span->font))
+            runGlyphs(ctx, d, span, ctm, cs, colour, params);
     addItem(ctx, d, stroke, false, ctm, cs, colour, params,
-            [&](DlPath* out) { appendText(ctx, text, ctm, out); });
+            [&](DlPath* out) { appendText(ctx, text, ctm, out, pd->page); });
+}
+
+template <class Draw>
+void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asClip);
+
+// Text as a clip. Glyphs of a type 3 font have no outline: MuPDF draws the text, and what it
+// covers is the clip.
+void clipGlyphs(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
+                fz_matrix ctm) {
+    bool drawn = false;
+    for (fz_text_span* span = text->head; span && !drawn; span = span->next)
+        drawn = drawnGlyphs(ctx, span->font);
+    PageDevice* pd = dev(d);
+    if (drawn) {
+        float black = 0;
+        raster(
+            ctx, d, fz_bound_text(ctx, text, stroke, ctm),
+            [&](fz_device* draw) {
+                fz_fill_text(ctx, draw, text, ctm, fz_device_gray(ctx), &black, 1,
+                             fz_default_color_params);
+            },
+            true);
+        return;
+    }
+    DlPath p;
+    appendText(ctx, text, ctm, &p, pd->page);
+    DlStroke s;
+    if (stroke)
+        s = strokeOf(stroke, ctm);
+    pd->PushClip(DlRasterRegion(p, false, stroke ? &s : nullptr, pd->area),
+                 fz_bound_text(ctx, text, stroke, ctm));
 }
 
 void clipText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect) {
-    DlPath p;
-    appendText(ctx, text, ctm, &p);
-    dev(d)->PushClip(DlRasterRegion(p, false, nullptr, dev(d)->area),
-                     fz_bound_text(ctx, text, nullptr, ctm));
+    clipGlyphs(ctx, d, text, nullptr, ctm);
 }
 
 void clipStrokeText(fz_context* ctx, fz_device* d, const fz_text* text,
                     const fz_stroke_state* stroke, fz_matrix ctm, fz_rect) {
-    DlPath p;
-    appendText(ctx, text, ctm, &p);
-    DlStroke s = strokeOf(stroke, ctm);
-    dev(d)->PushClip(DlRasterRegion(p, false, &s, dev(d)->area),
-                     fz_bound_text(ctx, text, stroke, ctm));
+    clipGlyphs(ctx, d, text, stroke, ctm);
 }
 
 void popClip(fz_context*, fz_device* d) {
@@ -530,6 +769,7 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
         pix = nullptr;
     }
     if (!pix) {
+        pd->page->LeaveOut("images, masks and tilings that cannot be drawn");
         if (asClip)
             pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
         return;
@@ -1052,16 +1292,24 @@ void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fl
         [&](fz_device* draw) { fz_fill_image(ctx, draw, image, ctm, alpha, params); }, false);
 }
 
+void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect);
+
+// An image mask paints one colour where it is set: its placement filled in the colour, clipped
+// to what the mask covers (a bitmap glyph is a fill and its clip, not an image of its box).
 void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
                    const float* colour, float alpha, fz_color_params params) {
     if (!dev(d)->Opaque(alpha, [&] { return fz_transform_rect(fz_unit_rect, ctm); }))
         return;
-    raster(
-        ctx, d, fz_transform_rect(fz_unit_rect, ctm),
-        [&](fz_device* draw) {
-            fz_fill_image_mask(ctx, draw, image, ctm, cs, colour, alpha, params);
-        },
-        false);
+    clipImageMask(ctx, d, image, ctm, fz_infinite_rect);
+    addItem(ctx, d, nullptr, false, ctm, cs, colour, params, [&](DlPath* out) {
+        auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
+        const fz_point corners[] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+        out->MoveTo(corners[0].x, corners[0].y);
+        for (int i = 1; i < 4; ++i)
+            out->LineTo(corners[i].x, corners[i].y);
+        out->Close();
+    });
+    popClip(ctx, d);
 }
 
 void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect) {
@@ -1104,8 +1352,10 @@ void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, fl
     if (!whenDrawn)
         item.bgr.assign(rowBytes * static_cast<size_t>(h), 0);
     if (!whole && !ShadeRows(ctx, shade, ctm, params, box)
-                       .Read(whenDrawn ? nullptr : item.bgr.data(), h, rows.data()))
-        return; // a shading that cannot be drawn leaves nothing
+                       .Read(whenDrawn ? nullptr : item.bgr.data(), h, rows.data())) {
+        pd->page->LeaveOut("shadings that cannot be drawn");
+        return;
+    }
     if (whenDrawn) {
         std::shared_ptr<fz_shade> kept(fz_keep_shade(ctx, shade),
                                        [ctx](fz_shade* s) { fz_drop_shade(ctx, s); });
@@ -1547,32 +1797,60 @@ fz_stream* openFile(fz_context* ctx, const char* path) {
 }
 
 // Opens the document and counts its pages; a document without a page that can be read is
-// refused. *repaired tells whether MuPDF had to rebuild a damaged file to read it.
-fz_document* openDocument(fz_context* ctx, const char* path, int* count, bool* repaired,
-                          std::string* error) {
+// refused, and so is one protected by a password that `password` does not give. *repaired
+// tells whether MuPDF had to rebuild a damaged file to read it. What MuPDF says while it opens
+// the document is not shown: the refusal or the word that the document was repaired says it.
+fz_document* openDocument(fz_context* ctx, const char* path, DocPassword* password, int* count,
+                          bool* repaired, std::string* error) {
+    void* errorUser = nullptr;
+    void* warningUser = nullptr;
+    fz_error_cb* onError = fz_error_callback(ctx, &errorUser);
+    fz_warning_cb* onWarning = fz_warning_callback(ctx, &warningUser);
+    auto quiet = [](void*, const char*) {};
+    fz_set_error_callback(ctx, quiet, nullptr);
+    fz_set_warning_callback(ctx, quiet, nullptr);
     fz_document* volatile doc = nullptr;
     fz_stream* volatile file = nullptr;
+    const char* volatile refused = nullptr;
     fz_try(ctx) {
         fz_register_document_handler(ctx, &pdf_document_handler);
         fz_register_document_handler(ctx, &img_document_handler);
         // The reader is chosen by the file's name, as MuPDF chooses it opening the file itself.
         file = openFile(ctx, path);
         doc = fz_open_document_with_stream(ctx, path, file);
-        *count = fz_count_pages(ctx, doc);
         pdf_document* pdf = pdf_specifics(ctx, doc);
         *repaired = pdf && pdf_was_repaired(ctx, pdf);
-        if (*count <= 0)
-            fz_throw(ctx, FZ_ERROR_GENERIC,
-                     *repaired ? "it is damaged and no page of it can be read" : "it has no pages");
+        // A document that only its owner's password restricts opens without one, and prints.
+        if (fz_needs_password(ctx, doc) &&
+            !(password->given && fz_authenticate_password(ctx, doc, password->text.c_str()))) {
+            password->refused = true;
+            refused = password->given ? "the password given does not open the document"
+                                      : "the document is protected by a password";
+        } else {
+            *count = fz_count_pages(ctx, doc);
+            if (*count <= 0)
+                refused = *repaired ? "cannot read the document: it is damaged and no page of it "
+                                      "can be read"
+                                    : "cannot read the document: it has no pages";
+        }
     }
     fz_always(ctx) {
         fz_drop_stream(ctx, file); // the document keeps its own reference
     }
     fz_catch(ctx) {
+        refused = nullptr;
+        *error = std::string("cannot read the document: ") + fz_caught_message(ctx);
         fz_drop_document(ctx, doc);
         doc = nullptr;
-        *error = std::string("cannot read the document: ") + fz_caught_message(ctx);
     }
+    if (refused) {
+        *error = refused;
+        fz_drop_document(ctx, doc);
+        doc = nullptr;
+    }
+    fz_flush_warnings(ctx);
+    fz_set_error_callback(ctx, onError, errorUser);
+    fz_set_warning_callback(ctx, onWarning, warningUser);
     return doc;
 }
 
@@ -1904,7 +2182,8 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
 constexpr size_t kItemsReserved = 16384;
 
 bool forEachPage(const std::string& path, const DocPlacement& placement,
-                 const std::function<bool(const DlPage&)>& onPage, std::string* error) {
+                 const std::function<bool(const DlPage&)>& onPage, std::string* error,
+                 DocPassword* password) {
     std::string input = path;
     std::string temporary;
     if (isPostscript(path)) {
@@ -1919,7 +2198,7 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
     }
     int count = 0;
     bool repaired = false;
-    fz_document* doc = openDocument(ctx, input.c_str(), &count, &repaired, error);
+    fz_document* doc = openDocument(ctx, input.c_str(), password, &count, &repaired, error);
     bool ok = doc != nullptr;
     DocumentFonts fonts;
     // The pages share one list of items, reserved at once for many: reserved memory costs

@@ -7,6 +7,7 @@
 #include "qorv/engine.h"
 #include "win/winddi.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -127,6 +128,13 @@ struct DlPage {
     bool turned = false;   // drawn turned by a quarter to fit the paper
     double scale = 1;      // drawn shrunk by this to fit the printable area
     bool repaired = false; // the document was damaged, and this is what could be read of it
+    // What of the page the front-end could not draw and left out, each kind once ("glyphs
+    // whose outlines cannot be read").
+    std::vector<std::string> leftOut;
+    void LeaveOut(const char* what) {
+        if (std::find(leftOut.begin(), leftOut.end(), what) == leftOut.end())
+            leftOut.emplace_back(what);
+    }
     // Empties the page for the next one of a document, keeping its lists' storage: a fresh
     // list of a page's items costs a page fault for every 4 KB it grows into.
     void Clear() {
@@ -136,6 +144,7 @@ struct DlPage {
         turned = false;
         scale = 1;
         repaired = false;
+        leftOut.clear();
     }
 };
 

@@ -40,7 +40,8 @@ Reader loadReader() {
 } // namespace
 
 bool DocForEachPage(const std::string& path, const DocPlacement& placement,
-                    const std::function<bool(const DlPage&)>& onPage, std::string* error) {
+                    const std::function<bool(const DlPage&)>& onPage, std::string* error,
+                    DocPassword* password) {
     if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".txt") == 0)
         return TextFilePages(path, placement, onPage, error);
     static const Reader reader = loadReader();
@@ -48,5 +49,6 @@ bool DocForEachPage(const std::string& path, const DocPlacement& placement,
         *error = "the document reader cannot be loaded: " + reader.error;
         return false;
     }
-    return reader.loop(path, placement, onPage, error);
+    DocPassword none;
+    return reader.loop(path, placement, onPage, error, password ? password : &none);
 }

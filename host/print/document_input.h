@@ -54,14 +54,26 @@ inline DocPageFit DocPlacePage(const DocPlacement& placement, double width, doub
     return fit;
 }
 
+// The password a document protected by one is opened with. After the document is read,
+// `refused` tells that it could not be opened for want of its password: none was given, or the
+// one given is not the document's.
+struct DocPassword {
+    bool given = false;
+    std::string text; // UTF-8
+    bool refused = false;
+};
+
 using DocPageLoop = bool (*)(const std::string& path, const DocPlacement& placement,
-                             const std::function<bool(const DlPage&)>& page, std::string* error);
+                             const std::function<bool(const DlPage&)>& page, std::string* error,
+                             DocPassword* password);
 
 // The pages of a plain text file (UTF-8), in the installed monospaced font.
 bool TextFilePages(const std::string& path, const DocPlacement& placement,
                    const std::function<bool(const DlPage&)>& page, std::string* error);
 
 // Calls `page` with each page of the document in turn, as a display list in device pixels;
-// false with the reason when the document cannot be read or `page` answers false.
+// false with the reason when the document cannot be read or `page` answers false. A document
+// protected by a password is opened with `password` (none: refused).
 bool DocForEachPage(const std::string& path, const DocPlacement& placement,
-                    const std::function<bool(const DlPage&)>& page, std::string* error);
+                    const std::function<bool(const DlPage&)>& page, std::string* error,
+                    DocPassword* password = nullptr);

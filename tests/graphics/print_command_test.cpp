@@ -2,6 +2,7 @@
 // jobs leave the queue once written, damaged and oversized documents are reported.
 #include "tests/support/host_fixture.h"
 
+#include "host/decode/job_decode.h"
 #include "host/decode/page_render.h"
 #include "win/winfile.h"
 #include "win/winini.h"
@@ -610,6 +611,128 @@ TEST_F(PrintCommand, TheResolutionAskedIsTheOneThePagesAreDrawnAt) {
         << out;
     ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' --blank 1 -o '" + job + "'", &out), 0) << out;
     expect("@PJL SET RESOLUTION = 1200 ", "9521 x 13631 dots, 1200 x 1200 dpi");
+}
+
+// A document protected by a password is refused, the password named as the reason with how to
+// give one, and nothing of MuPDF's own said; given on the command line, in a file or on the
+// standard input, it prints the page, and a wrong one is refused. A document that only its
+// owner's password restricts (printing not allowed) prints, as other readers print it; one
+// that is also damaged (cut before its cross-reference table) is repaired and refused or
+// printed alike. Each is encrypted by MuPDF's tool, in RC4 and AES of each key length it
+// writes.
+TEST_F(PrintCommand, APasswordProtectedDocumentPrintsOnlyWithItsPassword) {
+    const std::string plain = PagesPdf(root + "/plain.pdf", {{595.28, 841.89}});
+    const std::string file = root + "/password.txt";
+    std::ofstream(file) << "user secret\n";
+    const struct Case {
+        const char* name;
+        const char* encryption;
+        std::string given;
+        int exit;
+        const char* says;
+        bool damaged = false;
+    } cases[] = {
+        {"none given", "-E rc4-128 -U 'user secret' -O owner", "", 1,
+         "qorvhost print: the job was abandoned: the document is protected by a password: give "
+         "it with --password-file FILE (- reads it from the standard input) or --password "
+         "PASSWORD; nothing was written"},
+        {"in a file", "-E aes-256 -U 'user secret' -O owner", "--password-file '" + file + "'", 0,
+         "printed 1 page"},
+        {"on the standard input", "-E aes-128 -U 'user secret' -O owner",
+         "--password-file - < '" + file + "'", 0, "printed 1 page"},
+        {"on the command line", "-E rc4-40 -U 'user secret' -O owner", "--password 'user secret'",
+         0, "printed 1 page"},
+        {"wrong", "-E aes-256 -U 'user secret' -O owner", "--password 'user'", 1,
+         "qorvhost print: the job was abandoned: the password given does not open the document; "
+         "nothing was written"},
+        {"printing restricted by the owner", "-E aes-128 -O owner -P -8", "", 0, "printed 1 page"},
+        {"damaged, none given", "-E rc4-128 -U 'user secret' -O owner", "", 1,
+         "the document is protected by a password", true},
+        {"damaged, given", "-E rc4-128 -U 'user secret' -O owner", "--password 'user secret'", 0,
+         "the document is damaged: printing what could be read of it", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = root + "/locked.pdf", job = root + "/locked.qorv";
+        std::filesystem::remove(job);
+        ASSERT_EQ(std::system(("mutool clean " + std::string(c.encryption) + " '" + plain + "' '" +
+                               pdf + "'")
+                                  .c_str()),
+                  0);
+        if (c.damaged) {
+            std::ifstream in(pdf, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            std::ofstream(pdf, std::ios::binary) << bytes.substr(0, bytes.rfind("xref"));
+        }
+        std::string out;
+        EXPECT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' -o '" + job + "' " + c.given, &out),
+                  c.exit)
+            << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+        EXPECT_EQ(out.find("error"), std::string::npos) << out;
+        ASSERT_EQ(std::filesystem::exists(job), c.exit == 0);
+        if (c.exit != 0)
+            continue;
+        // The page's square, 50 points from its top-left corner and 100 points wide: at 600 dpi
+        // a point is 25/3 pixels, and the printable area starts 100 pixels into the paper.
+        std::ifstream in(job, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::string listing;
+        JobDamage damage;
+        ASSERT_TRUE(DecodeJob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                              &listing, &damage))
+            << damage.reason;
+        EXPECT_NE(listing.find(" path of lines (fill winding, closed): 316, 316 - 1150, 1150, 1 "
+                               "subpath, 3 lines"),
+                  std::string::npos)
+            << listing;
+    }
+}
+
+// What the document's reader cannot draw is named once a kind, at the first page that leaves
+// it out, and the job is not said to be printed: outlined text on two pages in a font whose
+// glyphs' outlines cannot be read (DejaVu Sans, its glyph table overwritten).
+TEST_F(PrintCommand, WhatThePagesLeaveOutIsNamedOnceAKind) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(font[at])) << 24 | uint32_t(uint8_t(font[at + 1])) << 16 |
+               uint32_t(uint8_t(font[at + 2])) << 8 | uint8_t(font[at + 3]);
+    };
+    const size_t tables = uint8_t(font[4]) << 8 | uint8_t(font[5]);
+    bool found = false;
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = 12 + 16 * i;
+        if (font.compare(record, 4, "glyf") == 0) {
+            font.replace(u32(record + 8), u32(record + 12), u32(record + 12), '\x7F');
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    const std::string broken = root + "/broken.ttf", pdf = root + "/broken.pdf";
+    std::ofstream(broken, std::ios::binary) << font;
+    std::vector<std::string> pages;
+    for (int page = 1; page <= 2; ++page) {
+        pages.push_back(root + "/page" + std::to_string(page) + ".txt");
+        std::ofstream(pages.back()) << "%%MediaBox 0 0 595 842\n%%Font F1 " << broken
+                                    << "\nBT 1 Tr /F1 40 Tf 100 700 Td (Outlined) Tj ET\n";
+    }
+    ASSERT_EQ(std::system(
+                  ("mutool create -o '" + pdf + "' '" + pages[0] + "' '" + pages[1] + "'").c_str()),
+              0);
+    std::string out;
+    const std::string job = root + "/broken.qorv";
+    ASSERT_EQ(Host("print 'ZOPRA QK7700 QORV' '" + pdf + "' -o '" + job + "'", &out), 0) << out;
+    EXPECT_EQ(Line(out, "page 1: "),
+              "page 1: glyphs whose outlines cannot be read from their font are left out");
+    EXPECT_EQ(Line(out, "page 2: "), "(none)");
+    EXPECT_EQ(Line(out, "2 pages"),
+              "2 pages printed with parts left out on ZOPRA QK7700 QORV (job 1): " +
+                  std::to_string(std::filesystem::file_size(job)) + " bytes to " + job);
+    EXPECT_EQ(out.find("printed 2 pages"), std::string::npos) << out;
 }
 
 } // namespace

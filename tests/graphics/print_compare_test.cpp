@@ -39,6 +39,70 @@ class PrintCompare : public GraphicsWorld {
         Open(DevmodeWithSettings({{Key::rdmImagePrint, 1}}));
     }
 
+    // Where an A4 page is expected to show a colour, or the paper (white).
+    struct Expected {
+        const char* what;
+        double x, y;  // points from the page's bottom-left corner
+        uint32_t rgb; // 0xRRGGBB
+    };
+    enum Mode { kVector, kColourBands, kMonoBands };
+
+    // Prints the one-page A4 document in each mode on A6 paper (the page's top-left corner, at
+    // a quarter of the cost; the rest is cut) and finds each colour where it is expected; in
+    // mono bands, ink where a colour is expected and none on the paper. The vector job's listing
+    // goes to *listing when given.
+    void ExpectColours(const std::string& pdf, const std::vector<Expected>& expected,
+                       const std::vector<Mode>& modes, std::string* listing = nullptr) {
+        for (Mode mode : modes) {
+            SCOPED_TRACE(mode == kVector        ? "vector"
+                         : mode == kColourBands ? "colour bands"
+                                                : "mono bands");
+            std::vector<std::pair<unsigned, uint64_t>> set = {{Key::dmPaperSize, 70}};
+            if (mode != kVector)
+                set.push_back({Key::rdmImagePrint, 1});
+            if (mode == kMonoBands) {
+                set.push_back({Key::dmColor, 1});
+                set.push_back({Key::rdmColorProcess, 1});
+            }
+            qorv::EngineClose(device);
+            device = nullptr;
+            Open(DevmodeWithSettings(set));
+            DlStats stats;
+            std::vector<PageImage> pages =
+                PrintAndDraw(pdf, &stats, mode == kVector ? listing : nullptr);
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(stats.lost, 0u);
+            const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+            // The page's pixel at (x, y) points.
+            auto at = [&](double x, double y) {
+                const int px = int(x * gdi.ulLogPixelsX / 72) - gdi.ptlPhysOffset.x;
+                const int py = int((842 - y) * gdi.ulLogPixelsY / 72) - gdi.ptlPhysOffset.y;
+                return pages[0].rgb.data() + (size_t(py) * pages[0].width + px) * 3;
+            };
+            for (const Expected& e : expected) {
+                SCOPED_TRACE(e.what);
+                if (mode == kMonoBands) {
+                    // The share of inked pixels within 7 of it: a colour is dithered.
+                    int inked = 0;
+                    for (int dy = -7; dy <= 7; ++dy)
+                        for (int dx = -7; dx <= 7; ++dx) {
+                            const uint8_t* o = at(e.x + dx * 72.0 / gdi.ulLogPixelsX,
+                                                  e.y + dy * 72.0 / gdi.ulLogPixelsY);
+                            inked += o[0] != 0xFF || o[1] != 0xFF || o[2] != 0xFF;
+                        }
+                    if (e.rgb == 0xFFFFFF)
+                        EXPECT_EQ(inked, 0);
+                    else
+                        EXPECT_GT(inked, 225 / 5);
+                    continue;
+                }
+                const uint8_t* o = at(e.x, e.y);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(o[k], e.rgb >> (16 - 8 * k) & 0xFF, 4) << k;
+            }
+        }
+    }
+
     // An A4 PDF of a page drawn by each function (in points).
     std::string Pdf(const char* name, const std::vector<std::function<void(cairo_t*)>>& pages) {
         std::string path = root + "/" + name + ".pdf";
@@ -614,8 +678,8 @@ TEST_F(PrintCompare, AnImageInStripsPrintsAsTheWholeImage) {
         int stride = cairo_image_surface_get_stride(img) / 4;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                px[y * stride + x] = uint32_t(y * 37 % 256) << 16 | uint32_t(x % 256) << 8 |
-                                     uint32_t(y / 256 * 60);
+                px[y * stride + x] =
+                    uint32_t(y * 37 % 256) << 16 | uint32_t(x % 256) << 8 | uint32_t(y / 256 * 60);
         cairo_surface_mark_dirty(img);
         return img;
     };
@@ -932,6 +996,80 @@ TEST_F(PrintCompare, PagesCarryingCopiesOfAFontShareIt) {
     ASSERT_EQ(fonts.size(), 2u);
     EXPECT_NE(fonts[0], nullptr);
     EXPECT_EQ(fonts[0], fonts[1]);
+}
+
+// Text in type 3 fonts, whose glyphs are drawings of the document's own, prints what each
+// glyph draws: a glyph with colours of its own (d0) in them, a shape (d1) in the text's colour
+// whatever colour it sets, a bitmap glyph (an image mask, as TeX's fonts have) only where its
+// bits are set, under a font matrix that stretches and a text matrix that turns, and as a clip.
+// Each glyph draws a 40-point square (800 units of 1/1000 at 50 points) from its origin; the
+// bitmap's left half is set. The bitmap goes as a fill clipped to its bits, not as an image of
+// its box.
+TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
+    auto stream = [](int n, const std::string& body) {
+        return std::to_string(n) + " 0 obj << /Length " + std::to_string(body.size()) +
+               " >> stream\n" + body + "\nendstream endobj\n";
+    };
+    auto font = [](int n, const char* matrix) {
+        return std::to_string(n) +
+               " 0 obj << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix " +
+               matrix +
+               " /CharProcs << /own 7 0 R /shape 8 0 R /bits 9 0 R >> /Encoding << /Differences "
+               "[97 /own /shape /bits] >> /FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] "
+               "/Resources << >> >> endobj\n";
+    };
+    const std::string objects =
+        font(5, "[0.001 0 0 0.001 0 0]") + font(6, "[0.002 0 0 0.001 0 0]") +
+        stream(7, "1000 0 d0 1 0 0 rg 0 0 800 800 re f") +
+        stream(8, "1000 0 0 0 800 800 d1 0 0 1 rg 0 0 800 800 re f") +
+        stream(9, "1000 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /IM true /W 8 /H 8 /BPC 1 "
+                  "/F /AHx ID 0F0F0F0F0F0F0F0F> EI Q");
+    const std::string content =
+        "BT 0 0.5 0 rg /F 50 Tf 20 770 Td (a) Tj 70 0 Td (b) Tj ET\n"
+        "BT 0 0 1 rg /F 50 Tf 160 770 Td (c) Tj ET\n"
+        "BT 1 0 1 rg /S 25 Tf 0 1 -1 0 150 600 Tm (b) Tj ET\n"
+        "q BT 7 Tr /F 50 Tf 20 680 Td (b) Tj ET 1 0.5 0 rg 0 650 120 100 re f Q\n";
+    std::string pdf = HandPdf(root, "type3", "/Font << /F 5 0 R /S 6 0 R >>", content, objects);
+    std::string listing;
+    // The stretched glyph is 1,600 x 800 units of 1/1000 of 25 points: 40 x 20, turned a
+    // quarter anticlockwise about (150, 600), x from 130 to 150 and y from 600 to 640.
+    ExpectColours(pdf,
+                  {{"own colours", 40, 790, 0xFF0000},
+                   {"shape", 110, 790, 0x008000},
+                   {"bitmap, set", 170, 790, 0x0000FF},
+                   {"bitmap, clear", 190, 790, 0xFFFFFF},
+                   {"turned", 140, 620, 0xFF00FF},
+                   {"where it would lie unturned", 170, 610, 0xFFFFFF},
+                   {"clip, inside", 40, 700, 0xFF8000},
+                   {"clip, outside", 90, 700, 0xFFFFFF}},
+                  {kVector, kColourBands, kMonoBands}, &listing);
+    EXPECT_EQ(listing.find(" image: "), std::string::npos) << listing;
+}
+
+// A PostScript font that draws its characters (BuildChar) prints them through the PostScript
+// front-end: a character cached as a shape in the colour shown in (blue), one with a colour of
+// its own (red), each an 80-point square 100 points apart on an A4 page.
+TEST_F(PrintCompare, APostScriptFontThatDrawsItsCharactersPrintsThem) {
+    const std::string ps = root + "/buildchar.ps";
+    std::ofstream(ps) << "%!PS\n"
+                         "<< /PageSize [595 842] >> setpagedevice\n"
+                         "/Squares 8 dict def Squares begin\n"
+                         "/FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
+                         "/FontBBox [0 0 1000 1000] def\n"
+                         "/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for\n"
+                         "Encoding 97 /shape put Encoding 98 /own put\n"
+                         "/BuildChar { exch pop 97 eq\n"
+                         "  { 1000 0 0 0 800 800 setcachedevice }\n"
+                         "  { 1000 0 setcharwidth 1 0 0 setrgbcolor } ifelse\n"
+                         "  0 0 800 800 rectfill } def\n"
+                         "end\n"
+                         "/Squares Squares definefont 100 scalefont setfont\n"
+                         "0 0 1 setrgbcolor 30 700 moveto (ab) show showpage\n";
+    ExpectColours(ps,
+                  {{"shape", 70, 740, 0x0000FF},
+                   {"between", 120, 740, 0xFFFFFF},
+                   {"own colour", 170, 740, 0xFF0000}},
+                  {kVector});
 }
 
 // A path filled and stroked (PDF's B and B*) goes to the driver as one call, which writes one
