@@ -98,8 +98,8 @@ const Help kHelp[] = {
               "                      open a document protected by a password with the\n"
               "                      first line of FILE; - reads it from the standard\n"
               "                      input (typed unseen at a terminal)\n"
-              "  --password PASSWORD the same, given here, where other users of the\n"
-              "                      computer can see it in the list of processes\n"},
+              "  --password PASSWORD the same, given here (blotted out of the list of\n"
+              "                      processes once read)\n"},
     {"printers", "  (no arguments)\n"},
     {"properties", "  PRINTER            the printer whose sheet opens\n"
                    "  --device           the device sheet (printer properties)\n"

@@ -140,6 +140,11 @@ int main(int argc, char** argv) {
                 return 0;
             }
         ctx.args.assign(argv + i, argv + argc);
+        // A password given on the command line is blotted out of the process's own arguments
+        // once copied, so the process list shows it no longer.
+        for (int a = i; a + 1 < argc; ++a)
+            if (std::strcmp(argv[a], "--password") == 0)
+                std::memset(argv[a + 1], 'x', std::strlen(argv[a + 1]));
         return c->run(ctx);
     }
     if (!HostCore(nullptr))

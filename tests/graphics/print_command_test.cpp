@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -690,6 +693,34 @@ TEST_F(PrintCommand, APasswordProtectedDocumentPrintsOnlyWithItsPassword) {
                   std::string::npos)
             << listing;
     }
+}
+
+// A password given on the command line is not left in the process list for other users to
+// read: while the print waits for its document (a named pipe that nobody writes), the
+// process's arguments show the option but not the password.
+TEST_F(PrintCommand, APasswordOnTheCommandLineLeavesTheProcessList) {
+    const std::string pipe = root + "/waiting.pdf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl((TestBinDir() + "/qorvhost").c_str(), "qorvhost", "--root", root.c_str(), "print",
+                "ZOPRA QK7700 QORV", pipe.c_str(), "--password", "user secret", "-o",
+                (root + "/out.qorv").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto read = [&](const std::string& name) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Blocked opening the pipe: past reading its arguments.
+    for (int i = 0; i < 1000 && read("wchan") != "wait_for_partner"; ++i)
+        ::usleep(10000);
+    const std::string shown = read("cmdline");
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_NE(shown.find("--password"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("secret"), std::string::npos) << shown;
 }
 
 // What the document's reader cannot draw is named once a kind, at the first page that leaves
