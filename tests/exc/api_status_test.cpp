@@ -145,8 +145,9 @@ TEST_F(ApiStatus, AVerifyWritesNoSetting) {
                                row->maxVersion,      nullptr, {}};
             const int32_t answer = row->verifyHandler(call);
             EXPECT_EQ(Settings(h), before);
-            if (id == 7 && record == &got)
+            if (id == 7 && record == &got) {
                 EXPECT_EQ(answer, -1);
+            }
         }
         ++verified;
     }

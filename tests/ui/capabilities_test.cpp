@@ -126,8 +126,9 @@ TEST_F(CapabilitiesTest, SavedSizesGoByTheNamesTheUserGave) {
     } saved[] = {
         {u"FreeSize0us", u"Zero"}, {u"FreeSize1us", nullptr}, {u"FreeSize2us", u"Caf\u00E9 menu"}};
     for (const auto& n : saved) {
-        if (n.name)
+        if (n.name) {
             ASSERT_TRUE(WritePrivateProfileStringW(n.section, u"wdmFreeSizeName", n.name, ini));
+        }
         ASSERT_TRUE(WritePrivateProfileStringW(n.section, u"wdmFreeSizeWidth", u"4724", ini));
         ASSERT_TRUE(WritePrivateProfileStringW(n.section, u"wdmFreeSizeLength", u"7086", ini));
     }
