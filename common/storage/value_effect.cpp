@@ -96,15 +96,20 @@ ValueEffect ValueEffectOf(SettingsContext* ctx, const SettingItem* item, uint64_
     switch (IdOf(item)) {
     case Key::dmDuplex:
         // The device mode's duplex is made from the duplex switch and binding.
-        if (given != DMDUP_SIMPLEX && !CapsHasDuplexUnit(ctx))
+        if (given == DMDUP_SIMPLEX)
+            break;
+        if (ItemReadCurrent(ctx, item) != DMDUP_SIMPLEX)
+            return Because(ValueEffectReason::kBindingDecides, Key::rdmDuplexType);
+        if (!CapsHasDuplexUnit(ctx))
             return Because(ValueEffectReason::kNoDuplexUnit, Key::rdmSourceOptionTypeDuplex);
         return Because(ValueEffectReason::kDuplexOff, Key::rdmFuncSelectDuplex);
     case Key::dmPaperLength:
     case Key::dmPaperWidth:
         return Because(ValueEffectReason::kPaperHasSides, Key::dmPaperSize, DMPAPER_USER);
     default:
-        return Because(ValueEffectReason::kMadeFromOthers);
+        break;
     }
+    return Because(ValueEffectReason::kMadeFromOthers);
 }
 
 ValueEffect ValueEffectOfText(SettingsContext* ctx, const SettingItem* item, const WString& given) {
@@ -135,6 +140,9 @@ std::string ValueEffectMessage(SettingsContext* ctx, const ValueEffect& effect,
                "=True installs one)";
     case ValueEffectReason::kDuplexOff:
         return notGiven + "the printer's rules keep two-sided printing off now (" + decider + ")";
+    case ValueEffectReason::kBindingDecides:
+        return notGiven + "the binding, " + Setting(ctx, effect.decider) +
+               ", decides which edge is bound)";
     case ValueEffectReason::kPaperNamesForm:
         return notGiven + "the form is named after the paper, " + Setting(ctx, effect.decider) +
                Remedy(ctx, effect, "chooses it") + ")";

@@ -17,6 +17,7 @@ enum class ValueEffectReason : uint8_t {
     kUserCodeUnused, // a user code kept while "Print with a user code" (`decider`) is off
     kNoDuplexUnit,   // two-sided printing asked of a printer without a duplex unit (`decider`)
     kDuplexOff,      // two-sided printing asked while the rules keep it off (`decider`)
+    kBindingDecides, // another two-sided edge: the binding (`decider`) decides it
     kPaperNamesForm, // a form name other than the paper's (`decider`): the paper names it
     kPaperHasSides,  // paper sides other than the paper's (`decider`), which has its own
     kMadeFromOthers, // another value: the stored settings make the setting from others
