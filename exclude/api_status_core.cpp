@@ -42,6 +42,7 @@ using api_status::kValue;
 using api_status::kValue2;
 using api_status::kValue3;
 using api_status::kVersion;
+using api_status::LengthToMm;
 constexpr uint32_t kPresetNone = 255;
 
 struct SwitchRow {
@@ -442,8 +443,8 @@ void ApplyAndDiff(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer,
     DmStoreToPublicFields(c->devmode, c, 3);
     std::memcpy(&pub, c->devmode, sizeof pub);
     if (row.id == 7 && U32(request, kValue) == 256) {
-        pub.dmPaperWidth = static_cast<short>(U32(request, kValue2));
-        pub.dmPaperLength = static_cast<short>(U32(request, kValue3));
+        pub.dmPaperWidth = static_cast<short>(LengthToMm(c, U32(request, kValue2)));
+        pub.dmPaperLength = static_cast<short>(LengthToMm(c, U32(request, kValue3)));
     } else if (userSize) {
         pub.dmPaperWidth = width;
         pub.dmPaperLength = length;

@@ -58,8 +58,10 @@ DWORD UserToDots(uint32_t value) {
 DWORD DotsToUser(uint64_t dots) {
     return ItemDotsToUser(1, static_cast<DWORD>(dots), 1200);
 }
-DWORD ToDisplay(const Call& c, unsigned key) {
-    return ItemDotsToDisplayUnit(c.context, key, static_cast<LONG>(Get(c, key)));
+// A size key (its option, in dots) as a record's length.
+DWORD KeyLength(const Call& c, unsigned key) {
+    const auto dots = static_cast<LONG>(ItemGetOptionById(c.context, key, nullptr));
+    return MmToLength(c.context, DotsToMm(dots < 0 ? 0 : static_cast<DWORD>(dots)));
 }
 DWORD FromDisplay(Call& c, unsigned key, uint32_t value) {
     return ItemDisplayUnitToDots(c.context, key, static_cast<LONG>(value));
@@ -235,22 +237,26 @@ int32_t SetNup(Call& c) {
 }
 
 // A custom size within the bounds the capabilities give: 16-bit below version 16, where a
-// side above 0xFFFF is refused rather than cut.
+// side above 0xFFFF is refused rather than cut. The bounds are tenths of a millimetre, compared
+// with the sides as the device mode will hold them.
 bool UserSizeInRange(Call& c, uint32_t width, uint32_t length) {
     if (width == 0 || length == 0)
         return false;
-    if (c.session.version < 16) {
-        uint16_t most[2] = {}, least[2] = {};
-        ApiGetCapsCore(&c.session, 13, most);
-        ApiGetCapsCore(&c.session, 14, least);
-        const auto w = static_cast<uint16_t>(width), l = static_cast<uint16_t>(length);
-        return width <= 0xFFFF && length <= 0xFFFF && w >= least[0] && w <= most[0] &&
-               l >= least[1] && l <= most[1];
-    }
     int32_t most[2] = {}, least[2] = {};
-    ApiGetCapsCore(&c.session, 124, most);
-    ApiGetCapsCore(&c.session, 125, least);
-    const auto w = static_cast<int32_t>(width), l = static_cast<int32_t>(length);
+    if (c.session.version < 16) {
+        if (width > 0xFFFF || length > 0xFFFF)
+            return false;
+        uint16_t most16[2] = {}, least16[2] = {};
+        ApiGetCapsCore(&c.session, 13, most16);
+        ApiGetCapsCore(&c.session, 14, least16);
+        std::copy(most16, most16 + 2, most);
+        std::copy(least16, least16 + 2, least);
+    } else {
+        ApiGetCapsCore(&c.session, 124, most);
+        ApiGetCapsCore(&c.session, 125, least);
+    }
+    const auto w = static_cast<int64_t>(LengthToMm(c.context, width));
+    const auto l = static_cast<int64_t>(LengthToMm(c.context, length));
     return w >= least[0] && w <= most[0] && l >= least[1] && l <= most[1];
 }
 
@@ -277,16 +283,16 @@ int32_t SetPaper(Call& c) {
         Out(c, kValue3, length);
     }
     Set(c, Key::dmPaperSize, paper);
-    const DWORD w = FromDisplay(c, Key::rdmPaperFreeSizeWidth, width);
-    const DWORD l = FromDisplay(c, Key::rdmPaperFreeSizeLength, length);
+    const DWORD wMm = LengthToMm(ctx, width), lMm = LengthToMm(ctx, length);
+    const DWORD w = MmToDots(wMm), l = MmToDots(lMm);
     Set(c, Key::rdmPaperFreeSizeWidth, w);
     Set(c, Key::rdmPaperFreeSizeLength, l);
     const bool over = w > 32760 || l > 32760;
     Set(c, Key::rdmFuncSelectFreeShortOver, over ? 1 : 0);
     DEVMODEW pub;
     std::memcpy(&pub, ctx->devmode, sizeof pub);
-    pub.dmPaperWidth = over ? 0 : static_cast<short>(width);
-    pub.dmPaperLength = over ? 0 : static_cast<short>(length);
+    pub.dmPaperWidth = over ? 0 : static_cast<short>(wMm);
+    pub.dmPaperLength = over ? 0 : static_cast<short>(lMm);
     pub.dmFields = over ? (pub.dmFields | kDmPaperSize) & ~(kDmPaperLength | kDmPaperWidth)
                         : (pub.dmFields | kDmPaperLength | kDmPaperWidth) & ~kDmPaperSize;
     std::memcpy(ctx->devmode, &pub, sizeof pub);
@@ -876,15 +882,13 @@ bool VerifyPaper(const Call& c) {
         return false;
     if (In(c, kValue) != kUserPaper)
         return true;
+    const DWORD w = LengthToMm(c.context, In(c, kValue2));
+    const DWORD l = LengthToMm(c.context, In(c, kValue3));
     if (Get(c, Key::rdmFuncSelectFreeShortOver) == 0 &&
-        !(Is(c, kValue2, Key::dmPaperWidth) && Is(c, kValue3, Key::dmPaperLength)))
+        !(Get(c, Key::dmPaperWidth) == w && Get(c, Key::dmPaperLength) == l))
         return false;
-    SettingsContext* ctx = c.context;
-    if (ItemDisplayUnitToDots(ctx, Key::rdmPaperFreeSizeWidth, static_cast<LONG>(In(c, kValue2))) !=
-            Get(c, Key::rdmPaperFreeSizeWidth) ||
-        ItemDisplayUnitToDots(ctx, Key::rdmPaperFreeSizeLength,
-                              static_cast<LONG>(In(c, kValue3))) !=
-            Get(c, Key::rdmPaperFreeSizeLength))
+    if (MmToDots(w) != Get(c, Key::rdmPaperFreeSizeWidth) ||
+        MmToDots(l) != Get(c, Key::rdmPaperFreeSizeLength))
         return false;
     return c.version < 2 || Is(c, kValue4, Key::rdmPaperFreeSizeOrient);
 }
@@ -894,8 +898,8 @@ bool VerifyOutPaper(const Call& c) {
         return false;
     if (In(c, kValue) != kCustomOutPaper || c.version < 2)
         return true;
-    if (In(c, kValue2) != ToDisplay(c, Key::rdmPrintFreeSizeWidth) ||
-        In(c, kValue3) != ToDisplay(c, Key::rdmPrintFreeSizeLength))
+    if (In(c, kValue2) != KeyLength(c, Key::rdmPrintFreeSizeWidth) ||
+        In(c, kValue3) != KeyLength(c, Key::rdmPrintFreeSizeLength))
         return false;
     return c.version < 3 || Is(c, kValue4, Key::rdmPrintFreeSizeOrient);
 }
@@ -1072,6 +1076,20 @@ bool VerifyValue(Call& c) {
 
 // ---- GET.
 
+// The document paper's sides as a record gives them: the device mode's sides, or, for a custom
+// size too long for them, the dots of the custom size or of its slot.
+std::pair<uint32_t, uint32_t> PaperSides(const Call& c, uint64_t paper) {
+    if (Get(c, Key::rdmFuncSelectFreeShortOver) != 0) {
+        if (paper == kUserPaper)
+            return {KeyLength(c, Key::rdmPaperFreeSizeWidth),
+                    KeyLength(c, Key::rdmPaperFreeSizeLength)};
+        if (paper >= 384 && paper <= 393)
+            return {KeyLength(c, Key::wdmFreeSizeWidth), KeyLength(c, Key::wdmFreeSizeLength)};
+    }
+    return {MmToLength(c.context, static_cast<uint32_t>(Get(c, Key::dmPaperWidth))),
+            MmToLength(c.context, static_cast<uint32_t>(Get(c, Key::dmPaperLength)))};
+}
+
 int32_t GetPaper(Call& c) {
     if (!GetLayoutAllowed(c))
         return kRefused;
@@ -1079,23 +1097,14 @@ int32_t GetPaper(Call& c) {
     if (c.record == nullptr)
         return size;
     const uint64_t paper = Get(c, Key::dmPaperSize);
+    const auto [width, length] = PaperSides(c, paper);
     Out(c, kValue, paper);
-    Out(c, kValue2, Get(c, Key::dmPaperWidth));
-    Out(c, kValue3, Get(c, Key::dmPaperLength));
+    Out(c, kValue2, width);
+    Out(c, kValue3, length);
     Out(c, kValue4, 0);
-    const bool custom = paper >= 384 && paper <= 393;
-    if (Get(c, Key::rdmFuncSelectFreeShortOver) != 0) {
-        if (paper == kUserPaper) {
-            Out(c, kValue2, ToDisplay(c, Key::rdmPaperFreeSizeWidth));
-            Out(c, kValue3, ToDisplay(c, Key::rdmPaperFreeSizeLength));
-        } else if (custom) {
-            Out(c, kValue2, ToDisplay(c, Key::wdmFreeSizeWidth));
-            Out(c, kValue3, ToDisplay(c, Key::wdmFreeSizeLength));
-        }
-    }
     if (c.version >= 2 && paper == kUserPaper)
         Out(c, kValue4, Get(c, Key::rdmPaperFreeSizeOrient));
-    else if (c.version >= 2 && custom)
+    else if (c.version >= 2 && paper >= 384 && paper <= 393)
         Out(c, kValue4, Get(c, Key::wdmSrcFreeSizeOrient));
     return size;
 }
@@ -1116,31 +1125,24 @@ int32_t GetOutPaper(Call& c) {
     if (c.version < 2)
         return size;
     if (out == kSameAsSource) {
-        Out(c, kValue2, Get(c, Key::dmPaperWidth));
-        Out(c, kValue3, Get(c, Key::dmPaperLength));
-        const uint64_t paper = Get(c, Key::dmPaperSize);
-        if (Get(c, Key::rdmFuncSelectFreeShortOver) != 0 && paper == kUserPaper) {
-            Out(c, kValue2, ToDisplay(c, Key::rdmPaperFreeSizeWidth));
-            Out(c, kValue3, ToDisplay(c, Key::rdmPaperFreeSizeLength));
-        } else if (Get(c, Key::rdmFuncSelectFreeShortOver) != 0 && paper >= 384 && paper <= 393) {
-            Out(c, kValue2, ToDisplay(c, Key::wdmFreeSizeWidth));
-            Out(c, kValue3, ToDisplay(c, Key::wdmFreeSizeLength));
-        }
+        const auto [width, length] = PaperSides(c, Get(c, Key::dmPaperSize));
+        Out(c, kValue2, width);
+        Out(c, kValue3, length);
     } else if (out == kCustomOutPaper) {
-        Out(c, kValue2, ToDisplay(c, Key::rdmPrintFreeSizeWidth));
-        Out(c, kValue3, ToDisplay(c, Key::rdmPrintFreeSizeLength));
+        Out(c, kValue2, KeyLength(c, Key::rdmPrintFreeSizeWidth));
+        Out(c, kValue3, KeyLength(c, Key::rdmPrintFreeSizeLength));
         if (c.version >= 3)
             Out(c, kValue4, Get(c, Key::rdmPrintFreeSizeOrient));
     } else if (DmIsCustomPaperId(static_cast<LONG>(out))) {
-        Out(c, kValue2, ToDisplay(c, Key::wdmFreeSizeWidth));
-        Out(c, kValue3, ToDisplay(c, Key::wdmFreeSizeLength));
+        Out(c, kValue2, KeyLength(c, Key::wdmFreeSizeWidth));
+        Out(c, kValue3, KeyLength(c, Key::wdmFreeSizeLength));
         if (c.version >= 3)
             Out(c, kValue4, Get(c, Key::wdmFreeSizeOrient));
     } else {
         DescPaperDims dims{};
         DescGetPaperSize(c.context, &dims, Key::rdmOutPaperSize);
-        Out(c, kValue2, static_cast<uint32_t>(dims.width));
-        Out(c, kValue3, static_cast<uint32_t>(dims.height));
+        Out(c, kValue2, MmToLength(c.context, static_cast<uint32_t>(dims.width)));
+        Out(c, kValue3, MmToLength(c.context, static_cast<uint32_t>(dims.height)));
     }
     return size;
 }

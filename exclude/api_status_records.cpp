@@ -6,6 +6,7 @@
 #include "exclude/api_support.h"
 #include "interfaces/qorvdrv.h"
 
+#include "common/base/decimal.h"
 #include "common/base/str_convert.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -938,7 +939,7 @@ int32_t GetChapters(Call& c) {
                     char range[40] = {};
                     StrWideToAnsi(range, e->range, sizeof range);
                     const char* dash = std::strchr(range, '-');
-                    end = static_cast<uint32_t>(std::strtoul(dash ? dash + 1 : range, nullptr, 10));
+                    end = static_cast<uint32_t>(StrToLong32(dash ? dash + 1 : range));
                 }
                 Out(c, 36, end);
             }

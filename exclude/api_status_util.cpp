@@ -13,6 +13,7 @@
 #include "common/rules/cond_eval.h"
 #include "common/rules/devmode_validate.h"
 #include "common/settings/devmode.h"
+#include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
@@ -206,6 +207,22 @@ unsigned ResolveQualityKey(SettingsContext* context, unsigned key) {
         return key;
     return MapQualityKey(
         key, static_cast<unsigned>(ItemGetValue(context, Key::rdmAdjustObject, nullptr)));
+}
+
+uint32_t LengthToMm(const SettingsContext* context, uint32_t length) {
+    return ItemIsMetricUnit(context) ? length : ItemInchToMm(length);
+}
+
+uint32_t MmToLength(const SettingsContext* context, uint32_t mm) {
+    return ItemIsMetricUnit(context) ? mm : ItemMmToInch(mm);
+}
+
+uint32_t MmToDots(uint32_t mm) {
+    return ItemUserToDots(kUnitMetric, mm, kSettingsDpi);
+}
+
+uint32_t DotsToMm(uint32_t dots) {
+    return ItemDotsToUser(kUnitMetric, dots, kSettingsDpi);
 }
 
 void StoreLater(Call& c, unsigned key) {

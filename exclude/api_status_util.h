@@ -122,6 +122,14 @@ int SwitchSteps(const Call& c);
 unsigned ResolveQualityKey(SettingsContext* context, unsigned key);
 unsigned MapQualityKey(unsigned key, unsigned column);
 
+// The records give a paper's sides in the session's display unit; the device mode holds them
+// in tenths of a millimetre (an inch side as the tenth that reads back as the same hundredth,
+// as the inch custom size is kept) and the size keys in dots.
+uint32_t LengthToMm(const SettingsContext* context, uint32_t length);
+uint32_t MmToLength(const SettingsContext* context, uint32_t mm);
+uint32_t MmToDots(uint32_t mm);
+uint32_t DotsToMm(uint32_t dots);
+
 // A key stored in the settings INI once the request holds.
 void StoreLater(Call& c, unsigned key);
 

@@ -2,6 +2,7 @@
 // the value questions.
 #include "exclude/command_engine.h"
 
+#include "common/base/decimal.h"
 #include "common/base/str_convert.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -20,7 +21,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -364,7 +364,7 @@ size_t CmdNodeValueText(SettingsContext* context, const DescItemNode* node, uint
 }
 
 uint64_t CmdNodeNumberValue(SettingsContext* context, const DescItemNode* node, const char* text) {
-    const uint64_t n = static_cast<uint32_t>(std::strtol(text, nullptr, 10));
+    const uint64_t n = static_cast<uint32_t>(StrToLong32(text));
     const NumericItemValue* number = NumberRecord(node);
     if (n == 0 || number == nullptr)
         return n;

@@ -4,6 +4,7 @@
 // the plug-in's transform interface.
 #include "gr64/credentials.h"
 
+#include "common/base/decimal.h"
 #include "common/base/proc_address.h"
 #include "common/base/str_convert.h"
 #include "common/catalogue/key_ids.h"
@@ -16,7 +17,6 @@
 #include "win/winmod.h"
 #include "win/winspool.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -280,7 +280,8 @@ int GrPullJobCredentialsFromPlugin(SettingsContext* ctx, HANDLE printer, DWORD j
                     if (row.key == Key::rdmUserCode && work[0] == 0)
                         continue;
                     if (row.id == 7)
-                        ItemSetValue(ctx, row.key, static_cast<uint64_t>(std::atoi(work)));
+                        ItemSetValue(ctx, row.key,
+                                     static_cast<uint64_t>(int64_t{StrToLong32(work)}));
                     else
                         storeText(ctx, row.key, work);
                     wipe(work, sizeof work);

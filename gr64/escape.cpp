@@ -1,6 +1,7 @@
 // DrvEscape: the standard escapes, the page-geometry query and the private escapes through
 // which companion software hands job values to a job. Every escape checks the sizes of its
 // buffers before it reads or writes them.
+#include "common/base/decimal.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/settings_context.h"
@@ -147,19 +148,9 @@ ULONG pageGeometry(const Pdev* pdev, ULONG outputSize, void* output) {
 ULONG telephoneLine(Pdev* pdev, ULONG inputSize, const char* input) {
     if (!input || inputSize == 0)
         return refuse();
-    // Read like atoi, but never past the caller's buffer.
-    size_t i = 0;
-    while (i < inputSize && (input[i] == ' ' || (input[i] >= '\t' && input[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < inputSize && (input[i] == '-' || input[i] == '+'))
-        negative = input[i++] == '-';
-    int64_t value = 0;
-    while (i < inputSize && input[i] >= '0' && input[i] <= '9' && value < 0x80000000LL)
-        value = value * 10 + (input[i++] - '0');
-    value = std::min<int64_t>(value, 0x7FFFFFFF);
+    // Read as atoi reads it, never past the caller's buffer.
     ItemSetValue(pdev->settings, Key::rdmTelLine,
-                 static_cast<uint64_t>(static_cast<uint32_t>(negative ? -value : value)));
+                 static_cast<uint64_t>(static_cast<uint32_t>(StrToLong32(input, inputSize))));
     return 1;
 }
 

@@ -180,6 +180,25 @@ inline bool HasPjlAnswer(const std::string& text) {
     return false;
 }
 
+// Whether the library took anything from a reply: a name or version, an item of a list, the
+// memory or a state. Text with fields or @PJL lines the library does not read (a mail header, the
+// PJL commands of a job) leaves the record as it was.
+inline bool TookAnything(const PrnInfoEx& r) {
+    for (const void* read :
+         {static_cast<const void*>(r.pModelName), static_cast<const void*>(r.pMakerName),
+          static_cast<const void*>(r.pDescription), static_cast<const void*>(r.pSYSVersion),
+          static_cast<const void*>(r.pMainProgVersion), static_cast<const void*>(r.pQPSVersion),
+          static_cast<const void*>(r.pEngineStatus), static_cast<const void*>(r.pLoadedEmul),
+          static_cast<const void*>(r.pLoadedFont), static_cast<const void*>(r.pTrayInfo),
+          static_cast<const void*>(r.pOutBinInfo), static_cast<const void*>(r.pDeviceInfo),
+          static_cast<const void*>(r.pEmulUniqInfo), static_cast<const void*>(r.pCounterInfo),
+          static_cast<const void*>(r.pSupplyInfo), static_cast<const void*>(r.pColorCorrection)})
+        if (read)
+            return true;
+    return r.memoryKB != 0 || r.status != 0 || r.notReady != 0 || r.error != 0 || r.printing != 0 ||
+           r.noResponse != 0;
+}
+
 // The device ID is what comes before the first PJL answer, when it is one; the rest is the PJL
 // text, when it holds an answer.
 inline void SplitReply(const std::string& content, std::string* deviceId, std::string* pjl) {
@@ -216,6 +235,13 @@ inline int Report(const PatExports& lib, const char* program, const std::string&
                      program, path.c_str(),
                      why == ERROR_NOT_ENOUGH_MEMORY ? "out of memory" : "an answer is empty",
                      static_cast<unsigned>(why));
+        exitCode = 1;
+    } else if (!TookAnything(record)) {
+        std::fprintf(stderr,
+                     "%s: '%s' is not a printer reply: the status library reads nothing in it "
+                     "(no device-ID field MFG, MDL, DES, STS or TZK, no answer to its PJL "
+                     "queries)\n",
+                     program, path.c_str());
         exitCode = 1;
     } else {
         const UINT codePage = LanguageCodePage(language);

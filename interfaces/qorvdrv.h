@@ -43,7 +43,12 @@ typedef struct QORVDrvInitRecord {
 #define QORVDRV_ERROR_TERMINAL_SESSION 1002
 
 /* The request record of most status commands (32 bytes, little-endian): the record's version,
- * up to four values and, for a switchable function, whether it is on. */
+ * up to four values and, for a switchable function, whether it is on.
+ *
+ * Paper lengths in the records (the sides of the papers of commands 7 and 8, the custom-size
+ * limits of command 63) are in the session's display unit, the printer's unit setting: tenths
+ * of a millimetre or hundredths of an inch. Margins and shifts (commands 15, 18 and 71) are
+ * tenths of a millimetre, as are the paper sizes and extents among the capabilities. */
 typedef struct QORVDrvStatusValue {
     unsigned version;
     unsigned value;

@@ -57,7 +57,7 @@ set(storage_layers
   # resource strings and the user lists of the settings INI
   "size_controls resource_strings user_lists"
   # paper data and what the device offers
-  "paper_queries paper_geometry device_caps"
+  "paper_queries paper_geometry device_caps value_effect"
   # the device mode
   "devmode_validation devmode_public unit_settings devmode_default"
   # settings exchanged whole with a file, the files' rules and the favourites built on them

@@ -81,18 +81,20 @@ for name in $(printf '%s\n' "${!maps[@]}" | sort); do
     fi
 done
 
-# The status client against the host, language by language.
+# The status client against the host, language by language, and on a reply whose numbers go
+# past 32 bits (each side reads them as the 32-bit long of Windows).
 root=$(mktemp -d)
 trap 'rm -rf "$root"; /usr/lib/wine/wineserver -k 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
-for language in EN DE JP; do
-    "$linux/bin/qorvhost" --root "$root" status examples/status-reply.txt "$language" \
-        >"$root/linux.txt"
-    "$wine" "$bin/status_client.exe" examples/status-reply.txt "$language" >"$root/wine.txt" ||
-        fail "status_client in $language exited with $?"
+for run in "examples/status-reply.txt EN" "examples/status-reply.txt DE" \
+    "examples/status-reply.txt JP" "tests/status/long-numbers-reply.txt EN"; do
+    read -r reply language <<<"$run"
+    "$linux/bin/qorvhost" --root "$root" status "$reply" "$language" >"$root/linux.txt"
+    "$wine" "$bin/status_client.exe" "$reply" "$language" >"$root/wine.txt" ||
+        fail "status_client on $reply in $language exited with $?"
     if cmp -s "$root/linux.txt" "$root/wine.txt"; then
-        echo "wine-check: the status client prints what qorvhost status prints ($language)"
+        echo "wine-check: the status client prints what qorvhost status prints ($reply, $language)"
     else
-        fail "the status client's output differs from qorvhost status ($language):"
+        fail "the status client's output differs from qorvhost status ($reply, $language):"
         diff "$root/linux.txt" "$root/wine.txt" | head -20 || true
     fi
 done
@@ -183,7 +185,7 @@ REG
     "$linux/bin/qorvhost" --root "$root/linux" --admin install QK7700 >/dev/null
 
     printf '@PJL SET %s \r\n' 'APLPAGESIZE = A4' 'APLPAGELAYOUT = PORTRAIT' 'PAPER = A4' \
-        'TRAY = TRAY1' >"$root/base.txt"
+        'TRAY = TRAY1' 'COPIES = 1' >"$root/base.txt"
     library='C:\Windows\System32\spool\drivers\x64\3\qorvexc.dll'
     # client NAME ARGS...: one run on each side, @BASE@ the base file by that side's path. The
     # Windows C runtime writes a line end as CR LF.
@@ -206,6 +208,8 @@ REG
         fi
     }
     client exc_client "$library" "$printer" @BASE@ PAPER=A3 TRAY
+    # A number past 32 bits, read as the 32-bit long of Windows on both sides.
+    client exc_client "$library" "$printer" @BASE@ COPIES=4294967297 COPIES
     client exc_client 'C:\Windows\System32\nosuch.dll' P B X=1 C
     client exc_client "$library" 'No such printer' @BASE@ X=1 C
     client api_client "$library" "$printer"

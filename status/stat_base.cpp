@@ -1,8 +1,7 @@
 #include "status/stat_base.h"
 
+#include "common/base/decimal.h"
 #include "status/stat_resources.h"
-
-#include <cstdlib>
 
 namespace {
 LANGID selectedLanguage = 0x0400; // the user's default language
@@ -56,7 +55,7 @@ UINT StatCodePage() {
     if (GetLocaleInfoA(MAKELCID(selectedLanguage, SORT_DEFAULT), LOCALE_IDEFAULTANSICODEPAGE, text,
                        sizeof text) <= 0)
         return 0;
-    return static_cast<UINT>(std::strtoul(text, nullptr, 10));
+    return static_cast<UINT>(StrToLong32(text));
 }
 
 size_t StatFitPrefix(UINT codePage, const char* text, size_t length, size_t room) {

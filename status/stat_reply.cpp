@@ -1,5 +1,6 @@
 #include "status/stat_reply.h"
 
+#include "common/base/decimal.h"
 #include "status/stat_base.h"
 #include "status/stat_item.h"
 
@@ -456,7 +457,7 @@ DWORD OnEmptyBins(StatParse& p, LONG) {
 DWORD OnTrayCount(StatParse& p, LONG) {
     if (!p.nextIs(kTokFirstBracketWord))
         return ERROR_INVALID_PARAMETER;
-    if (std::strtoul(p.token, nullptr, 10) != p.record->cTrayInfo)
+    if (static_cast<DWORD>(StrToLong32(p.token)) != p.record->cTrayInfo)
         StatListEmpty(p.record, StatListName::Tray);
     return 0;
 }
@@ -489,8 +490,8 @@ DWORD OnVersions(StatParse& p, LONG) {
     p.record->emulationWord = 0;
     if (!p.nextIs(kTokFirstBracketWord))
         return ERROR_INVALID_PARAMETER;
-    unsigned long wanted = std::strtoul(p.token, nullptr, 10);
-    unsigned long seen = 0;
+    const auto wanted = static_cast<uint32_t>(StrToLong32(p.token));
+    uint32_t seen = 0;
     char name[kTokenSize] = {};
     bool pending = false;
     while ((seen < wanted || pending) && p.next()) {
@@ -511,7 +512,7 @@ DWORD OnVersions(StatParse& p, LONG) {
 DWORD OnPunch(StatParse& p, LONG) {
     if (!p.nextIs(kTokFirstBracketWord))
         return ERROR_INVALID_PARAMETER;
-    unsigned long wanted = std::strtoul(p.token, nullptr, 10);
+    const auto wanted = static_cast<uint32_t>(StrToLong32(p.token));
     if (wanted > 5)
         return ERROR_INVALID_PARAMETER;
     char names[5][33] = {};
@@ -753,8 +754,8 @@ DWORD ParseStatus(const char** text, PrnInfoEx* record) {
         *rest++ = '\0';
     BYTE error = 0;
     for (const char* c = field; *c;) {
-        char* end = nullptr;
-        long value = std::strtol(c, &end, 10);
+        const char* end = nullptr;
+        const long value = StrToLong32(c, &end);
         if (end != c) {
             DWORD code = static_cast<DWORD>(value);
             if (!StatRecordAddEngineStatus(record, code))
@@ -768,7 +769,7 @@ DWORD ParseStatus(const char** text, PrnInfoEx* record) {
         if (*c == '/')
             ++c;
     }
-    long status = rest ? std::strtol(rest, nullptr, 10) : 0;
+    const long status = rest ? StrToLong32(rest) : 0;
     record->status = static_cast<BYTE>(status);
     record->notReady = status != 1;
     record->error = error;
@@ -811,7 +812,7 @@ DWORD StatParseDeviceId(const char* text, PrnInfoEx* record) {
             auto* counter = StatItemAs<ValueItem>(StatListAppend(record, StatListName::Counter, 1));
             if (!counter)
                 return ERROR_NOT_ENOUGH_MEMORY;
-            counter->value = static_cast<LONG>(std::strtol(value, nullptr, 10));
+            counter->value = StrToLong32(value);
             // Supply values follow the "/"; no supply ids are known, so none is kept.
         } else {
             CopyField(&text, ';', value, sizeof value); // CMD and unknown keys

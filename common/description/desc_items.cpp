@@ -248,8 +248,12 @@ int DescParseExcDepDLLName(DescParse* p, DescStatement* s, const DescHandlerRow*
 int DescParseOpenUI(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     const char* option = s->option.bytes;
     uint16_t keyId = 0, symbol = 0;
-    if (p->openKey || option[0] != '*' || !p->symbols->findKey(option + 1, &keyId, &symbol))
+    if (p->openKey || option[0] != '*' || !p->symbols->findKey(option + 1, &keyId, &symbol)) {
+        s->why = p->openKey         ? "the block of another setting is still open"
+                 : option[0] != '*' ? "its setting must follow an asterisk"
+                                    : "it names no setting";
         return 0;
+    }
     DescNode* node = DescArenaNew<DescNode>(&p->arena);
     char* name = node ? DescArenaText(&p->arena, option + 1) : nullptr;
     if (!name)
@@ -756,8 +760,10 @@ int DescParseCommandString(DescParse* p, DescStatement* s, const DescHandlerRow*
     DescBuffer* b = Value(s);
     char stop = 0;
     char* text = b ? DescTakeQuoted(b, &stop, &p->arena) : nullptr;
-    if (!text)
+    if (!text) {
+        s->why = "its value holds no quoted text";
         return 0;
+    }
     DescCmdString* cs = DescArenaNew<DescCmdString>(&p->arena);
     if (!cs)
         return 0;

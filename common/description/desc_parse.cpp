@@ -1,8 +1,10 @@
 // The statement loop and dispatch of the description compiler.
 #include "common/description/desc_parse.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "common/description/desc_parse_index.h"
 #include "common/description/desc_sys.h"
@@ -115,6 +117,28 @@ void DescFreeParse(DescParse* parse) {
     DescFree(parse);
 }
 
+void DescAddMessage(DescParse* parse, const char* text) {
+    DescMessage* message = DescArenaNew<DescMessage>(&parse->arena);
+    if (!message || !(message->text = DescArenaText(&parse->arena, text)))
+        return;
+    DescAppend(&parse->messages, &parse->index->messageTail, message);
+}
+
+namespace {
+
+// Names a refused statement, its line and why.
+void SayRefused(DescParse* parse, const DescStatement* s) {
+    std::string what = s->keyword.length ? s->keyword.bytes : "a statement";
+    if (s->option.length)
+        what += std::string(" ") + s->option.bytes;
+    char text[512];
+    std::snprintf(text, sizeof text, "%.200s on line %u is refused: %s", what.c_str(),
+                  DescSourceLine(parse->source, s->start), s->why ? s->why : "out of memory");
+    DescAddMessage(parse, text);
+}
+
+} // namespace
+
 int DescDispatchStatement(DescParse* parse, DescStatement* statement) {
     const char* keyword = statement->keyword.bytes;
     if (const char* open = parse->openKey) {
@@ -142,8 +166,10 @@ int DescDispatchStatement(DescParse* parse, DescStatement* statement) {
             }
         }
     }
-    if (!row)
+    if (!row) {
+        statement->why = "no statement has that keyword";
         return 3;
+    }
     return row->handler(parse, statement, DescKeywordTable) == 1 ? 0 : 3;
 }
 
@@ -163,8 +189,10 @@ DescParse* DescParseSource(DescSource* source, const DescSymbols* symbols) {
             } else if (last == DESC_READ_SYNTAX) {
                 ++parse->statements;
             }
-            if (last == DESC_READ_SYNTAX)
+            if (last == DESC_READ_SYNTAX) {
                 ++parse->rejected;
+                SayRefused(parse, statement);
+            }
         }
         if (last == DESC_READ_END)
             DescCheckRuleRefs(parse);

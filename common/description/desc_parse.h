@@ -204,6 +204,9 @@ DescParse* DescParseSource(DescSource* source, const DescSymbols* symbols = null
 DescParse* DescParseFile(const WCHAR* path);
 // The statement loop over a caller's bytes (tests, tools).
 DescParse* DescParseBuffer(const void* bytes, size_t size, const DescSymbols* symbols = nullptr);
+// Adds what the compiler says about a statement to the parse's messages (nothing when out of
+// memory).
+void DescAddMessage(DescParse* parse, const char* text);
 // Hands a statement to its keyword's handler; 0 taken, another value to stop the loop.
 int DescDispatchStatement(DescParse* parse, DescStatement* statement);
 
@@ -276,8 +279,8 @@ int32_t DescLookupAlertTiming(const char* name);
 // Compiles the condition text of `value` from its read position into code held by the parse's
 // arena; `size` gets the code's size in bytes. Null when the text does not compile or check;
 // `why` (when given) then gets the reason, empty when memory ran out.
-CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size,
-                           char* why = nullptr, size_t whyChars = 0);
+CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size, char* why = nullptr,
+                           size_t whyChars = 0);
 // Whether compiled condition code is sound: only known cells up to its end cell, each operator
 // with its operands; 1 or 0.
 int DescCheckJudgeCode(const CondCell* code);

@@ -140,7 +140,8 @@ int SkipLine(DescSource* source) {
 
 // A syntax error: the rest of the line is skipped by the next read unless the character that
 // ended the statement was the line end itself.
-int SyntaxError(DescSource* source, char last) {
+int SyntaxError(DescStatement* s, DescSource* source, char last, const char* why) {
+    s->why = why;
     source->skipLine = !IsLineEnd(last);
     return DESC_READ_SYNTAX;
 }
@@ -199,6 +200,7 @@ int ReadValue(DescStatement* s, DescSource* source) {
     int result = DESC_READ_END;
     bool quoted = false;
     int parens = 0, braces = 0;
+    const char* why = nullptr;
     const bool* plain = kPlainValueBytes.plain;
     while (p < end) {
         // Plain bytes four at a time while four remain, then one at a time.
@@ -224,15 +226,21 @@ int ReadValue(DescStatement* s, DescSource* source) {
             quoted = !quoted;
         } else if (c == '(') {
             refused = quoted;
+            why = "its value has a parenthesis inside quotes";
             ++parens;
         } else if (c == ')') {
             refused = quoted || parens == 0;
+            why = quoted ? "its value has a parenthesis inside quotes"
+                         : "its value closes a parenthesis it did not open";
             --parens;
         } else if (c == '{') {
             refused = quoted || parens > 0;
+            why = "its value has a brace inside quotes or parentheses";
             ++braces;
         } else if (c == '}') {
             refused = quoted || parens > 0 || braces == 0;
+            why = quoted || parens > 0 ? "its value has a brace inside quotes or parentheses"
+                                       : "its value closes a brace it did not open";
             --braces;
         } else if (c == '%' && quoted) {
             // The byte after a percent sign is taken as it is, unless it ends the line.
@@ -241,14 +249,15 @@ int ReadValue(DescStatement* s, DescSource* source) {
             if (IsLineEnd(static_cast<char>(*p))) {
                 valueEnd = p;
                 readEnd = p + 1;
-                result = SyntaxError(source, static_cast<char>(*p));
+                result = SyntaxError(s, source, static_cast<char>(*p),
+                                     "its value ends a line with a percent sign inside quotes");
                 break;
             }
         }
         ++p;
         if (refused) {
             valueEnd = readEnd = p;
-            result = SyntaxError(source, static_cast<char>(c));
+            result = SyntaxError(s, source, static_cast<char>(c), why);
             break;
         }
     }
@@ -274,6 +283,7 @@ int DescReadStatement(DescStatement* s, DescSource* source) {
     DescBufferClear(&s->option);
     DescBufferClear(&s->qualifier);
     DescBufferClear(&s->value);
+    s->why = nullptr;
     if (source->skipLine) {
         source->skipLine = 0;
         if (SkipLine(source))
@@ -299,7 +309,7 @@ int DescReadStatement(DescStatement* s, DescSource* source) {
     if (int r = ReadRun(source, &s->keyword, DESC_CC_KEYWORD, &c))
         return r;
     if (s->keyword.length == 0)
-        return SyntaxError(source, c);
+        return SyntaxError(s, source, c, "no keyword follows its asterisk");
     if (IsLineEnd(c))
         return DESC_READ_OK;
     if (SkipBlanks(source, &c))
@@ -311,12 +321,17 @@ int DescReadStatement(DescStatement* s, DescSource* source) {
         if (int r = ReadRun(source, word, DESC_CC_OPTION, &c))
             return r;
         if (word->length == 0)
-            return SyntaxError(source, c);
+            return SyntaxError(s, source, c,
+                               IsLineEnd(c) ? "no colon follows its words"
+                                            : "a word before its colon has a character no word "
+                                              "may hold (a slash, a control character)");
         if (SkipBlanks(source, &c))
             return DESC_READ_END;
     }
     if (c != ':')
-        return SyntaxError(source, c);
+        return SyntaxError(s, source, c,
+                           IsLineEnd(c) ? "no colon follows its words"
+                                        : "more than two words stand before its colon");
     return ReadValue(s, source);
 }
 

@@ -41,7 +41,8 @@ struct DescStatement {
     DescBuffer option;
     DescBuffer qualifier;
     DescBuffer value;
-    uint32_t start; // offset of its asterisk in the source
+    uint32_t start;  // offset of its asterisk in the source
+    const char* why; // why the reader or its handler refused it, where either says; else null
 };
 
 // The bytes being read: a mapped data file or a caller's buffer.

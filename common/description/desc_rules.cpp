@@ -416,6 +416,10 @@ CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size, 
 // ---- rule statements ----
 
 namespace {
+// Why a rule statement is refused.
+constexpr const char* kNoNumber = "its number is missing or 0";
+constexpr const char* kRowsOpen = "its rows do not end with a closing brace";
+
 // The block number of the option word, adding its name after "=" to the kind's name list.
 int32_t BlockNumber(DescParse* p, DescStatement* s, int kind) {
     int32_t number = DescParseNumber(s->option.bytes);
@@ -519,14 +523,6 @@ int FieldCount(int kind) {
     }
 }
 
-// Adds a message to the parse's list (nothing when out of memory).
-void AddMessage(DescParse* p, const char* text) {
-    DescMessage* message = DescArenaNew<DescMessage>(&p->arena);
-    if (!message || !(message->text = DescArenaText(&p->arena, text)))
-        return;
-    DescAppend(&p->messages, &p->index->messageTail, message);
-}
-
 // Warns when the action field of a Transact row cannot name an Action: a name must be one an
 // Action before it was given, and a reference by number a number other than 0 (whether that
 // Action exists is known once the whole description is read, DescCheckRuleRefs). The row is
@@ -542,7 +538,7 @@ void WarnUnnamedAction(DescParse* p, DescStatement* s, const char* t) {
                   "warning: line %u: Transact %s names the action \"%s\", which no Action before "
                   "it defines: the row runs no action",
                   DescSourceLine(p->source, s->start), s->option.bytes, t);
-    AddMessage(p, text);
+    DescAddMessage(p, text);
 }
 
 // Reads the braced rows of a rule value. Returns the rows (possibly none) and sets `ok`; a
@@ -591,12 +587,16 @@ DescRuleRow* ReadRows(DescParse* p, DescStatement* s, int kind, bool* ok) {
 
 int ParseBlock(DescParse* p, DescStatement* s, int kind) {
     int32_t number = BlockNumber(p, s, kind);
-    if (number == 0)
+    if (number == 0) {
+        s->why = kNoNumber;
         return 0;
+    }
     bool ok = false;
     DescRuleRow* rows = ReadRows(p, s, kind, &ok);
-    if (!ok)
+    if (!ok) {
+        s->why = kRowsOpen;
         return 0;
+    }
     DescRuleBlock* block = DescArenaNew<DescRuleBlock>(&p->arena);
     if (!block)
         return 0;
@@ -635,7 +635,7 @@ void DescCheckRuleRefs(DescParse* p) {
                           "description does not define: the row runs no action",
                           DescSourceLine(p->source, transact->start), transact->number,
                           name ? "=" : "", name ? name : "", action);
-            AddMessage(p, text);
+            DescAddMessage(p, text);
         }
     }
 }
@@ -643,28 +643,24 @@ void DescCheckRuleRefs(DescParse* p) {
 int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     // A second Judge of a number is refused: the rules that name the number mean the first.
     if (const DescJudge* earlier = DescFindJudge(p, DescParseNumber(s->option.bytes))) {
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      "Judge %s on line %u is refused: Judge %d is already defined on line %u",
-                      s->option.bytes, DescSourceLine(p->source, s->start), earlier->number,
+        char why[128];
+        std::snprintf(why, sizeof why, "Judge %d is already defined on line %u", earlier->number,
                       DescSourceLine(p->source, earlier->start));
-        AddMessage(p, text);
+        s->why = DescArenaText(&p->arena, why);
         return 0;
     }
     int32_t number = BlockNumber(p, s, DESC_RULE_JUDGE);
-    if (number == 0)
+    if (number == 0) {
+        s->why = kNoNumber;
         return 0;
+    }
     s->value.length = 0;
     uint32_t size = 0;
     char why[256];
     CondCell* code = DescCompileJudge(p, &s->value, &size, why, sizeof why);
     if (!code) {
-        if (why[0]) {
-            char text[512];
-            std::snprintf(text, sizeof text, "Judge %s on line %u is refused: %s",
-                          s->option.bytes, DescSourceLine(p->source, s->start), why);
-            AddMessage(p, text);
-        }
+        if (why[0])
+            s->why = DescArenaText(&p->arena, why);
         return 0;
     }
     DescJudge* judge = DescArenaNew<DescJudge>(&p->arena);
@@ -699,6 +695,7 @@ int DescParseExclusive(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     bool ok = false;
     DescRuleRow* rows = ReadRows(p, s, -1, &ok);
     if (!ok) {
+        s->why = kRowsOpen;
         return 0;
     }
     // The rows join the list through its kept tail, which then moves to their end.

@@ -1,5 +1,6 @@
 #include "common/device/job_control.h"
 
+#include "common/base/decimal.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -235,14 +236,7 @@ DWORD PluginJcPullValue(SettingsContext* ctx, DWORD id) {
     if (status != 0 || buffer.Text()[0] == 0)
         return status;
     if (id == kTelLineId) {
-        long number = 0;
-        const WCHAR* p = buffer.Text();
-        const bool negative = *p == W('-');
-        p += negative || *p == W('+');
-        for (; *p >= W('0') && *p <= W('9') && number < 0x7FFFFFFF / 10; ++p)
-            number = number * 10 + (*p - W('0'));
-        ItemWrite(ctx, item,
-                  static_cast<uint64_t>(static_cast<int64_t>(negative ? -number : number)));
+        ItemWrite(ctx, item, static_cast<uint64_t>(int64_t{StrToLong32(buffer.Text())}));
     } else {
         ItemSetString(ctx, item, buffer.Text());
     }

@@ -4,6 +4,7 @@
 // and the chapter default trays.
 #include "common/modules/modules.h"
 
+#include "common/base/decimal.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/item_def.h"
@@ -16,7 +17,6 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/store_helpers.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
 #include "common/storage/module_data.h"
@@ -166,7 +166,7 @@ int lastPageOf(const WCHAR* range) {
     for (const WCHAR* q = text; *q; ++q)
         if (*q == W('-'))
             p = q + 1;
-    return static_cast<int>(StoreParseNumber(p));
+    return StrToLong32(p);
 }
 
 void copyRange(WCHAR* dst, const WCHAR* src) {
@@ -613,8 +613,7 @@ int ExtChapterNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
             // by the stored ones at the next load nor kept from being stored.
             if (f == kSfRead)
                 ctx->work->chapterLoaded = 1;
-        }
-        else if (f == kSfWrite || ((f & kSfPreset) && (f & kSfWrite) && marked))
+        } else if (f == kSfWrite || ((f & kSfPreset) && (f & kSfWrite) && marked))
             ExtSaveChapterList(ctx, e->file);
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/base/str_convert.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_record.h"
@@ -77,8 +78,7 @@ bool ModulesAskForAll(SettingsContext* ctx, unsigned event) {
 // An entry of `chars` wide characters: cleared, then the ANSI text cut to fit.
 void WriteName(WCHAR* entry, int chars, const char* text) {
     std::memset(entry, 0, sizeof(WCHAR) * static_cast<size_t>(chars));
-    for (int i = 0; text && text[i] && i < chars - 1; ++i)
-        entry[i] = static_cast<unsigned char>(text[i]);
+    StrAnsiToWide(entry, text, chars);
 }
 
 // An entry of `chars` wide characters: cleared, then the option's resource string (its value is
@@ -105,15 +105,19 @@ void LoadCustomRows(SettingsContext* ctx) {
         ListLoadAllFreeSizes(ctx);
 }
 
-// A paper's name as the paper list gives it: a saved custom size by its row's name, any other
-// paper by its option's text.
+// A paper's name as the paper list gives it: a saved custom size by the name the user gave it
+// (its row's own name while it has none), any other paper by its option's text.
 void WritePaperName(SettingsContext* ctx, WCHAR* entry, int chars, const DescOptionNode* o,
                     const ValueSymbol* symbol) {
     const int row = symbol && IsSlotPaper(symbol->number) ? CustomRow(ctx, symbol->number) : -1;
-    if (row >= 0)
-        WriteName(entry, chars, ctx->work->freeSizes[row].name);
-    else
+    if (row < 0) {
         WriteText(ctx, entry, chars, static_cast<unsigned>(o->value));
+        return;
+    }
+    const FreeSizeRow& r = ctx->work->freeSizes[row];
+    char name[sizeof r.userName + 1] = {};
+    std::memcpy(name, r.userName[0] != 0 ? r.userName : r.name, sizeof r.userName);
+    WriteName(entry, chars, name);
 }
 
 // The range of a numeric item of the description; null when the key is not one.

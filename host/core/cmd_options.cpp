@@ -15,9 +15,6 @@
 #include "common/settings/item_values.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/user_code.h"
-#include "common/device/job_control.h"
-#include "ui64/framework/installed_trays.h"
-#include "ui64/framework/job_values.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
@@ -156,8 +153,7 @@ int run(HostContext& host) {
     CoreProcessAttach(nullptr);
     int result = 0;
     // Level 1 with the stored values (printer data, settings INI): what the printer holds.
-    SettingsContext* ctx =
-        CtxCreateEx(printer, printer, nullptr, 1 | kCtxLoadStored, kClientUi, 0, nullptr);
+    SettingsContext* ctx = HostOpenStoredSettings(printer);
     if (!ctx) {
         std::fprintf(stderr, "qorvhost: the model description of '%s' cannot be read\n",
                      host.args[0].c_str());
@@ -166,17 +162,7 @@ int run(HostContext& host) {
         std::fprintf(stderr, "qorvhost: out of memory\n");
         result = 1;
     } else {
-        // The user code the printer properties keep, which the stored-value load leaves out.
-        UserCodeLoadPrinterCode(printer, ctx);
-        // The job values (user ID, passwords, owner and document names) the document settings
-        // hand the job-control plug-in, which keeps them for every job of the printer.
-        PluginJcPullValuesIfEnabled(ctx, PluginJcDocumentValueMask(ctx));
-        // The stored values as the document sheet reads them: a choice of an option taken out
-        // since they were stored is corrected.
-        if (!own)
-            UiCorrectDocumentSettings(ctx, kPublicFieldsOfStore);
-        // The administrator's locked values hold over the stored ones.
-        StoreApplyLockedValues(printer, ctx);
+        HostTakeStoredSettings(printer, ctx, !own);
         std::printf("settings of '%s'%s (* current value, [excluded] or [disabled] by the "
                     "rules now, [locked] by the administrator)\n",
                     host.args[0].c_str(), own ? " from the description's defaults" : "");

@@ -37,6 +37,7 @@
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_code.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/value_effect.h"
 #include "qorv/machine.h"
 #include "ui64/framework/forms.h"
 #include "ui64/framework/installed_trays.h"
@@ -316,8 +317,7 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
         // An alert with OK alone that is no mere notice refuses the choice on the sheet, as
         // here.
         const AlertEntry* alert = write() ? raisedAlert() : nullptr;
-        const bool asks =
-            alert && (alert->buttons != MB_OK || alert->icon == MB_ICONINFORMATION);
+        const bool asks = alert && (alert->buttons != MB_OK || alert->icon == MB_ICONINFORMATION);
         ItemWrite(ctx, item, old);
         if (!asks)
             return ValueFitMessage(fit, c.key, Given(ctx, c));
@@ -470,32 +470,7 @@ std::string ApplyToOwnSettings(SettingsContext* ctx, const Change& c) {
     return {};
 }
 
-// What a value shown as stored does not do: a secret that is not kept, a user code that no job
-// prints while "Print with a user code" is off (the sheet takes one then, for a later tick).
-// A setting whose value has effect only while its function's switch is on (the sheet greys its
-// control while the switch is off).
-struct Switched {
-    unsigned key;
-    unsigned onlyWhile;
-    const char* switchName;
-};
-constexpr Switched kSwitched[] = {
-    {Key::rdmNUPType, Key::rdmFuncSelectNup, "rdmFuncSelectNup"},
-    {Key::rdmDuplexType, Key::rdmFuncSelectDuplex, "rdmFuncSelectDuplex"},
-    {Key::rdmStapleType, Key::rdmFuncSelectStaple, "rdmFuncSelectStaple"},
-    {Key::rdmPunchType, Key::rdmFuncSelectPunch, "rdmFuncSelectPunch"},
-};
-
 } // namespace
-
-std::string HostSwitchNote(SettingsContext* ctx, const SettingItem* item) {
-    for (const Switched& s : kSwitched)
-        if (static_cast<unsigned>(item->id) == s.key &&
-            ItemGetValue(ctx, s.onlyWhile, nullptr) == 0)
-            return std::string(" (kept, but no job uses it while ") + s.switchName +
-                   " is off: " + s.switchName + "=True turns it on)";
-    return "";
-}
 
 namespace {
 
@@ -525,15 +500,48 @@ std::string HostSheetOkRefusal(SettingsContext* ctx) {
 
 namespace {
 
-std::string Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues) {
+// What a change picked, before the store made the settings whole: a number, or a text.
+struct Picked {
+    uint64_t number = 0;
+    WString text;
+};
+
+Picked PickedOf(SettingsContext* ctx, const SettingItem* item) {
+    Picked picked;
+    if (IsText(item)) {
+        std::vector<WCHAR> text(ItemTypeSize(item->typeWord) + 1, 0);
+        ItemGetString(ctx, item, text.data());
+        picked.text = text.data();
+    } else {
+        picked.number = ItemReadCurrent(ctx, item);
+    }
+    return picked;
+}
+
+// The value picked, shown as a stored one is: a text quoted, a choice by its name.
+std::string ShowPicked(SettingsContext* ctx, const SettingItem* item, const Picked& picked) {
+    if (HostIsSecret(ctx, item))
+        return "********";
+    if (IsText(item))
+        return "\"" + Narrow(picked.text.c_str()) + "\"";
+    if (const ValueSymbol* v =
+            ItemFindValueDesc(static_cast<unsigned>(item->id),
+                              static_cast<unsigned>(ItemMapToOption(ctx, item, picked.number))))
+        if (v->name)
+            return static_cast<const char*>(v->name);
+    return std::to_string(picked.number);
+}
+
+// What the stored value does not do: a secret that is not kept, else what the core finds keeps
+// the value set from having effect.
+std::string Note(SettingsContext* ctx, const SettingItem* item, DWORD jobValues,
+                 const Picked& picked) {
     const auto id = static_cast<unsigned>(item->id);
     if (HostIsSecret(ctx, item) && !IsKept(item) && !(jobValues & PluginJcValueMaskOfKey(id)))
         return " (a secret: not kept in the stored settings, give it with each job)";
-    if (id == Key::rdmUserCode && !UserCodePrinted(ctx))
-        if (const std::string code = BytesOf(ctx, item); !code.empty() && code[0] != '\0')
-            return " (kept, but no job prints it while \"Print with a user code\" is off: "
-                   "rdmLogCodeUse=1 turns it on)";
-    return HostSwitchNote(ctx, item);
+    const ValueEffect effect = IsText(item) ? ValueEffectOfText(ctx, item, picked.text)
+                                            : ValueEffectOf(ctx, item, picked.number);
+    return ValueEffectMessage(ctx, effect, ShowPicked(ctx, item, picked));
 }
 
 // What a change of the settings holds from opening the printer to storing the change: the
@@ -542,10 +550,11 @@ class Session {
   public:
     explicit Session(HANDLE printer) : printer_(printer) { EnvInitLocks(); }
     ~Session() {
-        if (ctx_) {
-            StoreFreeFontLists(ctx_);
-            CtxRelease(ctx_, kReleaseFree);
-        }
+        for (SettingsContext* ctx : {stored_, ctx_})
+            if (ctx) {
+                StoreFreeFontLists(ctx);
+                CtxRelease(ctx, kReleaseFree);
+            }
         if (locked_)
             HostUnlockSettings();
         ClosePrinter(printer_);
@@ -567,11 +576,20 @@ class Session {
         PluginJcPullValuesIfEnabled(ctx_, PluginJcDocumentValueMask(ctx_));
         return ctx_;
     }
+    // The settings as stored, read back as every reader takes them.
+    SettingsContext* ReadStored() {
+        stored_ = HostOpenStoredSettings(printer_);
+        if (!stored_ || !stored_->devmode)
+            return nullptr;
+        HostTakeStoredSettings(printer_, stored_, true);
+        return stored_;
+    }
 
   private:
     HANDLE printer_;
     bool locked_ = false;
     SettingsContext* ctx_ = nullptr;
+    SettingsContext* stored_ = nullptr;
 };
 
 int run(HostContext& host) {
@@ -647,9 +665,9 @@ int run(HostContext& host) {
     for (const Change& c : changes)
         jobValues |= PluginJcValueMaskOfKey(static_cast<unsigned>(c.item->id));
     jobValues &= PluginJcDocumentValueMask(ctx);
+    std::vector<Picked> picked;
     for (const Change& c : changes)
-        std::printf("%s = %s%s\n", KeyName(c.item).c_str(), ShowValue(ctx, c.item).c_str(),
-                    Note(ctx, c.item, jobValues).c_str());
+        picked.push_back(PickedOf(ctx, c.item));
     // Whether a key is among the changes.
     auto given = [&](unsigned key) {
         return std::any_of(changes.begin(), changes.end(), [key](const Change& c) {
@@ -664,14 +682,25 @@ int run(HostContext& host) {
         DmNameFormAfterPaper(ctx);
     // The trays present follow the installed options, as the printer properties' OK makes them.
     UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
-    if (!HostStoreSettings(printer, ctx) ||
-        (userCode && !UserCodeSavePrinterCode(printer, ctx))) {
+    if (!HostStoreSettings(printer, ctx) || (userCode && !UserCodeSavePrinterCode(printer, ctx))) {
         std::fprintf(stderr, "qorvhost set: the settings could not be stored: %s\n",
                      HostErrorText(GetLastError()).c_str());
         return 1;
     }
     if (jobValues)
         PluginJcCommitDocumentValues(ctx, jobValues);
+    // Each setting as stored, read back, and why a value picked has no effect where it has none.
+    SettingsContext* stored = session.ReadStored();
+    if (!stored) {
+        std::fprintf(stderr, "qorvhost set: the stored settings cannot be read back: %s\n",
+                     HostErrorText(GetLastError()).c_str());
+        return 1;
+    }
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SettingItem* item = ItemFind(stored, static_cast<unsigned>(changes[i].item->id));
+        std::printf("%s = %s%s\n", KeyName(item).c_str(), ShowValue(stored, item).c_str(),
+                    Note(stored, item, jobValues, picked[i]).c_str());
+    }
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "common/base/byte_order.h"
 #include "common/base/printer_data.h"
 #include "common/context/context.h"
+#include "common/device/job_control.h"
 #include "common/rules/desc_query.h"
 #include "common/settings/devmode.h"
 #include "common/storage/devmode_public.h"
@@ -14,6 +15,10 @@
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/admin_lock_data.h"
+#include "common/storage/user_code.h"
+#include "ui64/framework/installed_trays.h"
+#include "ui64/framework/job_values.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +104,18 @@ bool HostStoreSettings(HANDLE printer, SettingsContext* ctx) {
         return false;
     killPoint("devmode");
     return PrinterDataDelete(printer, kChangeMark) == ERROR_SUCCESS;
+}
+
+SettingsContext* HostOpenStoredSettings(HANDLE printer) {
+    return CtxCreateEx(printer, printer, nullptr, 1 | kCtxLoadStored, kClientUi, 0, nullptr);
+}
+
+void HostTakeStoredSettings(HANDLE printer, SettingsContext* ctx, bool correct) {
+    UserCodeLoadPrinterCode(printer, ctx);
+    PluginJcPullValuesIfEnabled(ctx, PluginJcDocumentValueMask(ctx));
+    if (correct)
+        UiCorrectDocumentSettings(ctx, kPublicFieldsOfStore);
+    StoreApplyLockedValues(printer, ctx);
 }
 
 bool HostStartFromDefaults(SettingsContext* ctx) {

@@ -31,6 +31,15 @@ void HostReportInterruptedChange(HANDLE printer, const char* command,
 // the mark for the next run to report. False when a write failed (the mark then stays).
 bool HostStoreSettings(HANDLE printer, SettingsContext* ctx);
 
+// A context of the printer's settings as they are stored, at level 1; null when its description
+// cannot be read, and without a device mode when nothing was stored yet.
+SettingsContext* HostOpenStoredSettings(HANDLE printer);
+// The stored settings as every reader takes them: with the user code the printer properties
+// keep and the job values the job-control plug-in keeps, corrected as the document sheet
+// corrects them on reading (a value the printer does not offer now: `correct`), then the
+// administrator's locks over them.
+void HostTakeStoredSettings(HANDLE printer, SettingsContext* ctx, bool correct);
+
 // Until the core builds the default device mode, the host starts the context's settings from
 // the description's defaults, as a caller merges its own device mode after creation. False
 // when out of memory.
@@ -49,9 +58,6 @@ bool HostPickValue(SettingsContext* ctx, SettingItem* item, const std::string& k
                    const std::string& value, const char* command);
 // A password or other secret, whose value is never shown.
 bool HostIsSecret(SettingsContext* ctx, const SettingItem* item);
-// Why a value set has no effect now: " (kept, but no job uses it while SWITCH is off: ...)" for a
-// setting whose function switch is off; empty otherwise.
-std::string HostSwitchNote(SettingsContext* ctx, const SettingItem* item);
 // What the document sheet's OK refuses in the settings as a whole (its alerts: a locked print
 // without its user ID or a password of four digits or more, a stored print without its owner),
 // in words; empty when its OK would take them.

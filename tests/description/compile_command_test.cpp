@@ -76,8 +76,26 @@ TEST_F(CompileCommand, RefusedStatementsFailTheCommand) {
          1,
          {"warning: line 1: Transact 1=Open names the action \"ShowNothing\", which no Action "
           "before it defines: the row runs no action",
+          "OpenUI *NoSuchKey on line 2 is refused: it names no setting",
           "1 of 2 statements were refused"},
          "2 statements read, 1 rejected"},
+        // Each refused statement by its line and why: what the reader cannot read, a keyword no
+        // statement has, what a handler refuses.
+        {"refused.qdf",
+         "*FileVersion: 1\n*OpenUI *KMD_dmCopies: Numeric\n*OpenUI *KMD_dmColor: PickOne\n"
+         "*CloseUI: *KMD_dmCopies\n*OpenUI KMD_dmColor: PickOne\n*Color/Depth 8: x\n"
+         "*Paper Size A4\n*Item 0: { { A 1 } }\n*Alert 2: { { A\n*Judge 3: \"(\"\n"
+         "*CommandString 4: none\n*Alert 5: { }\n",
+         1,
+         {"OpenUI *KMD_dmColor on line 3 is refused: the block of another setting is still open",
+          "OpenUI KMD_dmColor on line 5 is refused: its setting must follow an asterisk",
+          "Color/Depth 8 on line 6 is refused: no statement has that keyword",
+          "Paper Size on line 7 is refused: no colon follows its words",
+          "Item 0 on line 8 is refused: its number is missing or 0",
+          "Alert 2 on line 9 is refused: its value has a parenthesis inside quotes",
+          "CommandString 4 on line 11 is refused: its value holds no quoted text",
+          "7 of 11 statements were refused"},
+         "11 statements read, 7 rejected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -353,6 +354,81 @@ TEST_P(ApiCaller, EveryOfferedPrintMethodIsTaken) {
         std::vector<uint8_t> got(408, 0);
         ASSERT_EQ(getStatus(h, 10, got.data(), 2), 408) << lastError(h);
         EXPECT_EQ(At(got, 4), method);
+    }
+}
+
+// A custom size's sides go in and come back in the unit the printer shows sizes in, hundredths
+// of an inch or tenths of a millimetre, within the model's limits of 90-305 by 148-1260 mm; the
+// device mode holds them in tenths of a millimetre (an inch side as the tenth that reads back
+// as the same hundredth).
+TEST_P(ApiCaller, CustomSizesAreInTheSessionsUnit) {
+    struct Row {
+        uint32_t width, length; // the request
+        bool taken;
+        uint32_t gotWidth = 0, gotLength = 0; // GET 7
+        short dmWidth = 0, dmLength = 0;      // the device mode
+    };
+    const struct {
+        const char* unit;
+        std::vector<Row> rows;
+        std::vector<uint32_t> bypassLimits; // GET 63 of the bypass tray
+    } units[] = {
+        {"RDMUNIT_INCH",
+         {
+             {850, 1100, true, 850, 1100, 2159, 2794},   // Letter
+             {1100, 1000, true, 1000, 1100, 2540, 2794}, // the shorter side first
+             {851, 1101, true, 851, 1101, 2162, 2797},   // 216.15 by 279.65 mm
+             {354, 600, true, 354, 600, 900, 1524},      // 89.9 mm held as 90.0
+             {353, 1100, false},                         // 89.7 mm
+             {1201, 1300, false},                        // 305.1 mm
+         },
+         {4961, 583, 1201, 355, 1201, 583, 1201, 583}},
+        {"RDMUNIT_MM",
+         {
+             {2159, 2794, true, 2159, 2794, 2159, 2794},
+             {1000, 1500, true, 1000, 1500, 1000, 1500},
+             {850, 1100, false},
+             {3051, 4000, false},
+         },
+         {12600, 1480, 3051, 900, 3051, 1480, 3051, 1480}},
+    };
+    auto getDevmode = Bind<QORVDrvGetDevmodeFn>("QORVDrvGetDevmode");
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.unit);
+        std::string out;
+        ASSERT_EQ(
+            RunHost("--root '" + root + "' --admin set '" + printer + "' rdmDspUnit=" + u.unit,
+                    &out),
+            0)
+            << out;
+        const unsigned h = Open();
+        for (const Row& row : u.rows) {
+            SCOPED_TRACE(testing::Message() << row.width << " x " << row.length);
+            const QORVDrvStatusValue before = Get(h, 7);
+            ASSERT_EQ(Set(h, 7, Value(256, row.width, row.length)), row.taken ? 0 : 7);
+            const QORVDrvStatusValue got = Get(h, 7);
+            if (!row.taken) {
+                EXPECT_EQ(std::tie(got.value, got.value2, got.value3),
+                          std::tie(before.value, before.value2, before.value3));
+                continue;
+            }
+            EXPECT_EQ(std::tie(got.value, got.value2, got.value3),
+                      std::make_tuple(256u, row.gotWidth, row.gotLength));
+            std::vector<uint8_t> bytes(static_cast<size_t>(getDevmode(h, 4, nullptr)));
+            ASSERT_GT(getDevmode(h, 4, bytes.data()), 0);
+            DEVMODEW dm;
+            std::memcpy(&dm, bytes.data(), sizeof dm);
+            EXPECT_EQ(std::tie(dm.dmPaperSize, dm.dmPaperWidth, dm.dmPaperLength),
+                      std::make_tuple(short{256}, row.dmWidth, row.dmLength));
+        }
+        std::vector<uint8_t> r(56, 0);
+        const uint32_t head[] = {1, 4};
+        std::memcpy(r.data(), head, sizeof head);
+        ASSERT_EQ(getStatus(h, 63, r.data(), 1), 56) << lastError(h);
+        std::vector<uint32_t> limits;
+        for (size_t at = 24; at < 56; at += 4)
+            limits.push_back(At(r, at));
+        EXPECT_EQ(limits, u.bypassLimits);
     }
 }
 

@@ -1,7 +1,9 @@
 // Status commands of the single-function interface on a QK7700: SET, VERIFY and GET over the
 // value and switch families and the paper size, the changed-command mask, refusals that leave
 // the settings byte for byte as they were, and the record versions.
+#include "exclude/api_items.h"
 #include "exclude/api_session.h"
+#include "exclude/api_status.h"
 #include "interfaces/qorvdrv.h"
 
 #include "common/catalogue/key_ids.h"
@@ -15,6 +17,7 @@
 #include "tests/exc/api_fixture.h"
 #include "tests/support/host_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -112,6 +115,46 @@ TEST_F(ApiStatus, ARefusedSetLeavesEveryByteAsItWas) {
     }
 }
 
+// A verify compares the request with the settings and writes none of them: every command's
+// verify, handed its own GET record as it is and with its fields after the first value moved
+// by one, leaves the settings byte for byte; a custom size whose dots the rules moved after the
+// request fails its verify and keeps the moved dots.
+TEST_F(ApiStatus, AVerifyWritesNoSetting) {
+    const unsigned h = Session(u"16", 16);
+    QORVDrvStatusValue custom = Request(256, 2000, 2800);
+    ASSERT_EQ(QORVDrvSetStatus(h, 7, &custom, nullptr, 0), 0) << QORVDrvGetLastError(h);
+    SettingsContext* ctx = Context(h);
+    const uint64_t moved = ItemGetValue(ctx, Key::rdmPaperFreeSizeWidth, nullptr) + 2;
+    ItemSetValue(ctx, Key::rdmPaperFreeSizeWidth, moved);
+    int verified = 0;
+    for (uint32_t id = 1; id <= 269; ++id) {
+        const ApiItemDescriptor* row = ApiFindStatusCommand(16, id);
+        if (row == nullptr || row->verifyHandler == nullptr)
+            continue;
+        SCOPED_TRACE(id);
+        const auto size = static_cast<size_t>(ApiStatusRecordSize(id, row->maxVersion));
+        std::vector<uint8_t> got(size, 0);
+        if (QORVDrvGetStatus(h, id, got.data(), static_cast<int>(row->maxVersion)) <= 0)
+            continue;
+        std::vector<uint8_t> shifted = got;
+        for (size_t at = 8; at + 4 <= std::min<size_t>(size, 32); at += 4)
+            shifted[at] = static_cast<uint8_t>(shifted[at] + 1);
+        for (std::vector<uint8_t>* record : {&got, &shifted}) {
+            const std::vector<uint8_t> before = Settings(h);
+            ApiStatusCall call{*ApiLookupSession(h), ctx,     *row, record->data(),
+                               row->maxVersion,      nullptr, {}};
+            const int32_t answer = row->verifyHandler(call);
+            EXPECT_EQ(Settings(h), before);
+            if (id == 7 && record == &got) {
+                EXPECT_EQ(answer, -1);
+            }
+        }
+        ++verified;
+    }
+    EXPECT_GT(verified, 50);
+    EXPECT_EQ(ItemGetValue(ctx, Key::rdmPaperFreeSizeWidth, nullptr), moved);
+}
+
 // Index paper turns only on tab stock, the printer's media value 272. Labels, which are stored
 // under the number 272, took the rotation; tab stock (stored under another) was refused, and so
 // was turning the rotation off on any other paper.
@@ -123,10 +166,8 @@ TEST_F(ApiStatus, IndexPaperTurnsOnlyOnTabStock) {
         int result;
         uint32_t shown; // what command 62 reads back
     } const cases[] = {
-        {"DMMEDIA_LABELS", 0, 2, -1, 0},
-        {"DMMEDIA_PLAIN", 0, 1, -1, 0},
-        {"DMMEDIA_TAB", 0, 2, 0, 2},
-        {"DMMEDIA_TAB", 0, 1, 0, 1},
+        {"DMMEDIA_LABELS", 0, 2, -1, 0}, {"DMMEDIA_PLAIN", 0, 1, -1, 0},
+        {"DMMEDIA_TAB", 0, 2, 0, 2},     {"DMMEDIA_TAB", 0, 1, 0, 1},
         {"DMMEDIA_PLAIN", 2, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -525,6 +525,27 @@ TEST_F(Exc, DescriptionCommandsKeepTheirLinesAndTakeUpdates) {
     }
 }
 
+// A number beyond 32 bits is read as a 32-bit long of Windows reads it, to its largest value,
+// which the two-byte copy count holds as -1: the change line says so, on every build.
+TEST_F(Exc, NumbersBeyond32BitsStopAtTheLongsRange) {
+    struct Case {
+        const char* asked;
+        const char* kept;
+    } const cases[] = {
+        {"4294967297", "4294967295"},
+        {"2147483648", "4294967295"},
+        {"-1", "4294967295"},
+        {"65538", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        SetBase(kBase + Line("COPIES", "1"));
+        int size = -1;
+        EXPECT_EQ(ExcUpdateCommand(handle, Line("COPIES", c.asked).c_str(), &size), 1);
+        EXPECT_EQ(Changes(), Line("COPIES", c.kept) + std::string(1, '\0'));
+    }
+}
+
 } // namespace
 
 namespace {

@@ -49,6 +49,8 @@ const Case kPaperCases[] = {
      {"get 6: 32\n  version 1, value 2, "},
      {"@PJL SET ORIENTATION = LANDSCAPE "},
      {}},
+    // The settings interface gives a paper's sides in the printer's display unit: hundredths of
+    // an inch on a new machine.
     {"Letter paper",
      {"QK7700"},
      "",
@@ -59,7 +61,7 @@ const Case kPaperCases[] = {
       "dmFormName           \"Letter\""},
      {"dmPaperSize=1"},
      "get 7 devmode 4",
-     {"get 7: 32\n  version 1, value 1, value2 2159, value3 2794, ",
+     {"get 7: 32\n  version 1, value 1, value2 850, value3 1100, ",
       "  orientation 1 (portrait), paper 1, copies 1, source 7, colour 2 (colour), duplex 1 "
       "(one-sided)\n"
       "  form \"Letter\", width 2159, length 2794\n"},
@@ -75,7 +77,7 @@ const Case kPaperCases[] = {
       "dmFormName           \"Custom size\""},
      {"dmPaperSize=256", "dmPaperLength=2540", "dmPaperWidth=1778"},
      "get 7",
-     {"get 7: 32\n  version 1, value 256, value2 1778, value3 2540, "},
+     {"get 7: 32\n  version 1, value 256, value2 700, value3 1000, "},
      {"@PJL SET PAPER = CUSTOM "},
      {}},
     // The custom size is fed from the tray its dialog names (the bypass tray unless changed),

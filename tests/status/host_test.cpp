@@ -129,6 +129,14 @@ TEST_F(HostStatusTest, RefusesWhatItCannotReadOrParse) {
         {"status " + file("exit.txt", "\x1b%-12345X\r\n"), 1, "holds no printer reply"},
         {"status " + file("opening.txt", "\x1b%-12345X@PJL\r\n\x1b%-12345X"), 1,
          "holds no printer reply"},
+        // Fields and @PJL lines the status library reads nothing in: a mail header, a job's PJL
+        // commands, device-ID fields it does not keep.
+        {"status " + file("mail.txt", "Subject: hello\r\nFrom: me\r\n"), 1,
+         "is not a printer reply: the status library reads nothing in it"},
+        {"status " + file("job.txt", "@PJL SET COPIES=2\r\n@PJL ENTER LANGUAGE=PCL\r\n"), 1,
+         "is not a printer reply: the status library reads nothing in it"},
+        {"status " + file("fields.txt", "CMD:PJL;CLS:PRINTER;\r\n"), 1,
+         "is not a printer reply: the status library reads nothing in it"},
         {"status " + file("ok.txt", "@PJL INFO CONFIG\r\nDUPLEX\r\n\f") + " xx", 2,
          "unknown language"},
         {"status", 2, "usage: qorvhost status"},

@@ -222,6 +222,34 @@ TEST_F(ReplyTest, DeviceIdWarningCodesAndLongFields) {
     }
 }
 
+// Numbers of the device ID beyond 32 bits are read as a 32-bit long of Windows reads them: they
+// stay at its largest or smallest value, and the status byte is that value's low byte.
+TEST_F(ReplyTest, DeviceIdNumbersBeyond32BitsStopAtTheLongsRange) {
+    struct Case {
+        std::string id;
+        DWORD code; // the first engine status
+        BYTE status, notReady;
+        LONG counter;
+    } const cases[] = {
+        {"STS:40200,4294967297;TZK:7/0;", 40200, 255, 1, 7},
+        {"STS:4294967297/10001,1;TZK:4294967297/0;", 0x7FFFFFFF, 1, 0, 0x7FFFFFFF},
+        {"STS:-4294967297,-1;TZK:-4294967297/0;", 0x80000000, 255, 1, -0x7FFFFFFF - 1},
+        {"STS:2147483648,257;TZK:2147483648/0;", 0x7FFFFFFF, 1, 1, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        OwnedRecord record;
+        ASSERT_TRUE(parse(record.get(), "", true, "", c.id));
+        ASSERT_NE(record->pEngineStatus, nullptr);
+        EXPECT_EQ(U32(record->pEngineStatus, 16), c.code);
+        EXPECT_EQ(Keys(record->pEngineStatus).front(), static_cast<WORD>(c.code));
+        EXPECT_EQ(record->status, c.status);
+        EXPECT_EQ(record->notReady, c.notReady);
+        ASSERT_NE(record->pCounterInfo, nullptr);
+        EXPECT_EQ(static_cast<LONG>(U32(record->pCounterInfo, 16)), c.counter);
+    }
+}
+
 // Texts cut to a fixed field keep the double-byte characters of the chosen language whole:
 // an emulation version (15 bytes), a device-ID field (1,023 bytes) and the flat record's maker
 // (15 bytes). The same bytes in a single-byte language are cut at the byte.

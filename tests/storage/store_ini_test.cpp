@@ -1,5 +1,6 @@
 // The in-memory INI reader and writer, the section-name transform, the single-line rule, the
 // data protection of the platform and folders named by printer data.
+#include "common/base/decimal.h"
 #include "common/base/printer_data.h"
 #include "common/storage/paths.h"
 #include "qorv/environment.h"
@@ -8,6 +9,7 @@
 #include "tests/support/test_world.h"
 #include "win/wincrypt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +260,43 @@ TEST(StoreIni, NumbersKeepBothSignedAndUnsignedForms) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<uint32_t>(StoreParseNumber(c.text)), c.low32);
+}
+
+// Numbers of outside text are read as a 32-bit long of the Windows C runtime reads them: past
+// its range the number stays at LONG_MAX or LONG_MIN, on every build.
+TEST(StoreIni, OutsideNumbersAreReadAsA32BitLong) {
+    struct Case {
+        const char* text;
+        size_t length; // characters the reader may see
+        int32_t value;
+        size_t used;
+    };
+    const Case cases[] = {
+        {"42", SIZE_MAX, 42, 2},
+        {" \t\n\v\f\r-17x", SIZE_MAX, -17, 9},
+        {"+8", SIZE_MAX, 8, 2},
+        {"", SIZE_MAX, 0, 0},
+        {"x9", SIZE_MAX, 0, 0},
+        {"- 5", SIZE_MAX, 0, 0},
+        {"2147483647", SIZE_MAX, 2147483647, 10},
+        {"2147483648", SIZE_MAX, 2147483647, 10},
+        {"4294967297", SIZE_MAX, 2147483647, 10},
+        {"99999999999999999999999/1", SIZE_MAX, 2147483647, 23},
+        {"-2147483648", SIZE_MAX, -2147483647 - 1, 11},
+        {"-4294967297", SIZE_MAX, -2147483647 - 1, 11},
+        {"12345", 3, 123, 3},
+        {"  7", 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        size_t used = 99;
+        EXPECT_EQ(StrToLong32(c.text, c.length, &used), c.value);
+        EXPECT_EQ(used, c.used);
+        const std::u16string wide(c.text, c.text + std::min(std::strlen(c.text), c.length));
+        const char16_t* end = nullptr;
+        EXPECT_EQ(StrToLong32(wide.c_str(), &end), c.value);
+        EXPECT_EQ(static_cast<size_t>(end - wide.c_str()), c.used);
+    }
 }
 
 TEST(StoreIni, SecretKeys) {

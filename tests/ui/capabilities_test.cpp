@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +113,51 @@ TEST_F(CapabilitiesTest, ContextListsAgreeWithEachOther) {
     ASSERT_EQ(Ask(DC_ENUMRESOLUTIONS, pairs.data()), resolutions);
     for (LONG dpi : pairs)
         EXPECT_GE(dpi, 150);
+}
+
+// The sizes saved in the custom-size slots are listed by the names the user gave them, with
+// their own sizes; a slot the user named nothing keeps its own name. The slots' own names were
+// listed whatever the user had typed.
+TEST_F(CapabilitiesTest, SavedSizesGoByTheNamesTheUserGave) {
+    const char16_t* ini = u"C:\\_qorv\\qorvdrv.ini";
+    const struct {
+        const char16_t* section;
+        const char16_t* name;
+    } saved[] = {
+        {u"FreeSize0us", u"Zero"}, {u"FreeSize1us", nullptr}, {u"FreeSize2us", u"Caf\u00E9 menu"}};
+    for (const auto& n : saved) {
+        if (n.name) {
+            ASSERT_TRUE(WritePrivateProfileStringW(n.section, u"wdmFreeSizeName", n.name, ini));
+        }
+        ASSERT_TRUE(WritePrivateProfileStringW(n.section, u"wdmFreeSizeWidth", u"4724", ini));
+        ASSERT_TRUE(WritePrivateProfileStringW(n.section, u"wdmFreeSizeLength", u"7086", ini));
+    }
+    const int papers = Ask(DC_PAPERS);
+    ASSERT_GT(papers, 0);
+    std::vector<WORD> numbers(static_cast<size_t>(papers));
+    std::vector<POINT> sizes(static_cast<size_t>(papers));
+    std::vector<WCHAR> names(static_cast<size_t>(papers) * 64);
+    ASSERT_EQ(Ask(DC_PAPERS, numbers.data()), papers);
+    ASSERT_EQ(Ask(DC_PAPERSIZE, sizes.data()), papers);
+    ASSERT_EQ(Ask(DC_PAPERNAMES, names.data()), papers);
+    const struct {
+        WORD paper;
+        std::u16string name;
+        LONG width, length; // tenths of a millimetre
+    } cases[] = {
+        {384, u"Zero", 1000, 1500},
+        {385, u"Custom size 2", 1000, 1500},
+        {386, u"Caf\u00E9 menu", 1000, 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        const auto at = static_cast<size_t>(std::find(numbers.begin(), numbers.end(), c.paper) -
+                                            numbers.begin());
+        ASSERT_LT(at, numbers.size());
+        EXPECT_EQ(std::u16string(&names[at * 64]), c.name);
+        EXPECT_EQ(sizes[at].x, c.width);
+        EXPECT_EQ(sizes[at].y, c.length);
+    }
 }
 
 TEST_F(CapabilitiesTest, FieldsComeFromTheMergedDevmode) {
