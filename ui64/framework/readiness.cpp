@@ -156,9 +156,9 @@ void WriteMarkers(const WCHAR* ini, const WCHAR* section, bool withRstVersion) {
     if (withRstVersion) {
         WCHAR version[16] = {};
         wsprintfW(version, W("%u"), static_cast<unsigned>(StoredSettingsVersion()));
-        WritePrivateProfileStringW(section, W("RstVersion"), version, ini);
+        SetFileWriteString(section, W("RstVersion"), version, ini);
     }
-    WritePrivateProfileStringW(section, W("DrvInstVersion"), DriverVersionText(), ini);
+    SetFileWriteString(section, W("DrvInstVersion"), DriverVersionText(), ini);
 }
 
 bool AdminLockInForce(SettingsContext* ctx) {
@@ -179,9 +179,9 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
         return 1;
     if (ReadInt(shared.ini, shared.section, W("BatchInstallDone"), 0) == 0) {
         if (EnvIsTsModeEx(printer, driverInfo)) {
-            WritePrivateProfileStringW(shared.section, W("BatchInstallDone"), W("1"), shared.ini);
-            WritePrivateProfileStringW(shared.section, W("DrvInstVersion"), DriverVersionText(),
-                                       shared.ini);
+            SetFileWriteString(shared.section, W("BatchInstallDone"), W("1"), shared.ini);
+            SetFileWriteString(shared.section, W("DrvInstVersion"), DriverVersionText(),
+                               shared.ini);
             return 1;
         }
         {
@@ -189,8 +189,7 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
             SetupInitPrinterSettings(printer, nullptr, kInstallFirstUse, info, driverInfo);
         }
         SetupWriteInstallRecord(printer, 1, 0, info, driverInfo);
-        WritePrivateProfileStringW(shared.section, W("DrvInstVersion"), DriverVersionText(),
-                                   shared.ini);
+        SetFileWriteString(shared.section, W("DrvInstVersion"), DriverVersionText(), shared.ini);
         int result = SetupCopySettingsFiles(printer);
         if (result)
             result = SetupUpdateUserSettings(printer, 1, info, driverInfo);
@@ -208,8 +207,7 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
         SetupRefreshLists(nullptr, ctx);
         SetupSecureFolders(ctx);
         CtxDestroy(ctx);
-        WritePrivateProfileStringW(shared.section, W("DrvInstVersion"), DriverVersionText(),
-                                   shared.ini);
+        SetFileWriteString(shared.section, W("DrvInstVersion"), DriverVersionText(), shared.ini);
     }
     return 1;
 }
@@ -271,7 +269,7 @@ void CopyBidiSection(SettingsContext* ctx, const WCHAR* from, const WCHAR* to) {
     std::vector<WCHAR> body(kBidiSectionChars);
     const DWORD length = GetPrivateProfileSectionW(from, body.data(), kBidiSectionChars, path);
     if (length > 0 && length < kBidiSectionChars - 2)
-        WritePrivateProfileSectionW(to, body.data(), path);
+        SetFileWriteSection(to, body.data(), path);
 }
 
 // What the user saved under the printer's old name follows it to the new one (the set-up under
@@ -599,9 +597,9 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         SetupWriteInstallKeys(ctx, kInstallKeysInstall, nullptr);
         const WCHAR* ini = PathGetSettingsIni(ctx);
         if (batchMark)
-            WritePrivateProfileStringW(section, W("PackInstallDone"), W("1"), ini);
+            SetFileWriteString(section, W("PackInstallDone"), W("1"), ini);
         if (proper2)
-            WritePrivateProfileStringW(section, W("DrvInstVersion"), DriverVersionText(), ini);
+            SetFileWriteString(section, W("DrvInstVersion"), DriverVersionText(), ini);
         // The model's entry in the model database: a local printer's own, a connection's when
         // a module asks for it.
         if (local) {
@@ -712,12 +710,12 @@ int SetupWriteInstallRecord(HANDLE printer, int type, int mode, const PRINTER_IN
     if (!section[0] || !PathGetSettingsIniForPrinterEx(ini, mode == 1 ? 1 : 0, printer, info))
         return 0;
     StoreIniSectionName(section);
-    WritePrivateProfileStringW(section, W("DrvInstTime"), time, ini);
+    SetFileWriteString(section, W("DrvInstTime"), time, ini);
     if (mode == 2)
-        WritePrivateProfileStringW(section, W("DrvFirstInstTime"), time, ini);
-    WritePrivateProfileStringW(section, W("DrvInstType"), typeText, ini);
-    WritePrivateProfileStringW(section, W("DrvInstVersion"),
-                               ModelSlotText(ModelTemplateRecord(), kModelDriverVersionText), ini);
+        SetFileWriteString(section, W("DrvFirstInstTime"), time, ini);
+    SetFileWriteString(section, W("DrvInstType"), typeText, ini);
+    SetFileWriteString(section, W("DrvInstVersion"),
+                       ModelSlotText(ModelTemplateRecord(), kModelDriverVersionText), ini);
     return 1;
 }
 

@@ -72,7 +72,7 @@ void CopySection(const WCHAR* from, const WCHAR* to, const WCHAR* section,
                  std::vector<WCHAR>& buf) {
     const DWORD got = GetPrivateProfileSectionW(section, buf.data(), kSectionChars, from);
     if (got > 0)
-        WritePrivateProfileSectionW(section, buf.data(), to);
+        SetFileWriteSection(section, buf.data(), to);
 }
 
 // The entries of one list (presets or qualities) into the user's settings INI, each listed
@@ -83,7 +83,7 @@ void CopyListToUser(const PrinterFiles& files, const WString& sharedFolder,
     const WString countText = ReadText(files.shared, files.section, countKey);
     if (countText.empty())
         return;
-    WritePrivateProfileStringW(files.section, countKey, countText.c_str(), files.user);
+    SetFileWriteString(files.section, countKey, countText.c_str(), files.user);
     const int count =
         static_cast<int>(GetPrivateProfileIntW(files.section, countKey, 0, files.shared));
     for (int i = 0; i < count && i < kMaxEntries; ++i) {
@@ -98,7 +98,7 @@ void CopyListToUser(const PrinterFiles& files, const WString& sharedFolder,
             continue;
         const WString oldFile = sharedFolder + W("\\") + base;
         const WString newFile = userFolder + W("\\") + base;
-        WritePrivateProfileStringW(files.section, key, newFile.c_str(), files.user);
+        SetFileWriteString(files.section, key, newFile.c_str(), files.user);
         CopySection(oldFile.c_str(), newFile.c_str(), files.section, buf);
         if (presets) {
             CopySection(oldFile.c_str(), newFile.c_str(), W("condition"), buf);
@@ -110,7 +110,7 @@ void CopyListToUser(const PrinterFiles& files, const WString& sharedFolder,
             const WString entry = WString(key) + suffix;
             const WString value = ReadText(files.shared, files.section, entry.c_str());
             if (!value.empty())
-                WritePrivateProfileStringW(files.section, entry.c_str(), value.c_str(), files.user);
+                SetFileWriteString(files.section, entry.c_str(), value.c_str(), files.user);
         }
     }
 }
@@ -303,8 +303,8 @@ int SetupCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W* info,
     const WString batchRst = ReadText(files.shared, files.section, W("BatchInstRst"));
     SettingsContext* ctx = nullptr;
     if (!defaultRst.empty() && !batchRst.empty()) {
-        WritePrivateProfileStringW(files.section, W("DefaultRst"), defaultRst.c_str(), files.user);
-        WritePrivateProfileStringW(files.section, W("BatchInstRst"), batchRst.c_str(), files.user);
+        SetFileWriteString(files.section, W("DefaultRst"), defaultRst.c_str(), files.user);
+        SetFileWriteString(files.section, W("BatchInstRst"), batchRst.c_str(), files.user);
         ctx = UiCtxCreateWithFlags(printer, 0x301, kClientUi, info, driverInfo);
         if (ctx) {
             const WCHAR* region = SetFileGetRegionSection(ctx);
