@@ -380,4 +380,45 @@ TEST_F(HostListsTest, AChangeOfWhatTheFavouriteHoldsDropsIt) {
     }
 }
 
+// A terminal-server user keeps the favourite he saved through a driver update and a rename of
+// his printer: the update and the rename rebuild his own copy of the printer's settings, and his
+// favourite is listed under the new name at once, before any program asked for the printer.
+TEST_F(HostListsTest, ATerminalServerUserKeepsHisFavouriteThroughAnUpdateAndARename) {
+    ::setenv("QORV_TSE_ANSWER", "1", 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("QORV_TSE_ANSWER"); }
+    } unset;
+    const std::string mine =
+        std::string(kBuiltIn) + "5 Mine (C:\\Users\\User\\_qorv\\user0000.rst)\n";
+    auto own = [](std::string list) {
+        for (size_t at; (at = list.find("C:\\_qorv")) != std::string::npos;)
+            list.replace(at, 8, "C:\\Users\\User\\_qorv");
+        return list;
+    };
+    std::string out;
+    ASSERT_EQ(Host("--admin install QK7700 Office", &out), 0) << out;
+    ASSERT_EQ(Host("docprops Office", &out), 0) << out;
+    ASSERT_EQ(Host("presets Office save Mine", &out), 0) << out;
+    ASSERT_EQ(Host("--admin devmode Office -o '" + root + "/dm'", &out), 0) << out;
+    ASSERT_EQ(
+        Host("--admin convert Office --mode convert '" + root + "/dm' '" + root + "/out'", &out), 0)
+        << out;
+    ASSERT_EQ(Host("docprops Office", &out), 0) << out;
+    ASSERT_EQ(Host("presets Office", &out), 0) << out;
+    EXPECT_EQ(out, own(mine));
+    {
+        HANDLE admin = OpenPrinterAsAdministrator(u"Office");
+        std::vector<BYTE> info = PrinterInfo(admin, 2);
+        std::u16string renamed = u"Office 2";
+        reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPrinterName = renamed.data();
+        ASSERT_TRUE(SetPrinterW(admin, 2, info.data(), 0));
+        ClosePrinter(admin);
+    }
+    ASSERT_EQ(Host("presets 'Office 2'", &out), 0) << out;
+    EXPECT_EQ(out, own(mine));
+    ASSERT_EQ(Host("docprops 'Office 2'", &out), 0) << out;
+    ASSERT_EQ(Host("presets 'Office 2'", &out), 0) << out;
+    EXPECT_EQ(out, own(mine));
+}
+
 } // namespace
