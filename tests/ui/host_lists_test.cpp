@@ -3,6 +3,7 @@
 #include "tests/ui/ui_world.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -380,45 +381,59 @@ TEST_F(HostListsTest, AChangeOfWhatTheFavouriteHoldsDropsIt) {
     }
 }
 
-// A terminal-server user keeps the favourite he saved through a driver update and a rename of
-// his printer: the update and the rename rebuild his own copy of the printer's settings, and his
-// favourite is listed under the new name at once, before any program asked for the printer.
-TEST_F(HostListsTest, ATerminalServerUserKeepsHisFavouriteThroughAnUpdateAndARename) {
-    ::setenv("QORV_TSE_ANSWER", "1", 1);
+// A user keeps the favourite he saved through a driver update and a rename of his printer, on a
+// terminal server too, where the update and the rename rebuild his own copy of the printer's
+// settings; after the rename his favourite is listed under the new name at once, before any
+// program asked for the printer.
+TEST_F(HostListsTest, AUserKeepsHisFavouriteThroughAnUpdateAndARename) {
+    struct Case {
+        const char* terminalServer; // the terminal-server library's answer
+        const char* printer;
+        const char16_t* renamed;
+        const char* folder; // where the user's settings files are
+    } cases[] = {
+        {"1", "Office", u"Office 2", "C:\\Users\\User\\_qorv"},
+        {"0", "Hall", u"Hall 2", "C:\\_qorv"},
+    };
     struct Unset {
         ~Unset() { ::unsetenv("QORV_TSE_ANSWER"); }
     } unset;
-    const std::string mine =
-        std::string(kBuiltIn) + "5 Mine (C:\\Users\\User\\_qorv\\user0000.rst)\n";
-    auto own = [](std::string list) {
-        for (size_t at; (at = list.find("C:\\_qorv")) != std::string::npos;)
-            list.replace(at, 8, "C:\\Users\\User\\_qorv");
-        return list;
-    };
-    std::string out;
-    ASSERT_EQ(Host("--admin install QK7700 Office", &out), 0) << out;
-    ASSERT_EQ(Host("docprops Office", &out), 0) << out;
-    ASSERT_EQ(Host("presets Office save Mine", &out), 0) << out;
-    ASSERT_EQ(Host("--admin devmode Office -o '" + root + "/dm'", &out), 0) << out;
-    ASSERT_EQ(
-        Host("--admin convert Office --mode convert '" + root + "/dm' '" + root + "/out'", &out), 0)
-        << out;
-    ASSERT_EQ(Host("docprops Office", &out), 0) << out;
-    ASSERT_EQ(Host("presets Office", &out), 0) << out;
-    EXPECT_EQ(out, own(mine));
-    {
-        HANDLE admin = OpenPrinterAsAdministrator(u"Office");
-        std::vector<BYTE> info = PrinterInfo(admin, 2);
-        std::u16string renamed = u"Office 2";
-        reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPrinterName = renamed.data();
-        ASSERT_TRUE(SetPrinterW(admin, 2, info.data(), 0));
-        ClosePrinter(admin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ::setenv("QORV_TSE_ANSWER", c.terminalServer, 1);
+        std::string mine = std::string(kBuiltIn) + "5 Mine (C:\\_qorv\\user0000.rst)\n";
+        for (size_t at = 0; (at = mine.find("C:\\_qorv", at)) != std::string::npos;
+             at += std::strlen(c.folder))
+            mine.replace(at, 8, c.folder);
+        const std::string printer = std::string("'") + c.printer + "'";
+        const std::string renamed = "'" + qorv::MachineUtf8(c.renamed) + "'";
+        std::string out;
+        ASSERT_EQ(Host("--admin install QK7700 " + printer, &out), 0) << out;
+        ASSERT_EQ(Host("docprops " + printer, &out), 0) << out;
+        ASSERT_EQ(Host("presets " + printer + " save Mine", &out), 0) << out;
+        ASSERT_EQ(Host("--admin devmode " + printer + " -o '" + root + "/dm'", &out), 0) << out;
+        ASSERT_EQ(Host("--admin convert " + printer + " --mode convert '" + root + "/dm' '" + root +
+                           "/out'",
+                       &out),
+                  0)
+            << out;
+        ASSERT_EQ(Host("docprops " + printer, &out), 0) << out;
+        ASSERT_EQ(Host("presets " + printer, &out), 0) << out;
+        EXPECT_EQ(out, mine);
+        {
+            HANDLE admin = OpenPrinterAsAdministrator(qorv::MachineUtf16(c.printer));
+            std::vector<BYTE> info = PrinterInfo(admin, 2);
+            std::u16string name = c.renamed;
+            reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPrinterName = name.data();
+            ASSERT_TRUE(SetPrinterW(admin, 2, info.data(), 0));
+            ClosePrinter(admin);
+        }
+        ASSERT_EQ(Host("presets " + renamed, &out), 0) << out;
+        EXPECT_EQ(out, mine);
+        ASSERT_EQ(Host("docprops " + renamed, &out), 0) << out;
+        ASSERT_EQ(Host("presets " + renamed, &out), 0) << out;
+        EXPECT_EQ(out, mine);
     }
-    ASSERT_EQ(Host("presets 'Office 2'", &out), 0) << out;
-    EXPECT_EQ(out, own(mine));
-    ASSERT_EQ(Host("docprops 'Office 2'", &out), 0) << out;
-    ASSERT_EQ(Host("presets 'Office 2'", &out), 0) << out;
-    EXPECT_EQ(out, own(mine));
 }
 
 } // namespace
