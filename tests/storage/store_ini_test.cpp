@@ -292,14 +292,6 @@ TEST_F(StoreFileTest, LoadingAMissingIniNeitherCreatesItNorAnswers) {
 // name stays whole; an ANSI file is rewritten so, its section under the name's code-page form
 // taking the name. A name the code page holds leaves the file as it was.
 TEST_F(StoreFileTest, ASectionNameTheCodePageCannotHoldIsKeptWhole) {
-    auto utf16 = [](std::u16string_view text) {
-        std::string bytes("\xFF\xFE");
-        for (char16_t c : text) {
-            bytes += static_cast<char>(c & 0xFF);
-            bytes += static_cast<char>(c >> 8);
-        }
-        return bytes;
-    };
     struct Case {
         UINT codePage;
         const char16_t* section;
@@ -307,17 +299,17 @@ TEST_F(StoreFileTest, ASectionNameTheCodePageCannotHoldIsKeptWhole) {
         std::string after;
         DWORD sections; // how many the file names
     } cases[] = {
-        {1252, u"Drukarka Łódź", "", utf16(u"[Drukarka Łódź]\r\nk=1\r\n"), 1},
+        {1252, u"Drukarka Łódź", "", Utf16FileBytes(u"[Drukarka Łódź]\r\nk=1\r\n"), 1},
         {1252, u"Drukarka Kraków", "", "[Drukarka Krak\xF3w]\r\nk=1\r\n", 1},
-        {1252, u"東京 [2F]", "", utf16(u"[東京 ,2F,]\r\nk=1\r\n"), 1},
+        {1252, u"東京 [2F]", "", Utf16FileBytes(u"[東京 ,2F,]\r\nk=1\r\n"), 1},
         {932, u"東京", "", "[\x93\x8C\x8B\x9E]\r\nk=1\r\n", 1},
-        {932, u"Drukarka Łódź", "", utf16(u"[Drukarka Łódź]\r\nk=1\r\n"), 1},
+        {932, u"Drukarka Łódź", "", Utf16FileBytes(u"[Drukarka Łódź]\r\nk=1\r\n"), 1},
         {1252, u"Drukarka Łódź",
          "[Other]\r\nx=\xE9\r\n[Drukarka ?\xF3"
          "d?]\r\nk=0\r\nm=2\r\n",
-         utf16(u"[Other]\r\nx=é\r\n[Drukarka Łódź]\r\nk=1\r\nm=2\r\n"), 2},
-        {932, u"Łódź", " [ ??d? ]\r\nk=0\r\n[??d?x]\r\n", utf16(u" [ Łódź ]\r\nk=1\r\n[??d?x]\r\n"),
-         2},
+         Utf16FileBytes(u"[Other]\r\nx=é\r\n[Drukarka Łódź]\r\nk=1\r\nm=2\r\n"), 2},
+        {932, u"Łódź", " [ ??d? ]\r\nk=0\r\n[??d?x]\r\n",
+         Utf16FileBytes(u" [ Łódź ]\r\nk=1\r\n[??d?x]\r\n"), 2},
     };
     const std::u16string path = u"C:\\Users\\User\\names.ini";
     const std::string host = root_ + "/c/Users/User/names.ini";

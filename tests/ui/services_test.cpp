@@ -130,20 +130,12 @@ TEST_F(ServicesTest, ClientRenderingSectionsAreDropped) {
         const char* name;
         std::string in, out;
     };
-    // A file of UTF-16 text, as the driver keeps a printer name the code page cannot hold.
-    auto utf16 = [](std::u16string_view text) {
-        std::string bytes("\xFF\xFE");
-        for (char16_t c : text) {
-            bytes += static_cast<char>(c & 0xFF);
-            bytes += static_cast<char>(c >> 8);
-        }
-        return bytes;
-    };
     const Case cases[] = {
-        {"UTF-16 text", utf16(u"[A]\r\nx=1\r\n[\\\\CSR|srv|p]\r\ny=2\r\n[B]\r\nz=3\r\n"),
-         utf16(u"[A]\r\nx=1\r\n[B]\r\nz=3\r\n")},
+        {"UTF-16 text", Utf16FileBytes(u"[A]\r\nx=1\r\n[\\\\CSR|srv|p]\r\ny=2\r\n[B]\r\nz=3\r\n"),
+         Utf16FileBytes(u"[A]\r\nx=1\r\n[B]\r\nz=3\r\n")},
         {"a UTF-16 character holding the byte of '[' does not end it",
-         utf16(u"[\\\\CSR|p]\r\nn=\u5B57\r\n[\u6771]\r\nz=3\r\n"), utf16(u"[\u6771]\r\nz=3\r\n")},
+         Utf16FileBytes(u"[\\\\CSR|p]\r\nn=\u5B57\r\n[\u6771]\r\nz=3\r\n"),
+         Utf16FileBytes(u"[\u6771]\r\nz=3\r\n")},
         {"dropped between two", "[A]\r\nx=1\r\n[\\\\CSR|srv|p]\r\ny=2\r\n[B]\r\nz=3\r\n",
          "[A]\r\nx=1\r\n[B]\r\nz=3\r\n"},
         {"dropped to the end", "[A]\r\nx=1\r\n[\\\\CSR|p]\r\ny=2\r\n", "[A]\r\nx=1\r\n"},
