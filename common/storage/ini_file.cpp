@@ -4,6 +4,7 @@
 #include "common/base/wide_path.h"
 #include "common/storage/store_helpers.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -86,17 +87,26 @@ Kept KeepName(const WCHAR* path, const WCHAR* name) {
     }
     DWORD high = 0;
     const DWORD size = GetFileSize(file, &high);
-    std::string bytes;
     bool ok = size != INVALID_FILE_SIZE && high == 0;
-    if (ok) {
-        bytes.assign(size, '\0');
-        DWORD read = 0;
-        ok = size == 0 || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size);
+    // Its first bytes tell a file of Unicode text, which keeps every name already; an ANSI file
+    // is read whole.
+    std::string bytes(ok ? std::min<DWORD>(size, 3) : 0, '\0');
+    DWORD read = 0;
+    ok = ok && (bytes.empty() ||
+                (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                 read == bytes.size()));
+    const bool unicode =
+        bytes.compare(0, 2, kUtf16Mark) == 0 || bytes.compare(0, 3, kUtf8Mark) == 0;
+    if (ok && !unicode && size > bytes.size()) {
+        const DWORD head = static_cast<DWORD>(bytes.size());
+        bytes.resize(size);
+        ok =
+            ReadFile(file, bytes.data() + head, size - head, &read, nullptr) && read == size - head;
     }
     CloseHandle(file);
     if (!ok)
         return Kept::Failed;
-    if (bytes.compare(0, 2, kUtf16Mark) == 0 || bytes.compare(0, 3, kUtf8Mark) == 0)
+    if (unicode)
         return Kept::AsItWas;
     // The ANSI file as UTF-16 text, its sections under the name's code-page form renamed, built
     // beside it and put in its place whole.
