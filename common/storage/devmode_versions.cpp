@@ -28,7 +28,7 @@ int SetFileCompareVersions(DWORD stored, DWORD current) {
 }
 
 int SetFileCheckDevmodeVersion(const void* devmode) {
-    if (!devmode)
+    if (!devmode || !DmIsSameModel(devmode))
         return -1;
     constexpr WORD kVersionAt = 137; // in the private part
     const auto* bytes = static_cast<const BYTE*>(devmode);

@@ -10,7 +10,8 @@ struct SettingsContext;
 // same major or a newer major, 2 for an older major (or both below 3).
 int SetFileCompareVersions(DWORD stored, DWORD current);
 // SetFileCompareVersions of a device mode's private version against this driver's; -1 for
-// none.
+// none: a device mode whose private part is not this model's (another driver's) is no version
+// of ours, whatever its bytes there read.
 int SetFileCheckDevmodeVersion(const void* devmode);
 // For a device mode of an older minor version: the conversion rules run on the context and
 // its private version becomes this driver's; 1 when done.

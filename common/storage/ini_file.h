@@ -13,5 +13,14 @@ int SetFileReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defau
                       WCHAR* buffer, DWORD size, const WCHAR* path);
 // Writes one value (kept on one line) and flushes; a null key deletes the section, a null
 // value the key. 1 on success.
+//
+// The file keeps the section name whole where the ANSI code page cannot hold it (a printer named
+// in another script): a new file starts as UTF-16 text, and an ANSI file is first rewritten as
+// UTF-16 text, what it holds read as the profile calls read it and each section kept under the
+// name's code-page form taking the name itself. Files of Unicode text, and names the code page
+// holds, stay as they are.
 int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                        const WCHAR* path);
+// Replaces a whole section with `lines` (as WritePrivateProfileSectionW takes them; null deletes
+// the section) and flushes, the name kept whole as SetFileWriteString keeps it. 1 on success.
+int SetFileWriteSection(const WCHAR* section, const WCHAR* lines, const WCHAR* path);

@@ -298,7 +298,7 @@ class IniBatch {
             all += W('\0');
         }
         all += W('\0');
-        return WritePrivateProfileSectionW(s.name.c_str(), all.c_str(), path_.c_str()) != FALSE;
+        return SetFileWriteSection(s.name.c_str(), all.c_str(), path_.c_str()) != 0;
     }
 
     WString path_;

@@ -275,7 +275,7 @@ struct SectionWriter {
     bool commit(const WCHAR* section, const WCHAR* path) {
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
         *extend(1) = W('\0'); // the list's end
-        const bool written = WritePrivateProfileSectionW(section, chars.get(), path) != 0;
+        const bool written = SetFileWriteSection(section, chars.get(), path) != 0;
         --used;
         return written;
     }
@@ -341,7 +341,7 @@ struct SectionWriter {
         }
         list += W('\0');
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
-        return WritePrivateProfileSectionW(s.c_str(), list.c_str(), path) != 0;
+        return SetFileWriteSection(s.c_str(), list.c_str(), path) != 0;
     }
 };
 

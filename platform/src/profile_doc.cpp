@@ -215,6 +215,16 @@ std::string PlatIniDoc::Serialize() const {
     }
 }
 
+std::u16string_view PlatIniDoc::Kept(std::u16string_view text, std::u16string& buffer) const {
+    if (encoding != Encoding::Ansi)
+        return text;
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+    if (ascii && PlatAsciiIsIdentity(PlatAnsiCodePage()))
+        return text;
+    buffer = PlatAnsiToWide(PlatWideToAnsi(text));
+    return buffer;
+}
+
 std::vector<std::u16string> PlatIniDoc::SectionNames() const {
     std::vector<std::u16string> names;
     for (const std::u16string& line : lines)
@@ -224,7 +234,8 @@ std::vector<std::u16string> PlatIniDoc::SectionNames() const {
 }
 
 std::optional<std::vector<std::u16string>> PlatIniDoc::Keys(std::u16string_view section) const {
-    auto body = findBody(*this, section);
+    std::u16string keptSection;
+    auto body = findBody(*this, Kept(section, keptSection));
     if (!body)
         return std::nullopt;
     std::vector<std::u16string> keys;
@@ -235,7 +246,8 @@ std::optional<std::vector<std::u16string>> PlatIniDoc::Keys(std::u16string_view 
 }
 
 std::optional<std::vector<std::u16string>> PlatIniDoc::Lines(std::u16string_view section) const {
-    auto body = findBody(*this, section);
+    std::u16string keptSection;
+    auto body = findBody(*this, Kept(section, keptSection));
     if (!body)
         return std::nullopt;
     std::vector<std::u16string> out;
@@ -255,6 +267,9 @@ std::optional<std::vector<std::u16string>> PlatIniDoc::Lines(std::u16string_view
 
 std::optional<std::u16string> PlatIniDoc::Value(std::u16string_view section,
                                                 std::u16string_view key) const {
+    std::u16string keptSection, keptKey;
+    section = Kept(section, keptSection);
+    key = Kept(key, keptKey);
     std::optional<size_t> at;
     if (index) {
         auto found = index->sections.find(PlatFold(trim(section)));
@@ -285,17 +300,25 @@ std::optional<std::u16string> PlatIniDoc::Value(std::u16string_view section,
 
 bool PlatIniDoc::SectionHolds(std::u16string_view section,
                               const std::vector<std::u16string>& newLines) const {
-    auto body = findBody(*this, section);
+    std::u16string keptSection, keptLine;
+    auto body = findBody(*this, Kept(section, keptSection));
     if (!body)
         return false;
     const auto first = lines.begin() + static_cast<ptrdiff_t>(body->first);
     const auto end = lines.begin() + static_cast<ptrdiff_t>(insertPoint(lines, *body));
-    return std::equal(first, end, newLines.begin(), newLines.end());
+    return std::equal(first, end, newLines.begin(), newLines.end(),
+                      [&](const std::u16string& held, const std::u16string& line) {
+                          return held == Kept(line, keptLine);
+                      });
 }
 
 bool PlatIniDoc::SetValue(std::u16string_view section, std::u16string_view key,
                           std::u16string_view value) {
     index.reset();
+    std::u16string keptSection, keptKey, keptValue;
+    section = Kept(section, keptSection);
+    key = Kept(key, keptKey);
+    value = Kept(value, keptValue);
     std::u16string line = std::u16string(trim(key)) + u"=" + std::u16string(value);
     auto body = findSection(lines, section);
     if (!body) {
@@ -318,10 +341,11 @@ bool PlatIniDoc::SetValue(std::u16string_view section, std::u16string_view key,
 
 bool PlatIniDoc::DeleteKey(std::u16string_view section, std::u16string_view key) {
     index.reset();
-    auto body = findSection(lines, section);
+    std::u16string keptSection, keptKey;
+    auto body = findSection(lines, Kept(section, keptSection));
     if (!body)
         return false;
-    auto at = findKey(lines, *body, key);
+    auto at = findKey(lines, *body, Kept(key, keptKey));
     if (!at)
         return false;
     lines.erase(lines.begin() + static_cast<ptrdiff_t>(*at));
@@ -330,7 +354,8 @@ bool PlatIniDoc::DeleteKey(std::u16string_view section, std::u16string_view key)
 
 bool PlatIniDoc::DeleteSection(std::u16string_view section) {
     index.reset();
-    auto body = findSection(lines, section);
+    std::u16string keptSection;
+    auto body = findSection(lines, Kept(section, keptSection));
     if (!body)
         return false;
     lines.erase(lines.begin() + static_cast<ptrdiff_t>(body->first - 1),
@@ -340,6 +365,11 @@ bool PlatIniDoc::DeleteSection(std::u16string_view section) {
 
 bool PlatIniDoc::ReplaceSection(std::u16string_view section, std::vector<std::u16string> newLines) {
     index.reset();
+    std::u16string keptSection, keptLine;
+    section = Kept(section, keptSection);
+    for (std::u16string& line : newLines)
+        if (std::u16string_view kept = Kept(line, keptLine); kept.data() != line.data())
+            line = std::u16string(kept);
     auto body = findSection(lines, section);
     if (!body) {
         lines.push_back(u"[" + std::u16string(trim(section)) + u"]");

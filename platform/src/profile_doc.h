@@ -23,6 +23,12 @@ struct PlatIniDoc {
     static PlatIniDoc ParseIndexed(const std::string& bytes);
     std::string Serialize() const;
 
+    // A name or line as the file keeps it: an ANSI file holds what its code page makes of the
+    // text, so names are looked up and lines written in that form (a section written under a
+    // name the code page cannot hold is found again under that name). `buffer` holds a changed
+    // form; text the file keeps as it is comes back without a copy.
+    std::u16string_view Kept(std::u16string_view text, std::u16string& buffer) const;
+
     std::vector<std::u16string> SectionNames() const;
     // Key names, or the "key=value" lines of the section; nullopt without the section.
     std::optional<std::vector<std::u16string>> Keys(std::u16string_view section) const;

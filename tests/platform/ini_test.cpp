@@ -329,6 +329,48 @@ TEST_F(IniTest, ShiftJisFilesUnderCodePage932) {
     qorv::env::Reset();
 }
 
+// An ANSI file holds a name as its code page writes it; the name is found again under the name
+// it was written with, so a second write changes the one section instead of adding another.
+TEST_F(IniTest, ANameTheCodePageCannotHoldIsFoundUnderItsOwnName) {
+    struct Case {
+        UINT codePage;
+        const char16_t* section;
+        const char16_t* key;
+        std::string bytes; // the whole file after the writes
+    } cases[] = {
+        {1252, u"Drukarka Łódź", u"k",
+         "[Drukarka ?\xF3"
+         "d?]\r\nk=3\r\nm=2\r\n"},
+        {1252, u"東京", u"k", "[??]\r\nk=3\r\nm=2\r\n"},
+        {1252, u"P", u"Łąka", "[P]\r\n??ka=3\r\nm=2\r\n"},
+        {932, u"Drukarka Łódź", u"k", "[Drukarka ??d?]\r\nk=3\r\nm=2\r\n"},
+        {932, u"東京", u"k", "[\x93\x8C\x8B\x9E]\r\nk=3\r\nm=2\r\n"},
+        {932, u"ドラッカー", u"k",
+         "[\x83h\x83\x89\x83"
+         "b\x83J\x81[]\r\nk=3\r\nm=2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_TRUE(qorv::env::SetCodePage(c.codePage));
+        std::filesystem::remove(HostPath(kFile));
+        EXPECT_TRUE(WritePrivateProfileStringW(c.section, c.key, u"1", kFile));
+        EXPECT_TRUE(WritePrivateProfileStringW(c.section, u"m", u"2", kFile));
+        EXPECT_TRUE(WritePrivateProfileStringW(c.section, c.key, u"3", kFile));
+        EXPECT_EQ(Read(), c.bytes);
+        WCHAR buffer[16] = {};
+        EXPECT_EQ(GetPrivateProfileStringW(c.section, c.key, u"", buffer, 16, kFile), 1u);
+        EXPECT_EQ(std::u16string(buffer), u"3");
+        EXPECT_EQ(GetPrivateProfileIntW(c.section, u"m", 0, kFile), 2u);
+        // A whole section and its deletion reach the one section too.
+        const std::u16string lines = std::u16string(c.key) + u"=3" + u'\0';
+        EXPECT_TRUE(WritePrivateProfileSectionW(c.section, lines.c_str(), kFile));
+        EXPECT_EQ(Read(), c.bytes.substr(0, c.bytes.find("m=")));
+        EXPECT_TRUE(WritePrivateProfileStringW(c.section, nullptr, nullptr, kFile));
+        EXPECT_EQ(Read(), "");
+    }
+    qorv::env::Reset();
+}
+
 } // namespace
 
 namespace {

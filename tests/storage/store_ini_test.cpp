@@ -4,6 +4,7 @@
 #include "common/base/printer_data.h"
 #include "common/storage/paths.h"
 #include "qorv/environment.h"
+#include "common/storage/ini_file.h"
 #include "common/storage/store_helpers.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/test_world.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -322,6 +324,51 @@ TEST_F(StoreFileTest, LoadingAMissingIniNeitherCreatesItNorAnswers) {
     ASSERT_NE(image, nullptr);
     EXPECT_NE(StoreIniFindSection(u"S", image), nullptr);
     EXPECT_EQ(StoreIniFree(image), 1);
+}
+
+// A section named in a script the ANSI code page cannot hold makes its file UTF-16 text, so the
+// name stays whole; an ANSI file is rewritten so, its section under the name's code-page form
+// taking the name. A name the code page holds leaves the file as it was.
+TEST_F(StoreFileTest, ASectionNameTheCodePageCannotHoldIsKeptWhole) {
+    struct Case {
+        UINT codePage;
+        const char16_t* section;
+        std::string before; // empty: no file
+        std::string after;
+        DWORD sections; // how many the file names
+    } cases[] = {
+        {1252, u"Drukarka Łódź", "", Utf16FileBytes(u"[Drukarka Łódź]\r\nk=1\r\n"), 1},
+        {1252, u"Drukarka Kraków", "", "[Drukarka Krak\xF3w]\r\nk=1\r\n", 1},
+        {1252, u"東京 [2F]", "", Utf16FileBytes(u"[東京 ,2F,]\r\nk=1\r\n"), 1},
+        {932, u"東京", "", "[\x93\x8C\x8B\x9E]\r\nk=1\r\n", 1},
+        {932, u"Drukarka Łódź", "", Utf16FileBytes(u"[Drukarka Łódź]\r\nk=1\r\n"), 1},
+        {1252, u"Drukarka Łódź",
+         "[Other]\r\nx=\xE9\r\n[Drukarka ?\xF3"
+         "d?]\r\nk=0\r\nm=2\r\n",
+         Utf16FileBytes(u"[Other]\r\nx=é\r\n[Drukarka Łódź]\r\nk=1\r\nm=2\r\n"), 2},
+        {932, u"Łódź", " [ ??d? ]\r\nk=0\r\n[??d?x]\r\n",
+         Utf16FileBytes(u" [ Łódź ]\r\nk=1\r\n[??d?x]\r\n"), 2},
+    };
+    const std::u16string path = u"C:\\Users\\User\\names.ini";
+    const std::string host = root_ + "/c/Users/User/names.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        ASSERT_TRUE(qorv::env::SetCodePage(c.codePage));
+        std::filesystem::remove(host);
+        if (!c.before.empty())
+            std::ofstream(host, std::ios::binary) << c.before;
+        EXPECT_EQ(SetFileWriteString(c.section, u"k", u"1", path.c_str()), 1);
+        std::ifstream in(host, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after);
+        // The whole section written under the name reaches the same one.
+        EXPECT_EQ(SetFileWriteSection(c.section, u"k=2\0", path.c_str()), 1);
+        WCHAR text[64] = {};
+        EXPECT_EQ(SetFileReadString(c.section, u"k", u"", text, 64, path.c_str()), 1);
+        EXPECT_EQ(std::u16string(text), u"2");
+        const DWORD n = GetPrivateProfileSectionNamesW(text, 64, path.c_str());
+        EXPECT_EQ(std::count(text, text + n, u'\0'), c.sections);
+    }
+    qorv::env::Reset();
 }
 
 TEST_F(StoreFileTest, ProtectedDataOpensOnlyForItsOwnerAndUnchanged) {

@@ -48,6 +48,15 @@ std::string FileBytes(const std::filesystem::path& path) {
     return bytes.str();
 }
 
+std::string Utf16FileBytes(std::u16string_view text) {
+    std::string bytes("\xFF\xFE");
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
 namespace {
 
 // The machine settings a driver call reads besides the root's files.

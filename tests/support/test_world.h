@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Spooler answers through the two-call protocol (size first, then the data); empty when the
@@ -19,6 +20,8 @@ std::vector<BYTE> DriverInfo(HANDLE printer, DWORD level);
 
 // The bytes of a file, "" when it cannot be read.
 std::string FileBytes(const std::filesystem::path& path);
+// The bytes of a file of UTF-16 text: the byte-order mark, then each character low byte first.
+std::string Utf16FileBytes(std::u16string_view text);
 // Whether a file under a machine root holds the text, as ANSI or as UTF-16. The driver's
 // modules are links to the build's own binaries and are not read.
 bool RootHolds(const std::string& root, const std::string& text);

@@ -201,4 +201,57 @@ TEST_F(ConvertTest, APublicOnlyDeviceModeHasNoVersionToUpgrade) {
     EXPECT_EQ(Value(kSharedIni, printerName.c_str(), u"PresetRefresh"), u"0");
 }
 
+// Another driver's device mode handed to the conversion is no older version of this driver's,
+// whatever its private bytes hold: the printer's stored settings (a favourite of its user, a
+// setting its settings INI keeps) stay, and the result keeps the public fields and takes this
+// driver's private part.
+TEST_F(ConvertTest, AnotherDriversDeviceModeKeepsWhatIsStored) {
+    const std::vector<BYTE> installed = InstallDriverDefault();
+    const AsAdministrator administrator; // the spooler converting another driver's device mode
+    struct Case {
+        const char* name;
+        WORD driverVersion, driverExtra;
+        DWORD atOurVersion; // the private bytes where this driver keeps its version
+    };
+    const Case cases[] = {
+        {"private part of our size, all zero", 0x400, 1016, 0},
+        {"private part of its own size", 0x501, 200, 0},
+        {"private bytes that read as an older version of ours", 0x400, 1016, 321},
+        {"private bytes that read as this version of ours", 0x400, 1016, 322},
+        {"no private part", 0x400, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WCHAR* section = printerName.c_str();
+        WritePrivateProfileStringW(section, u"Count", u"6", kSharedIni);
+        WritePrivateProfileStringW(section, u"PresetList5", u"C:\\_qorv\\user0000.rst", kSharedIni);
+        WritePrivateProfileStringW(section, u"PresetList5Name", u"Mine", kSharedIni);
+        WritePrivateProfileStringW(section, u"PrnMethod", u"2", kSharedIni);
+        std::vector<BYTE> in(220 + c.driverExtra, 0);
+        std::memcpy(in.data(), installed.data(), 220);
+        auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+        std::memcpy(dm->dmDeviceName, u"Other Printer", 28);
+        dm->dmDriverVersion = c.driverVersion;
+        dm->dmDriverExtra = c.driverExtra;
+        dm->dmCopies = 4;
+        dm->dmOrientation = DMORIENT_LANDSCAPE;
+        if (c.driverExtra >= 141)
+            std::memcpy(&in[220 + 137], &c.atOurVersion, 4);
+        std::vector<BYTE> out(1236);
+        auto* result = reinterpret_cast<DEVMODEW*>(out.data());
+        result->dmSize = 220;
+        result->dmDriverExtra = 1016;
+        LONG size = 1236;
+        ASSERT_TRUE(Convert(printerName, dm, result, &size, CDM_CONVERT));
+        EXPECT_EQ(Value(kSharedIni, section, u"Count"), u"6");
+        EXPECT_EQ(Value(kSharedIni, section, u"PresetList5Name"), u"Mine");
+        EXPECT_EQ(Value(kSharedIni, section, u"PrnMethod"), u"2");
+        EXPECT_EQ(result->dmCopies, 4);
+        EXPECT_EQ(result->dmOrientation, DMORIENT_LANDSCAPE);
+        EXPECT_EQ(result->dmDriverExtra, 1016);
+        EXPECT_EQ(std::memcmp(out.data() + 220, "QORV", 4), 0);
+        EXPECT_EQ(out[220 + 137] | out[220 + 138] << 8, 322);
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/ui/ui_world.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,15 +18,17 @@ class HostListsTest : public UiWorld {
         return RunHost("--root '" + root + "' " + args, output);
     }
     std::string Printer() const { return "'" + qorv::MachineUtf8(printerName) + "'"; }
+    // What a new printer lists: its built-in favourites.
+    static constexpr const char* kBuiltIn = "0 Standard (C:\\_qorv\\QK77FAV1.rsr)\n"
+                                            "1 2-sided (C:\\_qorv\\QK77FAV2.rsr)\n"
+                                            "2 Save paper (C:\\_qorv\\QK77FAV3.rsr)\n"
+                                            "3 Greyscale (C:\\_qorv\\QK77FAV4.rsr)\n"
+                                            "4 Toner save (C:\\_qorv\\QK77FAV5.rsr)\n";
 };
 
 TEST_F(HostListsTest, PresetsSaveListLoadDelete) {
     // A new printer lists its built-in favourites; the user's follow them.
-    const std::string builtIn = "0 Standard (C:\\_qorv\\QK77FAV1.rsr)\n"
-                                "1 2-sided (C:\\_qorv\\QK77FAV2.rsr)\n"
-                                "2 Save paper (C:\\_qorv\\QK77FAV3.rsr)\n"
-                                "3 Greyscale (C:\\_qorv\\QK77FAV4.rsr)\n"
-                                "4 Toner save (C:\\_qorv\\QK77FAV5.rsr)\n";
+    const std::string builtIn = kBuiltIn;
     InstallDriverDefault(); // the printer set up as the spooler adds it
     std::string out;
     ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
@@ -51,6 +54,54 @@ TEST_F(HostListsTest, PresetsSaveListLoadDelete) {
     ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
     EXPECT_EQ(out, builtIn + "5 Three (C:\\_qorv\\user0001.rst)\n"
                              "6 Again (C:\\_qorv\\user0000.rst)\n");
+}
+
+// Printers named in scripts that the ANSI code page (1252) cannot hold, two of them alike to
+// it, keep their favourites and the settings their INI keeps, each its own, and the INIs hold one
+// section of each name. Each printer's first favourite goes into the first user file, under the
+// printer's section.
+TEST_F(HostListsTest, PrintersNamedInAnyScriptKeepTheirOwnSettings) {
+    const std::string names[] = {"Drukarka Łódź", "東京プリンタ", "大阪プリンタ"};
+    const std::string methods[] = {"IDS_PRINTTYPE_PROOF", "IDS_PRINTTYPE_HOLD",
+                                   "IDS_PRINTTYPE_NORMAL"};
+    std::string out;
+    for (const std::string& name : names)
+        ASSERT_EQ(Host("--admin install QK7700 '" + name + "'", &out), 0) << out;
+    for (int i = 0; i < 3; ++i) {
+        const std::string printer = "'" + names[i] + "' ";
+        ASSERT_EQ(Host("presets " + printer, &out), 0) << out;
+        EXPECT_EQ(out, kBuiltIn) << names[i];
+        for (const std::string& value :
+             {"dmCopies=" + std::to_string(i + 2), "KMD_rdmPrnMethod=" + methods[i],
+              "KMD_rdmPrnMethod=" + methods[i]})
+            ASSERT_EQ(Host("--admin set " + printer + value, &out), 0) << out;
+        ASSERT_EQ(Host("presets " + printer + "save Mine" + std::to_string(i), &out), 0) << out;
+        ASSERT_EQ(Host("--admin set " + printer + "dmCopies=1", &out), 0) << out;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const std::string printer = "'" + names[i] + "' ";
+        ASSERT_EQ(Host("presets " + printer, &out), 0) << out;
+        EXPECT_EQ(out, std::string(kBuiltIn) + "5 Mine" + std::to_string(i) +
+                           " (C:\\_qorv\\user0000.rst)\n");
+        ASSERT_EQ(Host("--admin presets " + printer + "load 5", &out), 0) << out;
+        ASSERT_EQ(Host("devmode " + printer, &out), 0) << out;
+        EXPECT_NE(out.find("dmCopies             " + std::to_string(i + 2) + "\n"),
+                  std::string::npos)
+            << names[i] << out;
+        ASSERT_EQ(Host("options " + printer, &out), 0) << out;
+        EXPECT_NE(out.find("*" + methods[i]), std::string::npos) << names[i];
+    }
+    for (const char16_t* ini : {u"C:\\_qorv\\qorvdrv.ini", u"C:\\_qorv\\qorvuser.ini"}) {
+        std::vector<WCHAR> list(1 << 16);
+        const DWORD n =
+            GetPrivateProfileSectionNamesW(list.data(), static_cast<DWORD>(list.size()), ini);
+        std::vector<std::u16string> sections;
+        for (const WCHAR* p = list.data(); p < list.data() + n; p += sections.back().size() + 1)
+            sections.emplace_back(p);
+        for (const std::string& name : names)
+            EXPECT_EQ(std::count(sections.begin(), sections.end(), qorv::MachineUtf16(name)), 1)
+                << name;
+    }
 }
 
 // An export into a folder that holds an earlier one replaces that one's bundle once the new one
@@ -185,8 +236,7 @@ TEST_F(HostListsTest, PresetsDeleteKeepsTheStandardFavourite) {
     std::string before, out;
     ASSERT_EQ(Host("presets " + Printer(), &before), 0) << before;
     EXPECT_EQ(Host("presets " + Printer() + " delete 0", &out), 1) << out;
-    EXPECT_NE(out.find("entry 0 holds the standard settings and stays"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("entry 0 holds the standard settings and stays"), std::string::npos) << out;
     ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
     EXPECT_EQ(out, before);
 }
@@ -328,6 +378,61 @@ TEST_F(HostListsTest, AChangeOfWhatTheFavouriteHoldsDropsIt) {
         EXPECT_EQ(out.find("*IDS_PRESET_KEY2 ") != std::string::npos, c.kept) << out;
         std::ofstream(script) << "assert 2001 " << (c.kept ? "2-sided" : "") << "\ncancel\n";
         EXPECT_EQ(Host("properties " + Printer() + " --script '" + script + "'", &out), 0) << out;
+    }
+}
+
+// A user keeps the favourite he saved through a driver update and a rename of his printer, on a
+// terminal server too, where the update and the rename rebuild his own copy of the printer's
+// settings; after the rename his favourite is listed under the new name at once, before any
+// program asked for the printer.
+TEST_F(HostListsTest, AUserKeepsHisFavouriteThroughAnUpdateAndARename) {
+    struct Case {
+        const char* terminalServer; // the terminal-server library's answer
+        const char* printer;
+        const char16_t* renamed;
+        const char* folder; // where the user's settings files are
+    } cases[] = {
+        {"1", "Office", u"Office 2", "C:\\Users\\User\\_qorv"},
+        {"0", "Hall", u"Hall 2", "C:\\_qorv"},
+    };
+    struct Unset {
+        ~Unset() { ::unsetenv("QORV_TSE_ANSWER"); }
+    } unset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        ::setenv("QORV_TSE_ANSWER", c.terminalServer, 1);
+        std::string mine = std::string(kBuiltIn) + "5 Mine (C:\\_qorv\\user0000.rst)\n";
+        for (size_t at = 0; (at = mine.find("C:\\_qorv", at)) != std::string::npos;
+             at += std::strlen(c.folder))
+            mine.replace(at, 8, c.folder);
+        const std::string printer = std::string("'") + c.printer + "'";
+        const std::string renamed = "'" + qorv::MachineUtf8(c.renamed) + "'";
+        std::string out;
+        ASSERT_EQ(Host("--admin install QK7700 " + printer, &out), 0) << out;
+        ASSERT_EQ(Host("docprops " + printer, &out), 0) << out;
+        ASSERT_EQ(Host("presets " + printer + " save Mine", &out), 0) << out;
+        ASSERT_EQ(Host("--admin devmode " + printer + " -o '" + root + "/dm'", &out), 0) << out;
+        ASSERT_EQ(Host("--admin convert " + printer + " --mode convert '" + root + "/dm' '" + root +
+                           "/out'",
+                       &out),
+                  0)
+            << out;
+        ASSERT_EQ(Host("docprops " + printer, &out), 0) << out;
+        ASSERT_EQ(Host("presets " + printer, &out), 0) << out;
+        EXPECT_EQ(out, mine);
+        {
+            HANDLE admin = OpenPrinterAsAdministrator(qorv::MachineUtf16(c.printer));
+            std::vector<BYTE> info = PrinterInfo(admin, 2);
+            std::u16string name = c.renamed;
+            reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPrinterName = name.data();
+            ASSERT_TRUE(SetPrinterW(admin, 2, info.data(), 0));
+            ClosePrinter(admin);
+        }
+        ASSERT_EQ(Host("presets " + renamed, &out), 0) << out;
+        EXPECT_EQ(out, mine);
+        ASSERT_EQ(Host("docprops " + renamed, &out), 0) << out;
+        ASSERT_EQ(Host("presets " + renamed, &out), 0) << out;
+        EXPECT_EQ(out, mine);
     }
 }
 

@@ -273,6 +273,21 @@ TEST_F(ServerSyncTest, InitialisationAndTheDriverDefaultAskTheServer) {
     ASSERT_TRUE(Convert(printerName, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size,
                         CDM_DRIVER_DEFAULT));
     EXPECT_EQ(out, served);
+
+    // Another driver's device mode from the server (no private part of ours): its public fields
+    // over this driver's own.
+    std::fill(served.begin() + 220, served.end(), 0);
+    dm->dmCopies = 3;
+    Script(u"devmode.bin", std::string(served.begin(), served.end()));
+    HANDLE printer = OpenPrinterAsAdministrator(printerName);
+    DeletePrinterDataW(printer, const_cast<LPWSTR>(u"BatchInstallDone"));
+    ClosePrinter(printer);
+    ASSERT_TRUE(Convert(printerName, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size,
+                        CDM_DRIVER_DEFAULT));
+    const auto* result = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(result->dmOrientation, dm->dmOrientation);
+    EXPECT_EQ(result->dmCopies, 3);
+    EXPECT_EQ(std::memcmp(out.data() + 220, "QORV", 4), 0);
 }
 
 TEST_F(ServerSyncTest, TheBasicVariantTheProbeAndTheKindWithoutAContext) {

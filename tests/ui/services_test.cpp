@@ -131,6 +131,11 @@ TEST_F(ServicesTest, ClientRenderingSectionsAreDropped) {
         std::string in, out;
     };
     const Case cases[] = {
+        {"UTF-16 text", Utf16FileBytes(u"[A]\r\nx=1\r\n[\\\\CSR|srv|p]\r\ny=2\r\n[B]\r\nz=3\r\n"),
+         Utf16FileBytes(u"[A]\r\nx=1\r\n[B]\r\nz=3\r\n")},
+        {"a UTF-16 character holding the byte of '[' does not end it",
+         Utf16FileBytes(u"[\\\\CSR|p]\r\nn=\u5B57\r\n[\u6771]\r\nz=3\r\n"),
+         Utf16FileBytes(u"[\u6771]\r\nz=3\r\n")},
         {"dropped between two", "[A]\r\nx=1\r\n[\\\\CSR|srv|p]\r\ny=2\r\n[B]\r\nz=3\r\n",
          "[A]\r\nx=1\r\n[B]\r\nz=3\r\n"},
         {"dropped to the end", "[A]\r\nx=1\r\n[\\\\CSR|p]\r\ny=2\r\n", "[A]\r\nx=1\r\n"},

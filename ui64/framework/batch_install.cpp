@@ -510,7 +510,7 @@ int SetupApplyBatchUserIds(const WCHAR* ini, const WCHAR* section, SettingsConte
             setOption(Key::rdmPrnFuncAuthenticationSecureMode, 1);
             setOption(Key::rdmPrnFuncAuthenticationMode, 1);
             // The secret never stays in the file: blanked, then deleted.
-            WritePrivateProfileStringW(section, W("SetAuthenticationNetworkKey"), W(" "), ini);
+            SetFileWriteString(section, W("SetAuthenticationNetworkKey"), W(" "), ini);
             DeleteEntry(ini, section, W("SetAuthenticationNetworkKey"), 0);
             std::fill(key.begin(), key.end(), W('\0'));
             DeleteEntry(ini, section, W("SetAuthenticationSecureMode"), 0);
@@ -702,7 +702,7 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
     if (done) {
         SetupWriteBatchInstallDone(ini, section, 1);
         SetupMarkBatchInstallDone(PathGetSettingsIni(ctx), section, 1, 1, ctx);
-        WritePrivateProfileStringW(section, W("DefaultRstName"), name.c_str(), ini);
+        SetFileWriteString(section, W("DefaultRstName"), name.c_str(), ini);
         WritePrivateProfileStringW(section, W("DefaultRst"), nullptr, ini);
     }
     return result;

@@ -65,7 +65,7 @@ bool CopySection(const WCHAR* fromSection, const WCHAR* from, const WCHAR* toSec
                  const WCHAR* to, std::vector<WCHAR>& body) {
     body[0] = body[1] = 0;
     const DWORD n = GetPrivateProfileSectionW(fromSection, body.data(), kSectionChars, from);
-    return n > 0 && body[0] && WritePrivateProfileSectionW(toSection, body.data(), to);
+    return n > 0 && body[0] && SetFileWriteSection(toSection, body.data(), to);
 }
 
 // The member file of entry i: the bundle file's name with the character before the extension

@@ -68,10 +68,40 @@ bool WriteWholeFile(const WCHAR* path, const std::vector<char>& bytes) {
     return ok;
 }
 
-bool StartsDroppedSection(const std::vector<char>& in, size_t i) {
-    return in[i] == '[' && i + 1 + kCsrPrefixBytes <= in.size() &&
-           std::memcmp(&in[i + 1], kCsrPrefixAnsi, kCsrPrefixBytes) == 0;
-}
+// The text of a settings file: bytes of the ANSI code page, or 16-bit characters after a UTF-16
+// byte-order mark (a printer name the code page cannot hold is kept so).
+struct IniText {
+    const std::vector<char>& bytes;
+    bool wide;
+    explicit IniText(const std::vector<char>& in)
+        : bytes(in), wide(in.size() >= 2 && static_cast<uint8_t>(in[0]) == 0xFF &&
+                          static_cast<uint8_t>(in[1]) == 0xFE) {}
+    // Where the text starts (after a byte-order mark, which is kept).
+    size_t Start() const { return wide ? 2 : 0; }
+    // The character at i and the bytes it takes (0 for a last byte that is no character).
+    size_t At(size_t i, unsigned* c) const {
+        if (wide) {
+            if (i + 1 >= bytes.size())
+                return 0;
+            *c = static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
+            return 2;
+        }
+        *c = static_cast<uint8_t>(bytes[i]);
+        return IsLeadByte(static_cast<uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+    }
+    // Whether a "[" at i opens a section of a client-side printer.
+    bool OpensDroppedSection(size_t i) const {
+        size_t at = i + (wide ? 2 : 1);
+        for (size_t k = 0; k < kCsrPrefixBytes; ++k) {
+            unsigned c = 0;
+            const size_t n = at < bytes.size() ? At(at, &c) : 0;
+            if (n == 0 || c != static_cast<uint8_t>(kCsrPrefixAnsi[k]) || (!wide && n != 1))
+                return false;
+            at += n;
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -168,16 +198,19 @@ int SetupRemoveCsrSections(const WCHAR* path) {
     std::vector<char> in;
     if (!path || !ReadWholeFile(path, &in))
         return 0;
-    std::vector<char> kept;
+    const IniText text(in);
+    std::vector<char> kept(in.begin(), in.begin() + static_cast<long>(text.Start()));
     kept.reserve(in.size());
     bool dropping = false, dropped = false;
-    for (size_t i = 0; i < in.size();) {
-        const bool pair = IsLeadByte(static_cast<uint8_t>(in[i])) && i + 1 < in.size();
-        if (!pair && in[i] == '[') {
-            dropping = StartsDroppedSection(in, i);
+    for (size_t i = text.Start(); i < in.size();) {
+        unsigned c = 0;
+        size_t n = text.At(i, &c);
+        if (n == 0)
+            n = 1; // an odd last byte of UTF-16 text goes with what is around it
+        else if (c == '[' && (text.wide || n == 1)) {
+            dropping = text.OpensDroppedSection(i);
             dropped = dropped || dropping;
         }
-        const size_t n = pair ? 2 : 1;
         if (!dropping)
             kept.insert(kept.end(), in.begin() + static_cast<long>(i),
                         in.begin() + static_cast<long>(i + n));

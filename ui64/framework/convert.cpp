@@ -102,6 +102,15 @@ bool NameHasClient(const WCHAR* name) {
     return name && WStringView(name).find(W("\\Client")) != WStringView::npos;
 }
 
+// Another driver's device mode (or one without a private part) keeps its public fields; the
+// rest is this driver's: the description's defaults with what the printer keeps in its settings
+// INI and its administrator's locks. Nothing stored changes.
+void TakePublicFields(SettingsContext* ctx, const void* in, DEVMODEW* out) {
+    DmInitDefaults(ctx);
+    DmMergeDevmode(ctx, in, kMergeStoreBack);
+    DmConvertVersion(&ctx->devmode->devmode, out);
+}
+
 // A print server's device mode for the printer takes the place of the new default: an older
 // one of this major version is converted first. Answers the server's kind (0 for none).
 BYTE TakeServerDevmode(OpenPrinter& open, DEVMODEW* out) {
@@ -125,6 +134,8 @@ BYTE TakeServerDevmode(OpenPrinter& open, DEVMODEW* out) {
             }
         } else if (check == 0) {
             std::memcpy(out, received.data(), ModelDevmodeSize());
+        } else if (!DmIsSameModel(received.data())) {
+            TakePublicFields(ctx, received.data(), out);
         }
     }
     CtxDestroy(ctx);
@@ -178,7 +189,10 @@ bool IsConnectionByName(const WCHAR* name) {
 }
 
 BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODEW* out) {
+    // Only a device mode of this model has a version of ours: another driver's is converted as
+    // one of this version, and takes this driver's settings beside its public fields.
     const int check = SetFileCheckDevmodeVersion(in);
+    const bool ours = DmIsSameModel(in) != 0;
     OpenPrinter open;
     if (!open.Open(printerName, IsConnectionByName(printerName) ? kAccessUse : kAccessAll))
         return FALSE;
@@ -242,6 +256,8 @@ BOOL UpgradeStoredSettings(const WCHAR* printerName, const DEVMODEW* in, DEVMODE
         ResetToDescriptionDefault(ctx, Key::wdmCustomFunc1);
         StoreSaveArea(open.printer, ctx, AREA_EXTENDED, kStoreModeForce | kStoreModeCustomFunc);
         SetupSecureFolders(ctx);
+        if (!ours && out)
+            TakePublicFields(ctx, in, out);
     }
     installing.Leave();
     if (ok)

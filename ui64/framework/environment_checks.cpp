@@ -12,6 +12,7 @@
 #include "common/storage/help_region.h"
 #include "common/storage/paths.h"
 #include "common/storage/store_helpers.h"
+#include "common/storage/ini_file.h"
 
 #include <iterator>
 
@@ -229,8 +230,7 @@ bool SharedNameRecord(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* sectio
 int UiRecordPrinterNameInSettings(HANDLE printer, const PRINTER_INFO_2W* info) {
     WCHAR section[kPrinterNameChars] = {}, ini[kPathChars] = {};
     return SharedNameRecord(printer, info, section, ini) &&
-                   WritePrivateProfileStringW(section, W("QORVPrinterName"), info->pPrinterName,
-                                              ini)
+                   SetFileWriteString(section, W("QORVPrinterName"), info->pPrinterName, ini)
                ? 1
                : 0;
 }

@@ -14,6 +14,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/store_helpers.h"
 #include "common/storage/user_lists.h"
+#include "common/storage/ini_file.h"
 
 #include <cwchar>
 #include <initializer_list>
@@ -76,7 +77,7 @@ bool SectionOf(HANDLE printer, const PRINTER_INFO_2W* info, Paths* p) {
 void CopySection(const WString& from, const WString& to, const WCHAR* section,
                  std::vector<WCHAR>& buf) {
     if (GetPrivateProfileSectionW(section, buf.data(), kSectionChars, from.c_str()) > 0)
-        WritePrivateProfileSectionW(section, buf.data(), to.c_str());
+        SetFileWriteSection(section, buf.data(), to.c_str());
 }
 
 // Moves one list's entries whose files lie in `oldFolder` to the user's folder, the file's
@@ -100,7 +101,7 @@ bool MoveList(HANDLE printer, const WCHAR* ini, const WCHAR* sourceIni, const WC
         if (SameTextI(FolderOf(file), oldFolder) && PathIsPlainFileName(base.c_str()) &&
             PathMakeUserFileForPrinter(newFile, kPathChars, base.c_str(), printer)[0]) {
             const WString oldFile = oldFolder + W("\\") + base;
-            WritePrivateProfileStringW(section, key, newFile, ini);
+            SetFileWriteString(section, key, newFile, ini);
             CopySection(oldFile, newFile, section, buf);
             if (presets)
                 CopySection(oldFile, newFile, W("condition"), buf);
@@ -179,7 +180,7 @@ int SetupCorrectTsIni(HANDLE printer, const PRINTER_INFO_2W* info) {
             return kCorrectImpossible;
     if (!SetupWriteDefaultJobPaths(printer))
         return kCorrectImpossible;
-    WritePrivateProfileStringW(p.section, W("TSIniCorrectDone"), W("1"), p.user);
+    SetFileWriteString(p.section, W("TSIniCorrectDone"), W("1"), p.user);
     return kCorrectNothing;
 }
 
@@ -213,12 +214,12 @@ int SetupCorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* info) {
         bool copiedR = false;
         if (needP &&
             GetPrivateProfileSectionW(p.section, buf.data(), kSectionChars, lowIni.c_str()) > 0) {
-            WritePrivateProfileSectionW(p.section, buf.data(), p.user);
+            SetFileWriteSection(p.section, buf.data(), p.user);
             copiedP = true;
         }
         if (needR &&
             GetPrivateProfileSectionW(region, buf.data(), kSectionChars, lowIni.c_str()) > 0) {
-            WritePrivateProfileSectionW(region, buf.data(), p.user);
+            SetFileWriteSection(region, buf.data(), p.user);
             copiedR = true;
         }
         if (copiedP) {
@@ -230,7 +231,7 @@ int SetupCorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* info) {
                 if (!file.empty() && SameTextI(FolderOf(file), folder) &&
                     PathIsPlainFileName(base.c_str())) {
                     const WString newFile = userFolder + W("\\") + base;
-                    WritePrivateProfileStringW(p.section, key, newFile.c_str(), p.user);
+                    SetFileWriteString(p.section, key, newFile.c_str(), p.user);
                     CopySection(folder + W("\\") + base, newFile, p.section, buf);
                     CopySection(folder + W("\\") + base, newFile, W("disable"), buf);
                 }
@@ -275,8 +276,8 @@ int SetupCorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* info) {
         }
     }
     if (needP)
-        WritePrivateProfileStringW(p.section, W("LocalLowCorrectDone"), W("1"), p.user);
+        SetFileWriteString(p.section, W("LocalLowCorrectDone"), W("1"), p.user);
     if (needR)
-        WritePrivateProfileStringW(region, W("LocalLowCorrectDone"), W("1"), p.user);
+        SetFileWriteString(region, W("LocalLowCorrectDone"), W("1"), p.user);
     return 1;
 }

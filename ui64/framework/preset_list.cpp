@@ -343,3 +343,91 @@ void ListRefreshPresets(SettingsContext* ctx) {
     }
     CtxPopUndo(ctx, 1);
 }
+
+namespace {
+
+constexpr int kListEntriesMax = 65534;
+
+const WCHAR* CountKey(bool presets) {
+    return presets ? W("Count") : W("QualityCount");
+}
+
+// The key of entry n's part: 0 the file, 1 the name, 2 the comment (favourites only).
+void ListPartKey(WCHAR* key, bool presets, int n, int part) {
+    if (presets) {
+        ListFormatPresetKey(key, n, part);
+        return;
+    }
+    ListFormatQualityKey(key, n);
+    if (part == 1)
+        WideAppend(key, 48, W("Name"));
+}
+
+int ListCount(const WCHAR* ini, const WCHAR* section, bool presets) {
+    return std::min(SetFileReadInt(section, CountKey(presets), 0, ini),
+                    presets ? kPresetEntries : kListEntriesMax);
+}
+
+WString ListPart(const WCHAR* ini, const WCHAR* section, bool presets, int n, int part) {
+    WCHAR key[48] = {}, text[kPathChars] = {};
+    ListPartKey(key, presets, n, part);
+    SetFileReadString(section, key, W(""), text, kPathChars, ini);
+    return text;
+}
+
+bool IsDefaultFileCopy(const WString& file) {
+    constexpr WStringView kExt = W(".rsr");
+    return file.size() >= kExt.size() &&
+           lstrcmpiW(file.c_str() + file.size() - kExt.size(), kExt.data()) == 0;
+}
+
+} // namespace
+
+std::vector<ListEntry> ListReadOwnEntries(const WCHAR* ini, const WCHAR* section, bool presets) {
+    std::vector<ListEntry> own;
+    if (!ini || !ini[0] || !section || !section[0])
+        return own;
+    const int count = ListCount(ini, section, presets);
+    for (int n = 0; n < count; ++n) {
+        ListEntry entry{ListPart(ini, section, presets, n, 0), {}, {}};
+        if (entry.file.empty() || IsDefaultFileCopy(entry.file))
+            continue;
+        entry.name = ListPart(ini, section, presets, n, 1);
+        if (presets)
+            entry.comment = ListPart(ini, section, presets, n, 2);
+        own.push_back(std::move(entry));
+    }
+    return own;
+}
+
+void ListAppendEntries(const WCHAR* ini, const WCHAR* section, bool presets,
+                       const std::vector<ListEntry>& entries) {
+    if (!ini || !ini[0] || !section || !section[0] || entries.empty())
+        return;
+    const int max = presets ? kPresetEntries : kListEntriesMax;
+    const int before = ListCount(ini, section, presets);
+    std::vector<WString> listed;
+    for (int n = 0; n < before; ++n)
+        listed.push_back(ListPart(ini, section, presets, n, 0));
+    int count = before;
+    WCHAR key[48] = {};
+    for (const ListEntry& entry : entries) {
+        if (count >= max)
+            break;
+        if (std::any_of(listed.begin(), listed.end(), [&](const WString& file) {
+                return lstrcmpiW(file.c_str(), entry.file.c_str()) == 0;
+            }))
+            continue;
+        const WString* parts[] = {&entry.file, &entry.name, &entry.comment};
+        for (int part = 0; part < (presets ? 3 : 2); ++part) {
+            ListPartKey(key, presets, count, part);
+            SetFileWriteString(section, key, parts[part]->c_str(), ini);
+        }
+        listed.push_back(entry.file);
+        ++count;
+    }
+    if (count != before) {
+        wsprintfW(key, W("%d"), count);
+        SetFileWriteString(section, CountKey(presets), key, ini);
+    }
+}

@@ -5,6 +5,8 @@
 
 #include "win/windows.h"
 
+#include <vector>
+
 struct SettingsContext;
 struct SettingItem;
 
@@ -50,3 +52,15 @@ int ListEnsurePresetFile(SettingsContext* ctx, int n);
 // Rewrites every entry in the current format (region defaults first, its own values over
 // them), keeping "Readonly"; the settings are left as they were.
 void ListRefreshPresets(SettingsContext* ctx);
+
+// An entry of a favourites or quality list as a settings INI keeps it.
+struct ListEntry {
+    WString file, name, comment;
+};
+// The entries of the list (favourites, else qualities) of `section` that the user made: those
+// whose file is no user copy of a default file (extension ".rsr").
+std::vector<ListEntry> ListReadOwnEntries(const WCHAR* ini, const WCHAR* section, bool presets);
+// Appends the entries whose files the list does not hold yet (favourites up to the list's 16);
+// the count follows.
+void ListAppendEntries(const WCHAR* ini, const WCHAR* section, bool presets,
+                       const std::vector<ListEntry>& entries);

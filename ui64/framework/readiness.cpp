@@ -14,6 +14,7 @@
 #include "ui64/framework/job_values.h"
 #include "ui64/framework/model_database.h"
 #include "ui64/framework/page_state.h"
+#include "ui64/framework/preset_list.h"
 #include "ui64/framework/setup_files.h"
 #include "ui64/framework/setup_folders.h"
 #include "ui64/framework/user_code.h"
@@ -156,9 +157,9 @@ void WriteMarkers(const WCHAR* ini, const WCHAR* section, bool withRstVersion) {
     if (withRstVersion) {
         WCHAR version[16] = {};
         wsprintfW(version, W("%u"), static_cast<unsigned>(StoredSettingsVersion()));
-        WritePrivateProfileStringW(section, W("RstVersion"), version, ini);
+        SetFileWriteString(section, W("RstVersion"), version, ini);
     }
-    WritePrivateProfileStringW(section, W("DrvInstVersion"), DriverVersionText(), ini);
+    SetFileWriteString(section, W("DrvInstVersion"), DriverVersionText(), ini);
 }
 
 bool AdminLockInForce(SettingsContext* ctx) {
@@ -179,9 +180,9 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
         return 1;
     if (ReadInt(shared.ini, shared.section, W("BatchInstallDone"), 0) == 0) {
         if (EnvIsTsModeEx(printer, driverInfo)) {
-            WritePrivateProfileStringW(shared.section, W("BatchInstallDone"), W("1"), shared.ini);
-            WritePrivateProfileStringW(shared.section, W("DrvInstVersion"), DriverVersionText(),
-                                       shared.ini);
+            SetFileWriteString(shared.section, W("BatchInstallDone"), W("1"), shared.ini);
+            SetFileWriteString(shared.section, W("DrvInstVersion"), DriverVersionText(),
+                               shared.ini);
             return 1;
         }
         {
@@ -189,8 +190,7 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
             SetupInitPrinterSettings(printer, nullptr, kInstallFirstUse, info, driverInfo);
         }
         SetupWriteInstallRecord(printer, 1, 0, info, driverInfo);
-        WritePrivateProfileStringW(shared.section, W("DrvInstVersion"), DriverVersionText(),
-                                   shared.ini);
+        SetFileWriteString(shared.section, W("DrvInstVersion"), DriverVersionText(), shared.ini);
         int result = SetupCopySettingsFiles(printer);
         if (result)
             result = SetupUpdateUserSettings(printer, 1, info, driverInfo);
@@ -208,8 +208,7 @@ int CheckConnectionFirstUse(HANDLE printer, const PRINTER_INFO_2W* info,
         SetupRefreshLists(nullptr, ctx);
         SetupSecureFolders(ctx);
         CtxDestroy(ctx);
-        WritePrivateProfileStringW(shared.section, W("DrvInstVersion"), DriverVersionText(),
-                                   shared.ini);
+        SetFileWriteString(shared.section, W("DrvInstVersion"), DriverVersionText(), shared.ini);
     }
     return 1;
 }
@@ -271,54 +270,15 @@ void CopyBidiSection(SettingsContext* ctx, const WCHAR* from, const WCHAR* to) {
     std::vector<WCHAR> body(kBidiSectionChars);
     const DWORD length = GetPrivateProfileSectionW(from, body.data(), kBidiSectionChars, path);
     if (length > 0 && length < kBidiSectionChars - 2)
-        WritePrivateProfileSectionW(to, body.data(), path);
+        SetFileWriteSection(to, body.data(), path);
 }
 
-// What the user saved under the printer's old name follows it to the new one (the set-up under
-// the new name installs only the default favourites and the default user entry).
-constexpr int kFavouritesMax = 16;
-constexpr WCHAR kDefaultFavouriteExt[] = W(".rsr");
-
-bool IsDefaultFavourite(const WCHAR* file) {
-    const int length = static_cast<int>(WideLength(file));
-    const int ext = static_cast<int>(WideLength(kDefaultFavouriteExt));
-    return length >= ext && lstrcmpiW(file + length - ext, kDefaultFavouriteExt) == 0;
-}
-
-// The user's own favourites of the old list section (the default ones were installed again)
-// are added to the new section's list, each file once, up to the list's size.
+// The user's own favourites of the old list section follow it to the new one (the set-up under
+// the new name installs only the default favourites).
 void CarryFavourites(const WCHAR* ini, const WCHAR* from, const WCHAR* to) {
-    if (!ini || !ini[0] || !from[0] || !to[0] || lstrcmpiW(from, to) == 0)
+    if (!from[0] || !to[0] || lstrcmpiW(from, to) == 0)
         return;
-    const int old = std::min(SetFileReadInt(from, W("Count"), 0, ini), kFavouritesMax);
-    int count = std::min(SetFileReadInt(to, W("Count"), 0, ini), kFavouritesMax);
-    const int before = count;
-    WCHAR key[40] = {}, file[kPathChars] = {}, listed[kPathChars] = {}, text[kPathChars] = {};
-    for (int i = 0; i < old && count < kFavouritesMax; ++i) {
-        ListFormatPresetKey(key, i, 0);
-        SetFileReadString(from, key, W(""), file, kPathChars, ini);
-        if (!file[0] || IsDefaultFavourite(file))
-            continue;
-        bool known = false;
-        for (int j = 0; j < count && !known; ++j) {
-            ListFormatPresetKey(key, j, 0);
-            SetFileReadString(to, key, W(""), listed, kPathChars, ini);
-            known = lstrcmpiW(listed, file) == 0;
-        }
-        if (known)
-            continue;
-        for (int part = 0; part <= 2; ++part) {
-            ListFormatPresetKey(key, i, part);
-            SetFileReadString(from, key, W(""), text, kPathChars, ini);
-            ListFormatPresetKey(key, count, part);
-            SetFileWriteString(to, key, text, ini);
-        }
-        ++count;
-    }
-    if (count != before) {
-        wsprintfW(text, W("%d"), count);
-        SetFileWriteString(to, W("Count"), text, ini);
-    }
+    ListAppendEntries(ini, to, true, ListReadOwnEntries(ini, from, true));
 }
 
 // The user's entry of qorvuser.ini under the old name (user code, display language, paper and
@@ -449,10 +409,18 @@ int SetupUpdateUserSettings(HANDLE printer, int kind, const PRINTER_INFO_2W* inf
     if (ModelTestFeature(ctx, kBuildSwitchNotification))
         BidiQueryJobNotification(ctx, 1);
     if (action == 2) {
+        // The user's world is built again from the shared one: what he made himself stays.
+        SectionAndIni user;
+        std::vector<ListEntry> own[2];
+        if (user.Make(printer, info, 1))
+            for (bool presets : {true, false})
+                own[presets] = ListReadOwnEntries(user.ini, user.section, presets);
         if (!SetupInitPrinterSettings(printer, nullptr, kInstallUser, info, driverInfo)) {
             CtxDestroy(ctx);
             return 0;
         }
+        for (bool presets : {true, false})
+            ListAppendEntries(user.ini, user.section, presets, own[presets]);
         SetupCopyModelIniInfoEx(printer, 0, 0, ctx, info, driverInfo, 1);
     } else {
         SetupInstallModelFiles(ctx, 0x1000);
@@ -599,9 +567,9 @@ int SetupInitPrinterSettings(HANDLE printer, void* devmode, int type, const PRIN
         SetupWriteInstallKeys(ctx, kInstallKeysInstall, nullptr);
         const WCHAR* ini = PathGetSettingsIni(ctx);
         if (batchMark)
-            WritePrivateProfileStringW(section, W("PackInstallDone"), W("1"), ini);
+            SetFileWriteString(section, W("PackInstallDone"), W("1"), ini);
         if (proper2)
-            WritePrivateProfileStringW(section, W("DrvInstVersion"), DriverVersionText(), ini);
+            SetFileWriteString(section, W("DrvInstVersion"), DriverVersionText(), ini);
         // The model's entry in the model database: a local printer's own, a connection's when
         // a module asks for it.
         if (local) {
@@ -712,12 +680,12 @@ int SetupWriteInstallRecord(HANDLE printer, int type, int mode, const PRINTER_IN
     if (!section[0] || !PathGetSettingsIniForPrinterEx(ini, mode == 1 ? 1 : 0, printer, info))
         return 0;
     StoreIniSectionName(section);
-    WritePrivateProfileStringW(section, W("DrvInstTime"), time, ini);
+    SetFileWriteString(section, W("DrvInstTime"), time, ini);
     if (mode == 2)
-        WritePrivateProfileStringW(section, W("DrvFirstInstTime"), time, ini);
-    WritePrivateProfileStringW(section, W("DrvInstType"), typeText, ini);
-    WritePrivateProfileStringW(section, W("DrvInstVersion"),
-                               ModelSlotText(ModelTemplateRecord(), kModelDriverVersionText), ini);
+        SetFileWriteString(section, W("DrvFirstInstTime"), time, ini);
+    SetFileWriteString(section, W("DrvInstType"), typeText, ini);
+    SetFileWriteString(section, W("DrvInstVersion"),
+                       ModelSlotText(ModelTemplateRecord(), kModelDriverVersionText), ini);
     return 1;
 }
 
@@ -735,9 +703,11 @@ int SetupHandleClientNameChange(SettingsContext* ctx, const PRINTER_INFO_2W* inf
     WideCopy(newName, kPrinterNameChars, EnvGetPrinterName(ctx));
     WCHAR section[kPrinterNameChars] = {};
     WideCopy(section, kPrinterNameChars, SetFileGetPrinterSection(ctx));
-    // The printer's shared settings INI is set up under the new name.
+    // The printer's shared settings INI is set up under the new name; the context then finds
+    // its own settings INI (a terminal-server user's) where it found it before.
     WorkArea* work = ctx->work;
     const DWORD clientKind = work->clientKind;
+    const WString settingsIni = work->settingsIniPath;
     work->clientKind |= kClientSharedSettings;
     SetupWriteInstallKeys(ctx, kInstallKeysInstall, nullptr);
     CopyBidiSection(ctx, oldName, newName);
@@ -746,6 +716,7 @@ int SetupHandleClientNameChange(SettingsContext* ctx, const PRINTER_INFO_2W* inf
     SetupRecordUserDefaults(section, ctx);
     CarryFavourites(PathGetSettingsIni(ctx), oldName, newName);
     work->clientKind = clientKind;
+    WideCopy(work->settingsIniPath, kPathChars, settingsIni.c_str());
     // A user with settings of his own keeps his own favourites too.
     CarryFavourites(PathGetSettingsIni(ctx), oldName, newName);
     CarryUserEntry(ctx, oldName, section);

@@ -6,6 +6,7 @@
 #include "ui64/framework/frame.h"
 #include "ui64/framework/identity.h"
 #include "ui64/framework/ini_seeding.h"
+#include "ui64/framework/preset_list.h"
 #include "ui64/framework/setup_folders.h"
 
 #include "common/base/wide_path.h"
@@ -72,18 +73,19 @@ void CopySection(const WCHAR* from, const WCHAR* to, const WCHAR* section,
                  std::vector<WCHAR>& buf) {
     const DWORD got = GetPrivateProfileSectionW(section, buf.data(), kSectionChars, from);
     if (got > 0)
-        WritePrivateProfileSectionW(section, buf.data(), to);
+        SetFileWriteSection(section, buf.data(), to);
 }
 
 // The entries of one list (presets or qualities) into the user's settings INI, each listed
-// file's sections written into the user's copy of it.
+// file's sections written into the user's copy of it; the entries the user made stay after them.
 void CopyListToUser(const PrinterFiles& files, const WString& sharedFolder,
                     const WString& userFolder, bool presets, std::vector<WCHAR>& buf) {
     const WCHAR* countKey = presets ? W("Count") : W("QualityCount");
     const WString countText = ReadText(files.shared, files.section, countKey);
     if (countText.empty())
         return;
-    WritePrivateProfileStringW(files.section, countKey, countText.c_str(), files.user);
+    const std::vector<ListEntry> own = ListReadOwnEntries(files.user, files.section, presets);
+    SetFileWriteString(files.section, countKey, countText.c_str(), files.user);
     const int count =
         static_cast<int>(GetPrivateProfileIntW(files.section, countKey, 0, files.shared));
     for (int i = 0; i < count && i < kMaxEntries; ++i) {
@@ -98,7 +100,7 @@ void CopyListToUser(const PrinterFiles& files, const WString& sharedFolder,
             continue;
         const WString oldFile = sharedFolder + W("\\") + base;
         const WString newFile = userFolder + W("\\") + base;
-        WritePrivateProfileStringW(files.section, key, newFile.c_str(), files.user);
+        SetFileWriteString(files.section, key, newFile.c_str(), files.user);
         CopySection(oldFile.c_str(), newFile.c_str(), files.section, buf);
         if (presets) {
             CopySection(oldFile.c_str(), newFile.c_str(), W("condition"), buf);
@@ -110,9 +112,10 @@ void CopyListToUser(const PrinterFiles& files, const WString& sharedFolder,
             const WString entry = WString(key) + suffix;
             const WString value = ReadText(files.shared, files.section, entry.c_str());
             if (!value.empty())
-                WritePrivateProfileStringW(files.section, entry.c_str(), value.c_str(), files.user);
+                SetFileWriteString(files.section, entry.c_str(), value.c_str(), files.user);
         }
     }
+    ListAppendEntries(files.user, files.section, presets, own);
 }
 
 bool MayWrite(const WCHAR* path, SettingsContext* ctx) {
@@ -301,18 +304,19 @@ int SetupCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W* info,
         return 1;
     const WString defaultRst = ReadText(files.shared, files.section, W("DefaultRst"));
     const WString batchRst = ReadText(files.shared, files.section, W("BatchInstRst"));
-    SettingsContext* ctx = nullptr;
-    if (!defaultRst.empty() && !batchRst.empty()) {
-        WritePrivateProfileStringW(files.section, W("DefaultRst"), defaultRst.c_str(), files.user);
-        WritePrivateProfileStringW(files.section, W("BatchInstRst"), batchRst.c_str(), files.user);
-        ctx = UiCtxCreateWithFlags(printer, 0x301, kClientUi, info, driverInfo);
-        if (ctx) {
-            const WCHAR* region = SetFileGetRegionSection(ctx);
-            SetupLoadSettingsFile(batchRst.c_str(), ctx);
-            SetupInstallFreeSizes(batchRst.c_str(), region, ctx);
-            SetupInstallStamps(batchRst.c_str(), region, ctx);
-            StoreSaveArea(printer, ctx, AREA_WORK, 0);
-        }
+    // The shared lists come with a batch installation's settings: without one the user's own
+    // lists, which his set-up built, stay as they are.
+    if (defaultRst.empty() || batchRst.empty())
+        return 0;
+    SetFileWriteString(files.section, W("DefaultRst"), defaultRst.c_str(), files.user);
+    SetFileWriteString(files.section, W("BatchInstRst"), batchRst.c_str(), files.user);
+    SettingsContext* ctx = UiCtxCreateWithFlags(printer, 0x301, kClientUi, info, driverInfo);
+    if (ctx) {
+        const WCHAR* region = SetFileGetRegionSection(ctx);
+        SetupLoadSettingsFile(batchRst.c_str(), ctx);
+        SetupInstallFreeSizes(batchRst.c_str(), region, ctx);
+        SetupInstallStamps(batchRst.c_str(), region, ctx);
+        StoreSaveArea(printer, ctx, AREA_WORK, 0);
     }
     CopyListToUser(files, sharedFolder, userFolder, true, buf);
     CopyListToUser(files, sharedFolder, userFolder, false, buf);

@@ -28,8 +28,9 @@ int SetupCheckRstVersion(const WCHAR* file, DWORD reserved, int* missing, Settin
 // folder into the user's settings folder, copied as the user. 1 when the user's folder and the
 // shared settings INI's path could be made.
 int SetupCopySettingsFiles(HANDLE printer);
-// The batch-installed settings and the preset and quality lists of the shared settings INI
-// into the user's, with each listed file's sections written into the user's copy. 0 when it
-// ran (or without printer information), 1 when a path could not be made.
+// With a batch installation's settings in the shared settings INI: those settings and the
+// preset and quality lists of the shared settings INI into the user's, with each listed file's
+// sections written into the user's copy, the entries the user made kept after them. 0 when it
+// ran (or had nothing to copy, or no printer information), 1 when a path could not be made.
 int SetupCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W* info,
                                  const DRIVER_INFO_3W* driverInfo);
