@@ -112,6 +112,7 @@ void closeKeeping(int fd) {
 
 std::mutex wayOutMutex;
 std::string wayOut;
+std::set<std::string> wayOutsTaken; // said once, not kept again
 
 // How a refused path is named: a drive's file in its Windows form ("C:\a\b"), a share's as
 // "\\server\share\b", the stand-in's own state by its host path.
@@ -136,9 +137,17 @@ std::string wayOutName(const std::string& hostPath) {
     return hostPath;
 }
 
+// Keeps a refused path as the way out, unless one is kept already.
+void noteWayOut(const std::string& hostPath) {
+    const std::string name = wayOutName(hostPath);
+    std::lock_guard<std::mutex> lock(wayOutMutex);
+    if (wayOut.empty() && !wayOutsTaken.count(name))
+        wayOut = name;
+}
+
 // Answers -1 with errno EXDEV after keeping the path as the way out.
 int refuseWayOut(const std::string& hostPath) {
-    PlatNoteWayOut(hostPath);
+    noteWayOut(hostPath);
     errno = EXDEV;
     return -1;
 }
@@ -146,7 +155,7 @@ int refuseWayOut(const std::string& hostPath) {
 // A failed call's result, the way out kept when it led out of the root.
 int noted(int result, const std::string& hostPath) {
     if (result < 0 && errno == EXDEV)
-        PlatNoteWayOut(hostPath);
+        noteWayOut(hostPath);
     return result;
 }
 
@@ -641,13 +650,15 @@ std::string PlatStateDir() {
 
 // ---- Entries beneath the root
 
-bool PlatResolveBeneath(const std::string& hostPath, bool followLast, std::string* resolved) {
+bool PlatResolveBeneath(const std::string& hostPath, bool followLast, std::string* resolved,
+                        const std::string& named) {
+    const std::string& asked = named.empty() ? hostPath : named;
     std::string rel;
     const auto root = rootFor(hostPath, &rel);
     if (!root)
-        return noted(-1, hostPath) == 0;
+        return noted(-1, asked) == 0;
     return noted(walkBeneath(*root, rel, O_PATH | (followLast ? 0 : O_NOFOLLOW), 0, resolved),
-                 hostPath) == 0;
+                 asked) == 0;
 }
 
 int PlatOpenBeneath(const std::string& hostPath, int flags, mode_t mode) {
@@ -754,6 +765,15 @@ bool PlatLinkBeneath(const std::string& target, const std::string& hostPath) {
     return atFolder(hostPath, [&target](int dir, const char* name) {
         return ::symlinkat(target.c_str(), dir, name);
     });
+}
+
+bool PlatReadLinkBeneath(const std::string& hostPath, std::string* target) {
+    const int fd = PlatOpenBeneath(hostPath, O_PATH | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool read = readLink(fd, "", target);
+    closeKeeping(fd);
+    return read;
 }
 
 bool PlatMakeDirs(const std::string& folder) {
@@ -947,6 +967,18 @@ bool PlatCopyIntoRoot(const std::string& hostFile, const std::string& hostPath, 
     return copied;
 }
 
+bool PlatStatHost(const std::string& path, struct stat* st) {
+    return ::stat(path.c_str(), st) == 0;
+}
+
+bool PlatHostAccessible(const std::string& path) {
+    return ::access(path.c_str(), R_OK | W_OK | X_OK) == 0;
+}
+
+bool PlatMakeHostTempFolder(std::string* pattern) {
+    return ::mkdtemp(pattern->data()) != nullptr;
+}
+
 std::string PlatRealHostPath(const std::string& path) {
     char real[PATH_MAX];
     return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
@@ -995,19 +1027,9 @@ void* PlatLoadedLibraryOf(const void* address) {
 
 // ---- The way out
 
-std::string PlatWayOut() {
-    std::lock_guard<std::mutex> lock(wayOutMutex);
-    return wayOut;
-}
-
 std::string PlatTakeWayOut() {
     std::lock_guard<std::mutex> lock(wayOutMutex);
+    if (!wayOut.empty())
+        wayOutsTaken.insert(wayOut);
     return std::exchange(wayOut, std::string());
-}
-
-void PlatNoteWayOut(const std::string& hostPath) {
-    const std::string name = wayOutName(hostPath);
-    std::lock_guard<std::mutex> lock(wayOutMutex);
-    if (wayOut.empty())
-        wayOut = name;
 }

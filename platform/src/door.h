@@ -45,8 +45,10 @@ std::string PlatStateDir();
 // built beside this library, which leads to that module's file. `followLast` says whether a link
 // as the last part is followed too. The host path without links into *resolved; false with errno
 // (EXDEV for a way out of the root, ENOENT, ENOTDIR, ELOOP) otherwise. A missing last part is not
-// an error: it is what a creation names. The answer is a name for the calls below.
-bool PlatResolveBeneath(const std::string& hostPath, bool followLast, std::string* resolved);
+// an error: it is what a creation names. The answer is a name for the calls below. A way out is
+// kept as `named` when given (the whole path a caller resolves a folder of).
+bool PlatResolveBeneath(const std::string& hostPath, bool followLast, std::string* resolved,
+                        const std::string& named = std::string());
 // open() of a host path of the root that never leaves it (O_NOFOLLOW: a link as the last part is
 // not followed, ELOOP). A module file reached through the machine's link to it is opened for
 // reading only. -1 with errno otherwise.
@@ -69,6 +71,8 @@ bool PlatRemoveBeneath(const std::string& hostPath, bool folder);
 bool PlatRenameBeneath(const std::string& from, const std::string& to);
 bool PlatSetModeBeneath(const std::string& hostPath, mode_t mode);
 bool PlatLinkBeneath(const std::string& target, const std::string& hostPath);
+// The target of a link of the root, as it is written in the link; false with errno.
+bool PlatReadLinkBeneath(const std::string& hostPath, std::string* target);
 // Creates the folder and its parents beneath the root (or, for a folder of this computer outside
 // it, as the path stands).
 bool PlatMakeDirs(const std::string& hostPath);
@@ -115,6 +119,12 @@ bool PlatListHostFolder(const std::string& dir, std::vector<std::string>* names)
 // Copies a file of this computer into the root (replacing the file there whole, never writing
 // through a link), keeping its last-write time with `keepTime`. False with errno.
 bool PlatCopyIntoRoot(const std::string& hostFile, const std::string& hostPath, bool keepTime);
+// stat() of a file of this computer, and whether this process may read, write and search it.
+bool PlatStatHost(const std::string& path, struct stat* st);
+bool PlatHostAccessible(const std::string& path);
+// Makes a new folder of this computer from a pattern ending in "XXXXXX" (mkdtemp); false with
+// errno.
+bool PlatMakeHostTempFolder(std::string* pattern);
 // The real path of a file of this computer ("" when there is none), for the links the machine
 // makes to the modules of a build.
 std::string PlatRealHostPath(const std::string& path);
@@ -137,10 +147,7 @@ void* PlatLoadedLibraryOf(const void* address);
 
 // ---- The way out
 
-// The path (Windows form for a drive's file, else the host path) that the door last refused
-// because a link leads out of the root, since the last PlatTakeWayOut; empty when none.
-std::string PlatWayOut();
-// The same, forgotten as it is answered.
+// The path (Windows form for a drive's file, else the host path) that the door first refused
+// because a link leads out of the root, since it was last asked; empty when none. A path answered
+// once is not kept again.
 std::string PlatTakeWayOut();
-// Keeps a path as the way out (for a refusal the path mapping finds before the door is asked).
-void PlatNoteWayOut(const std::string& hostPath);

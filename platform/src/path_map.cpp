@@ -350,8 +350,12 @@ bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPat
                 struct stat st {};
                 if (i + 1 < parts.size() && PlatStatBeneath(host, &st, false) &&
                     S_ISLNK(st.st_mode)) {
+                    // A way out is named by the whole path asked for.
+                    std::string named = PlatRoot() + "/" + PlatToUtf8(base);
+                    for (const std::u16string& part : parts)
+                        named += "/" + PlatToUtf8(part);
                     std::string resolved;
-                    if (!PlatResolveBeneath(host, true, &resolved)) {
+                    if (!PlatResolveBeneath(host, true, &resolved, named)) {
                         mapLeftRoot = errno == EXDEV;
                         return false;
                     }
