@@ -70,25 +70,22 @@ TEST_F(OwnStateLinks, SettingsInisLeadingOutAreErrorsNotSuccess) {
         std::filesystem::create_symlink(outside + "/" + name, inside);
     }
     const std::string before = TreeSnapshot(outside);
-    struct Case {
-        std::string args, said;
-    } const cases[] = {
-        {"--admin set " + printer + " dmCopies=5",
-         "could not be stored: The system cannot find the path specified"},
-        {"presets " + printer + " list", "cannot be read: Access is denied (error 5)"},
-        {"presets " + printer + " save Mine", "(error"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
+    for (const std::string& args :
+         {"--admin set " + printer + " dmCopies=5", "presets " + printer + " list",
+          "presets " + printer + " save Mine"}) {
+        SCOPED_TRACE(args);
         out.clear();
-        EXPECT_EQ(Host(c.args, &out), 1) << out;
-        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(Host(args, &out), 1) << out;
+        EXPECT_NE(out.find("C:\\_qorv\\qorvdrv.ini leads out of the machine root through a link"),
+                  std::string::npos)
+            << out;
     }
     EXPECT_EQ(TreeSnapshot(outside), before) << "a command wrote outside the root";
     std::filesystem::remove_all(outside);
 }
 
-// A driver module whose link leads out of the root is not loaded, and the refusal names it.
+// A driver module whose link leads out of the root is not loaded, and the refusal names it as
+// leading out.
 TEST_F(OwnStateLinks, ARefusedDriverModuleIsNamed) {
     const std::string module =
         HostPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvgr.dll");
@@ -99,10 +96,9 @@ TEST_F(OwnStateLinks, ARefusedDriverModuleIsNamed) {
     std::string out;
     EXPECT_EQ(
         Host("print '" + qorv::MachineUtf8(printerName) + "' --blank 1 -o 'C:\\job.prn'", &out), 1);
-    EXPECT_NE(
-        out.find("the graphics driver "
-                 "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvgr.dll cannot be loaded"),
-        std::string::npos)
+    EXPECT_NE(out.find("qorvhost print: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvgr.dll "
+                       "leads out of the machine root through a link"),
+              std::string::npos)
         << out;
     std::filesystem::remove(outside);
 }

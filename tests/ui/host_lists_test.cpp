@@ -185,8 +185,7 @@ TEST_F(HostListsTest, PresetsDeleteKeepsTheStandardFavourite) {
     std::string before, out;
     ASSERT_EQ(Host("presets " + Printer(), &before), 0) << before;
     EXPECT_EQ(Host("presets " + Printer() + " delete 0", &out), 1) << out;
-    EXPECT_NE(out.find("entry 0 holds the standard settings and stays"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("entry 0 holds the standard settings and stays"), std::string::npos) << out;
     ASSERT_EQ(Host("presets " + Printer(), &out), 0) << out;
     EXPECT_EQ(out, before);
 }
@@ -214,15 +213,15 @@ TEST_F(HostListsTest, BundleExportAndImport) {
         std::string args, said;
     } failures[] = {
         {"--admin bundle " + Printer() + " import 'C:\\exp\\none.rst'",
-         "qorvhost bundle: cannot read settings file 'C:\\exp\\none.rst': No such file or "
-         "directory; nothing changed\n"},
-        // A name the machine cannot hold maps to no host path.
+         "qorvhost bundle: cannot read settings file 'C:\\exp\\none.rst': The system cannot find "
+         "the file specified (error 2); nothing changed\n"},
+        // A name the machine cannot hold names no file.
         {"--admin bundle " + Printer() + " import 'C:\\...\\x.rst'",
-         "qorvhost bundle: cannot read settings file 'C:\\...\\x.rst': No such file or "
-         "directory; nothing changed\n"},
+         "qorvhost bundle: cannot read settings file 'C:\\...\\x.rst': The system cannot find "
+         "the path specified (error 3); nothing changed\n"},
         {"--admin bundle " + Printer() + " import 'C:\\..\\x.rst'",
-         "qorvhost bundle: cannot read settings file 'C:\\..\\x.rst': No such file or "
-         "directory; nothing changed\n"},
+         "qorvhost bundle: cannot read settings file 'C:\\..\\x.rst': The system cannot find "
+         "the file specified (error 2); nothing changed\n"},
         {"bundle " + Printer() + " export 'C:\\none\\exp'",
          "qorvhost bundle: the settings and their bundle cannot be written into C:\\none\\exp: "
          "The system cannot find the path specified (error 3); nothing changed\n"},
