@@ -7,6 +7,7 @@
 
 #include "common/description/desc_image.h"
 #include "common/description/desc_reader.h"
+#include "common/description/desc_arena.h"
 #include "common/description/desc_sys.h"
 
 struct GroupTable;
@@ -276,8 +277,8 @@ int32_t DescLookupAlertTiming(const char* name);
 // Compiles the condition text of `value` from its read position into code held by the parse's
 // arena; `size` gets the code's size in bytes. Null when the text does not compile or check;
 // `why` (when given) then gets the reason, empty when memory ran out.
-CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size,
-                           char* why = nullptr, size_t whyChars = 0);
+CondCell* DescCompileJudge(DescParse* parse, DescBuffer* value, uint32_t* size, char* why = nullptr,
+                           size_t whyChars = 0);
 // Whether compiled condition code is sound: only known cells up to its end cell, each operator
 // with its operands; 1 or 0.
 int DescCheckJudgeCode(const CondCell* code);

@@ -7,6 +7,7 @@
 
 #include "common/description/desc_parse.h"
 #include "common/description/desc_parse_index.h"
+#include "common/description/desc_arena.h"
 #include "common/description/desc_sys.h"
 
 // ---- block-name lists ----
@@ -661,8 +662,8 @@ int DescParseJudge(DescParse* p, DescStatement* s, const DescHandlerRow*) {
     if (!code) {
         if (why[0]) {
             char text[512];
-            std::snprintf(text, sizeof text, "Judge %s on line %u is refused: %s",
-                          s->option.bytes, DescSourceLine(p->source, s->start), why);
+            std::snprintf(text, sizeof text, "Judge %s on line %u is refused: %s", s->option.bytes,
+                          DescSourceLine(p->source, s->start), why);
             AddMessage(p, text);
         }
         return 0;

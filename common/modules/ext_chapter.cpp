@@ -16,7 +16,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
 #include "common/storage/module_data.h"
@@ -613,8 +613,7 @@ int ExtChapterNotify(SettingsContext* ctx, unsigned event, void* data, void*) {
             // by the stored ones at the next load nor kept from being stored.
             if (f == kSfRead)
                 ctx->work->chapterLoaded = 1;
-        }
-        else if (f == kSfWrite || ((f & kSfPreset) && (f & kSfWrite) && marked))
+        } else if (f == kSfWrite || ((f & kSfPreset) && (f & kSfWrite) && marked))
             ExtSaveChapterList(ctx, e->file);
         return 0;
     }

@@ -17,7 +17,7 @@
 #include "common/settings/module_seam.h"
 #include "common/settings/process_services.h"
 #include "common/storage/admin_lock_data.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 

@@ -34,7 +34,7 @@
 #include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 #include "common/storage/user_code.h"
 #include "common/storage/user_lists.h"
 #include "qorv/machine.h"
@@ -316,8 +316,7 @@ std::string Apply(SettingsContext* ctx, const Change& c) {
         // An alert with OK alone that is no mere notice refuses the choice on the sheet, as
         // here.
         const AlertEntry* alert = write() ? raisedAlert() : nullptr;
-        const bool asks =
-            alert && (alert->buttons != MB_OK || alert->icon == MB_ICONINFORMATION);
+        const bool asks = alert && (alert->buttons != MB_OK || alert->icon == MB_ICONINFORMATION);
         ItemWrite(ctx, item, old);
         if (!asks)
             return ValueFitMessage(fit, c.key, Given(ctx, c));
@@ -664,8 +663,7 @@ int run(HostContext& host) {
         DmNameFormAfterPaper(ctx);
     // The trays present follow the installed options, as the printer properties' OK makes them.
     UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
-    if (!HostStoreSettings(printer, ctx) ||
-        (userCode && !UserCodeSavePrinterCode(printer, ctx))) {
+    if (!HostStoreSettings(printer, ctx) || (userCode && !UserCodeSavePrinterCode(printer, ctx))) {
         std::fprintf(stderr, "qorvhost set: the settings could not be stored: %s\n",
                      HostErrorText(GetLastError()).c_str());
         return 1;

@@ -13,7 +13,6 @@
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
-#include "common/storage/store_helpers.h"
 
 #include <cstdio>
 #include <cstdlib>
