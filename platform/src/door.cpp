@@ -114,6 +114,13 @@ std::mutex wayOutMutex;
 std::string wayOut;
 std::set<std::string> wayOutsTaken; // said once, not kept again
 
+// A new root is a machine of its own: nothing of another one's ways out is kept.
+void forgetWayOuts() {
+    std::lock_guard<std::mutex> lock(wayOutMutex);
+    wayOut.clear();
+    wayOutsTaken.clear();
+}
+
 // How a refused path is named: a drive's file in its Windows form ("C:\a\b"), a share's as
 // "\\server\share\b", the stand-in's own state by its host path.
 std::string wayOutName(const std::string& hostPath) {
@@ -622,6 +629,7 @@ bool PlatSetRoot(const std::string& hostDir) {
     if (!handle)
         return false;
     PlatForgetMappedPaths();
+    forgetWayOuts();
     {
         std::lock_guard<std::mutex> lock(rootMutex);
         rootPath = dir;
@@ -635,6 +643,7 @@ bool PlatSetRoot(const std::string& hostDir) {
 
 void PlatResetRoot() {
     PlatForgetMappedPaths();
+    forgetWayOuts();
     {
         std::lock_guard<std::mutex> lock(rootMutex);
         rootPath.clear();

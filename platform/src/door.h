@@ -149,5 +149,5 @@ void* PlatLoadedLibraryOf(const void* address);
 
 // The path (Windows form for a drive's file, else the host path) that the door first refused
 // because a link leads out of the root, since it was last asked; empty when none. A path answered
-// once is not kept again.
+// once is not kept again while the root stays.
 std::string PlatTakeWayOut();
