@@ -161,8 +161,10 @@ int refuseWayOut(const std::string& hostPath) {
 
 // A failed call's result, the way out kept when it led out of the root.
 int noted(int result, const std::string& hostPath) {
-    if (result < 0 && errno == EXDEV)
+    if (result < 0 && errno == EXDEV) {
         noteWayOut(hostPath);
+        errno = EXDEV;
+    }
     return result;
 }
 
@@ -295,7 +297,12 @@ int walkBeneath(const RootHandle& root, const std::string& rel, int flags, mode_
             if (!read) {
                 if (errno != EINVAL)
                     return -1;
-                pending.push_front(part); // no longer a link: looked at again
+                if (++links > 40) {
+                    errno = ELOOP;
+                    return -1;
+                }
+                pending.push_front(std::move(part)); // no longer a link: looked at again
+                continue;
             }
         } else {
             const int fd = ::openat(walk.folder(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -335,8 +342,6 @@ int walkBeneath(const RootHandle& root, const std::string& rel, int flags, mode_
             return -1;
         }
         if (target.empty()) {
-            if (!pending.empty() && pending.front() == part)
-                continue;
             errno = ENOENT;
             return -1;
         }
