@@ -680,7 +680,24 @@ int PlatOpenBeneath(const std::string& hostPath, int flags, mode_t mode) {
     const auto root = rootFor(hostPath, &rel);
     if (!root)
         return noted(-1, hostPath);
-    return noted(openRel(*root, rel, flags, mode), hostPath);
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC);
+    if (!writes || (flags & O_PATH))
+        return noted(openRel(*root, rel, flags, mode), hostPath);
+    // Nothing of the machine makes a second name for a file: a file written in place that has
+    // one was linked in from elsewhere, and is not written through (nor cut short first).
+    const int fd = openRel(*root, rel, flags & ~O_TRUNC, mode);
+    if (fd < 0)
+        return noted(fd, hostPath);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        ::close(fd);
+        return refuseWayOut(hostPath);
+    }
+    if ((flags & O_TRUNC) && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        closeKeeping(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool PlatStatBeneath(const std::string& hostPath, struct stat* st, bool follow) {
@@ -905,18 +922,6 @@ bool PlatPublishFile(const std::string& hostPath, std::string_view bytes, mode_t
     }
     closeKeeping(dirFd);
     return published;
-}
-
-int PlatOpenOwnFile(const std::string& hostPath, int flags, mode_t mode) {
-    const int fd = PlatOpenBeneath(hostPath, flags, mode);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-        ::close(fd);
-        return refuseWayOut(hostPath);
-    }
-    return fd;
 }
 
 bool PlatReadFile(const std::string& hostPath, std::string* bytes) {

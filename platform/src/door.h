@@ -51,7 +51,9 @@ bool PlatResolveBeneath(const std::string& hostPath, bool followLast, std::strin
                         const std::string& named = std::string());
 // open() of a host path of the root that never leaves it (O_NOFOLLOW: a link as the last part is
 // not followed, ELOOP). A module file reached through the machine's link to it is opened for
-// reading only. -1 with errno otherwise.
+// reading only. A file opened for writing that has a second name is refused as a way out (EXDEV),
+// before anything of it is cut: nothing of the machine makes one, so it was linked in from
+// elsewhere. -1 with errno otherwise.
 int PlatOpenBeneath(const std::string& hostPath, int flags, mode_t mode = 0);
 // stat() (follow) or lstat() of a host path of the root, beneath it; false with errno.
 bool PlatStatBeneath(const std::string& hostPath, struct stat* st, bool follow);
@@ -96,10 +98,6 @@ int PlatCreateReplacing(const std::string& hostPath, mode_t mode);
 // name is taken meanwhile (another process was first), what is there stays. False with errno
 // when the name is still free after it.
 bool PlatPublishFile(const std::string& hostPath, std::string_view bytes, mode_t mode);
-// Opens a file the stand-in keeps its own state in and writes in place (a lock, a count, a
-// security record): beneath the root, made when missing, and refused (EXDEV, a way out) when it is
-// not a plain file of its own (a file linked elsewhere too).
-int PlatOpenOwnFile(const std::string& hostPath, int flags, mode_t mode);
 // Reads a whole file (of the root beneath it, else of this computer as the path stands).
 bool PlatReadFile(const std::string& hostPath, std::string* bytes);
 

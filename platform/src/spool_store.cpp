@@ -143,9 +143,9 @@ class ChangeCounter {
         epoch_ = epoch;
         const std::string dir = PlatStateDir() + "/spooler";
         PlatMakeDirs(dir);
-        // Opened through the door as the spooler's own file, written in place: a link out of the
-        // root or a file linked elsewhere too is refused (the files are looked at instead).
-        fd_ = PlatOpenOwnFile(dir + "/changes", O_RDWR | O_CREAT, 0644);
+        // Written in place: a link out of the root or a file linked elsewhere too is refused (the
+        // files are looked at instead).
+        fd_ = PlatOpenBeneath(dir + "/changes", O_RDWR | O_CREAT, 0644);
         struct stat st {};
         if (fd_ < 0 || ::fstat(fd_, &st) != 0 || (st.st_size < 8 && ::ftruncate(fd_, 8) != 0))
             return Unmapped();

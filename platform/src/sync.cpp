@@ -317,8 +317,7 @@ HANDLE OpenNamed(LPCWSTR name, bool create, const SECURITY_ATTRIBUTES* attribute
         auto made = std::make_shared<MutexCore>();
         made->lockPath = path;
         NamesLock names;
-        // The security record is written in place: a file linked elsewhere is refused.
-        made->presenceFd = PlatOpenOwnFile(path + ".sd", O_RDWR | O_CREAT, 0666);
+        made->presenceFd = PlatOpenBeneath(path + ".sd", O_RDWR | O_CREAT, 0666);
         if (!names.held() || made->presenceFd < 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;

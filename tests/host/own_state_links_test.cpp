@@ -93,6 +93,8 @@ TEST_F(OwnStateLinks, ALinkOutAtAnyPlaceFailsTheCommandAndIsNamed) {
         {HostPath(u"C:\\QorvStandIn") + "/device-ZOPRA_QK7700_QORV.ini", kNothing,
          "--admin acquire " + printer + " '" + device + "'",
          "C:\\QorvStandIn\\device-ZOPRA_QK7700_QORV.ini"},
+        {HostPath(u"C:\\QorvStandIn") + "/calls.log", kHardLink,
+         "print " + printer + " --blank 1 -o '" + root + "-job.prn'", "C:\\QorvStandIn\\calls.log"},
         {temp, kFolder, "--admin import " + printer + " '" + file + "'",
          "C:\\Users\\User\\AppData"},
         {temp, kFolder, "export " + printer + " '" + root + "-out.rst'",
@@ -110,8 +112,10 @@ TEST_F(OwnStateLinks, ALinkOutAtAnyPlaceFailsTheCommandAndIsNamed) {
             std::filesystem::rename(c.place, kept);
         if (c.to == kFolder)
             std::filesystem::copy(kept, to, std::filesystem::copy_options::recursive);
-        else if (c.to != kNothing)
+        else if (c.to != kNothing && std::filesystem::exists(kept))
             std::filesystem::copy_file(kept, to);
+        else if (c.to != kNothing)
+            std::ofstream(to) << "outside";
         if (c.to == kHardLink)
             std::filesystem::create_hard_link(to, c.place);
         else
