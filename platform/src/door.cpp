@@ -569,6 +569,15 @@ std::string temporaryName(const std::string& name, const char* tag) {
     return name + suffix;
 }
 
+// The names in a listed folder but "." and "..", into *names; closes the listing.
+void takeNames(DIR* d, std::vector<std::string>* names) {
+    names->clear();
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names->push_back(e->d_name);
+    ::closedir(d);
+}
+
 bool readAll(int fd, std::string* bytes) {
     bytes->clear();
     char buf[65536];
@@ -748,11 +757,7 @@ bool PlatListFolder(const std::string& hostDir, std::vector<std::string>* names,
         closeKeeping(fd);
         return false;
     }
-    names->clear();
-    while (const dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names->push_back(e->d_name);
-    ::closedir(d);
+    takeNames(d, names);
     return true;
 }
 
@@ -903,6 +908,21 @@ int PlatCreateReplacing(const std::string& hostPath, mode_t mode) {
     return fd;
 }
 
+uint32_t PlatCopyData(int from, int to) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = ::read(from, buf, sizeof buf);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return ERROR_READ_FAULT;
+        if (r == 0)
+            return 0;
+        if (!writeAll(to, buf, static_cast<size_t>(r)))
+            return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+    }
+}
+
 bool PlatPublishFile(const std::string& hostPath, std::string_view bytes, mode_t mode) {
     std::string name;
     const int dirFd = openFolderOf(hostPath, &name);
@@ -948,11 +968,7 @@ bool PlatListHostFolder(const std::string& dir, std::vector<std::string>* names)
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return false;
-    names->clear();
-    while (const dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names->push_back(e->d_name);
-    ::closedir(d);
+    takeNames(d, names);
     return true;
 }
 
@@ -968,11 +984,10 @@ bool PlatCopyIntoRoot(const std::string& hostFile, const std::string& hostPath, 
     }
     int failure = 0;
     const bool copied = PlatReplaceFile(hostPath, [&](int out) -> uint32_t {
-        std::string bytes;
-        if (!readAll(in, &bytes) || !writeAll(out, bytes.data(), bytes.size()) ||
-            ::fchmod(out, src.st_mode & 07777) != 0) {
+        const uint32_t error = PlatCopyData(in, out);
+        if (error || ::fchmod(out, src.st_mode & 07777) != 0) {
             failure = errno;
-            return ERROR_WRITE_FAULT;
+            return error ? error : ERROR_WRITE_FAULT;
         }
         if (keepTime) {
             const struct timespec times[2] = {src.st_atim, src.st_mtim};

@@ -89,6 +89,9 @@ bool PlatMakeDirs(const std::string& hostPath);
 // false when it fails.
 bool PlatReplaceFile(const std::string& hostPath, const std::function<uint32_t(int fd)>& fill,
                      const char* tag = "qorvtmp");
+// Copies what is left of one open file into another; 0, or the Windows error of the read or the
+// write that failed (a full disk says so).
+uint32_t PlatCopyData(int from, int to);
 // PlatReplaceFile with the bytes; the write's own error (a full disk says so) when it fails.
 bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes);
 // Creates a new file (O_WRONLY) at a host path in place of whatever entry is there (a link, a

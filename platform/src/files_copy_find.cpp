@@ -132,24 +132,8 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) 
     const bool copied = PlatReplaceFile(
         to,
         [&](int out) -> uint32_t {
-            char buf[65536];
-            for (;;) {
-                const ssize_t r = ::read(in, buf, sizeof buf);
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r < 0)
-                    return ERROR_READ_FAULT;
-                if (r == 0)
-                    break;
-                for (ssize_t done = 0; done < r;) {
-                    const ssize_t w = ::write(out, buf + done, static_cast<size_t>(r - done));
-                    if (w < 0 && errno == EINTR)
-                        continue;
-                    if (w <= 0)
-                        return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-                    done += w;
-                }
-            }
+            if (const uint32_t error = PlatCopyData(in, out))
+                return error;
             ::fchmod(out, src.st_mode & 07777);
             const struct timespec times[2] = {src.st_atim, src.st_mtim};
             return ::futimens(out, times) == 0 && ::fsync(out) == 0 ? 0 : ERROR_WRITE_FAULT;
