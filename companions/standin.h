@@ -23,14 +23,14 @@ inline std::u16string Path(const std::u16string& name) {
 // Appends one line to C:\QorvStandIn\calls.log, the record of calls into the stand-ins; the
 // folder is made when the log cannot be opened for want of it.
 inline void Record(std::string line) {
-    auto open = [] {
+    auto openLog = [] {
         return CreateFileW(u"C:\\QorvStandIn\\calls.log", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     };
-    HANDLE file = open();
+    HANDLE file = openLog();
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND &&
         CreateDirectoryW(u"C:\\QorvStandIn", nullptr))
-        file = open();
+        file = openLog();
     if (file == INVALID_HANDLE_VALUE)
         return;
     SetFilePointer(file, 0, nullptr, FILE_END);

@@ -25,7 +25,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paper_geometry.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
 #include "common/storage/user_lists.h"

@@ -20,7 +20,7 @@
 #include "common/storage/paper_geometry.h"
 #include "common/storage/paper_queries.h"
 #include "common/storage/persistence.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/user_lists.h"
 #include "win/winspool.h"
 

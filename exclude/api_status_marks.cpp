@@ -18,7 +18,7 @@
 #include "common/settings/process_services.h"
 #include "common/storage/paths.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/user_lists.h"
 #include "win/windows.h"
 

@@ -30,7 +30,6 @@
 #include "common/storage/persistence.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
-#include "common/storage/store_helpers.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/section_names.h"
 #include "common/storage/module_data.h"

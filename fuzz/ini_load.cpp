@@ -1,7 +1,7 @@
 // Settings INI and settings files as any program may leave them: the bytes become a file of a
 // machine root, which is loaded whole into an image; its sections and keys are read with the
 // cursor as the settings-file reader does, and lines are appended to a bounded buffer.
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 

@@ -5,7 +5,8 @@
 #include "fuzz/fuzz_printer.h"
 
 #include "common/storage/devmode_default.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/printer_info.h"
+#include "common/storage/paths.h"
 #include "qorv/machine.h"
 
 #include <cstdint>

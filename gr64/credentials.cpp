@@ -12,7 +12,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "win/winmem.h"
 #include "win/winmod.h"
 #include "win/winspool.h"

@@ -11,7 +11,7 @@
 #include "common/settings/item_values.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "gr64/gr_builds.h"
 #include "win/winddi.h"
 #include "win/wintext.h"

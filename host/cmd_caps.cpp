@@ -228,8 +228,9 @@ int run(HostContext& host) {
               bytes.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(bytes.data())};
     HANDLE printer = nullptr;
     if (!PrinterOpen(ask.printer.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
-                     qorv::MachineRoot().c_str());
+        if (!HostSayWayOut("caps"))
+            std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
+                         qorv::MachineRoot().c_str());
         return 1;
     }
     ClosePrinter(printer);

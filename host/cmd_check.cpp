@@ -48,8 +48,9 @@ int run(HostContext& host) {
     const std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
     if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
-                     qorv::MachineRoot().c_str());
+        if (!HostSayWayOut("check"))
+            std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
+                         qorv::MachineRoot().c_str());
         return 1;
     }
     HMODULE module = HostLoadConfigModule(printer);
@@ -87,6 +88,7 @@ int run(HostContext& host) {
 }
 
 const HostCommandRegistrar reg{{"check", "PRINTER DEVMODEFILE",
-                                "run the printer's check of a job's device mode and its form", &run}};
+                                "run the printer's check of a job's device mode and its form",
+                                &run}};
 
 } // namespace

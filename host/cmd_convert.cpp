@@ -52,8 +52,9 @@ int run(HostContext& host) {
     HANDLE printer = nullptr;
     HMODULE module = nullptr;
     if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
-                     qorv::MachineRoot().c_str());
+        if (!HostSayWayOut("convert"))
+            std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
+                         qorv::MachineRoot().c_str());
         return 1;
     }
     module = HostLoadConfigModule(printer);

@@ -35,7 +35,8 @@ class DecodeOutput : public JobSink {
     }
     // The folder is made at the first page, or at the end of a job without pages.
     bool MakeFolder() {
-        if (!folderMade_ && mkdir(pngDir_.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::string why;
+        if (!folderMade_ && !HostMakeFolders(pngDir_, &why)) {
             error_ = "cannot make the folder '" + pngDir_ + "'";
             return false;
         }

@@ -35,7 +35,8 @@ int run(HostContext& ctx) {
     const std::u16string name = qorv::MachineUtf16(ctx.args[0]);
     HANDLE printer = nullptr;
     if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost: no printer '%s'\n", ctx.args[0].c_str());
+        if (!HostSayWayOut("docevents"))
+            std::fprintf(stderr, "qorvhost: no printer '%s'\n", ctx.args[0].c_str());
         return 1;
     }
     HMODULE module = HostLoadConfigModule(printer);

@@ -57,8 +57,9 @@ int run(HostContext& host) {
     std::u16string name = qorv::MachineUtf16(host.args[0]);
     HANDLE printer = nullptr;
     if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
-                     qorv::MachineRoot().c_str());
+        if (!HostSayWayOut("docprops"))
+            std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
+                         qorv::MachineRoot().c_str());
         return 1;
     }
     const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
@@ -98,9 +99,10 @@ int run(HostContext& host) {
     return result;
 }
 
-const HostCommandRegistrar reg{{"docprops", "PRINTER [--in FILE] [--out FILE]",
-                                "give document settings without a window, as DocumentProperties gives "
-                                "them",
-                                &run}};
+const HostCommandRegistrar reg{
+    {"docprops", "PRINTER [--in FILE] [--out FILE]",
+     "give document settings without a window, as DocumentProperties gives "
+     "them",
+     &run}};
 
 } // namespace

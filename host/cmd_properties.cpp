@@ -149,8 +149,9 @@ int run(HostContext& host) {
     PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if ((!o.device || !PrinterOpen(name.c_str(), &printer, &administer)) &&
         !PrinterOpen(name.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
-                     qorv::MachineRoot().c_str());
+        if (!HostSayWayOut("properties"))
+            std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
+                         qorv::MachineRoot().c_str());
         return 1;
     }
     HMODULE resources = LoadResources(printer);
@@ -177,10 +178,9 @@ int run(HostContext& host) {
         if (size > 0) {
             out.assign(static_cast<size_t>(size), 0);
             auto* dmIn = in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data());
-            answer = DocumentPropertiesW(nullptr, printer, name.data(),
-                                         reinterpret_cast<DEVMODEW*>(out.data()), dmIn,
-                                         DM_PROMPT | DM_COPY | (dmIn ? DM_MODIFY : 0) |
-                                             (o.defaults ? DM_USER_DEFAULT : 0));
+            answer = DocumentPropertiesW(
+                nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), dmIn,
+                DM_PROMPT | DM_COPY | (dmIn ? DM_MODIFY : 0) | (o.defaults ? DM_USER_DEFAULT : 0));
         }
         PRINTER_INFO_9W mine{reinterpret_cast<DEVMODEW*>(out.data())};
         if (answer == IDOK && o.defaults &&
@@ -226,11 +226,12 @@ int run(HostContext& host) {
     return refused ? 1 : 0;
 }
 
-const HostCommandRegistrar reg{{"properties",
-                                "PRINTER [--device|--defaults] [--page ID] [--script FILE|-] [--dump] "
-                                "[--shot OUT.png] [--devmode-in F] [--devmode-out F]",
-                                "open the printer's document (or device) sheet, play the "
-                                "user with a script of steps and can take a picture of it",
-                                &run}};
+const HostCommandRegistrar reg{
+    {"properties",
+     "PRINTER [--device|--defaults] [--page ID] [--script FILE|-] [--dump] "
+     "[--shot OUT.png] [--devmode-in F] [--devmode-out F]",
+     "open the printer's document (or device) sheet, play the "
+     "user with a script of steps and can take a picture of it",
+     &run}};
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "win/windows.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -19,27 +18,8 @@ const char16_t* const kLibraryPath = u"C:\\Windows\\System32\\QK770d64.dll";
 // Loads the status library from the machine's system folder, placing it there from the
 // host's own folder when the machine does not have it yet.
 HMODULE LoadStatusLibrary(PatExports* e, std::string* error) {
-    std::filesystem::path inRoot = qorv::MachineHostPath(kLibraryPath);
-    std::error_code ec;
-    if (inRoot.empty()) {
-        *error = "the machine root has no system folder";
+    if (!qorv::MachinePlaceModule(kLibraryPath, HostModuleDir() + "/QK770d64.so", error))
         return nullptr;
-    }
-    const std::filesystem::path built = std::filesystem::path(HostModuleDir()) / "QK770d64.so";
-    // A link left behind by another build (gone, or not this build's module, which the machine
-    // refuses to load through a link) is replaced; a file placed in the machine is kept.
-    const bool placed = std::filesystem::is_symlink(inRoot, ec)
-                            ? std::filesystem::read_symlink(inRoot, ec) == built
-                            : std::filesystem::exists(inRoot, ec);
-    if (!placed) {
-        std::filesystem::create_directories(inRoot.parent_path(), ec);
-        std::filesystem::remove(inRoot, ec);
-        std::filesystem::create_symlink(built, inRoot, ec);
-        if (ec) {
-            *error = "cannot place the status library in the machine: " + ec.message();
-            return nullptr;
-        }
-    }
     HMODULE module = LoadLibraryW(kLibraryPath);
     if (!module) {
         *error = "cannot load the status library: " + HostErrorText(GetLastError());

@@ -1,5 +1,6 @@
 #include "host/host_core.h"
 
+#include "host/host_files.h"
 #include "host/host_machine.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ const HostCoreModule* HostCore(const char* command) {
     if (!loaded.tried) {
         loaded.tried = true;
         const std::string path = HostModuleDir() + "/qorvhostcore.so";
-        loaded.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        loaded.handle = HostLoadModule(path, &loaded.error);
         if (loaded.handle) {
             loaded.module.commands =
                 reinterpret_cast<HostCoreCommandsFn>(dlsym(loaded.handle, "QorvHostCoreCommands"));
@@ -32,8 +33,6 @@ const HostCoreModule* HostCore(const char* command) {
             if (!loaded.module.commands || !loaded.module.jobDevmode ||
                 !loaded.module.lockSettings || !loaded.module.unlockSettings)
                 loaded.error = path + ": not the host's core module";
-        } else {
-            loaded.error = dlerror();
         }
     }
     if (loaded.error.empty())

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,19 +42,6 @@ bool fail(std::string* error, const std::string& path) {
     if (error)
         *error = "cannot write '" + path + "': " + std::strerror(errno);
     return false;
-}
-
-// Writes the bytes into the file as it stands (opened with `flags` beside O_WRONLY).
-bool writeInPlace(const std::string& path, int flags, const void* data, size_t size,
-                  std::string* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags);
-    if (fd < 0)
-        return fail(error, path);
-    const bool ok = writeAll(fd, data, size);
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok || fail(error, path);
 }
 
 } // namespace
@@ -160,21 +148,6 @@ std::string HostFileReader::Failure() const {
     return message;
 }
 
-bool HostFileWithin(const std::string& path, size_t maxBytes, std::string* error,
-                    const char* kind) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return readFail(error, kind, path, std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return readFail(error, kind, path,
-                        S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
-    if (static_cast<uint64_t>(st.st_size) > maxBytes)
-        return readFail(error, kind, path,
-                        "it has " + std::to_string(st.st_size) + " bytes, more than the " +
-                            std::to_string(maxBytes) + " this input may have");
-    return true;
-}
-
 bool HostJobOutputAllowed(const std::string& output, const std::string& input, std::string* error) {
     struct stat out {};
     if (::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode))
@@ -211,10 +184,6 @@ bool HostJobOutputAllowed(const std::string& output, const std::string& input, s
         *error = "'" + output + "' exists and is not a print job: it is left as it is (remove " +
                  "it first, or name another output with -o)";
     return false;
-}
-
-bool HostWriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error) {
-    return writeInPlace(path, O_TRUNC | O_NOFOLLOW, data, size, error);
 }
 
 bool HostWriteFileWhole(const std::string& path, const void* data, size_t size,
@@ -344,4 +313,32 @@ std::vector<BYTE> HostReadDevmode(const std::string& path, std::string* error) {
         return {};
     }
     return bytes;
+}
+
+bool HostPathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool HostMakeFolders(const std::string& path, std::string* error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !HostMakeFolders(path.substr(0, slash), error))
+        return false;
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
+        return true;
+    if (error)
+        *error = "cannot make '" + path + "': " + std::strerror(errno);
+    return false;
+}
+
+void* HostLoadModule(const std::string& path, std::string* error) {
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module && error) {
+        const char* why = ::dlerror();
+        *error = why ? why : path + ": cannot be loaded";
+    }
+    return module;
 }

@@ -1,4 +1,6 @@
-// Reading the host's input files and writing its output files.
+// The host's own files of this computer (outside the machine root): its input files, its output
+// files and its modules. The files of the machine root go through the machine's calls
+// (host_machine.h): only this file of the host calls the system's file functions.
 #pragma once
 
 #include "win/wintypes.h"
@@ -8,10 +10,10 @@
 #include <vector>
 
 // Input limits: generous multiples of the largest real input of each kind.
-constexpr size_t kHostMaxDescription = 8u << 20;  // model descriptions are about 50 KB
-constexpr size_t kHostMaxSettingsFile = 8u << 20; // settings files are about 60 KB
-constexpr size_t kHostMaxReply = 1u << 20;        // printer replies are a few KB
-constexpr size_t kHostMaxDevmode = 128u << 10;    // dmSize + dmDriverExtra is below 128 KB
+constexpr size_t kHostMaxDescription = 8u << 20;   // model descriptions are about 50 KB
+constexpr size_t kHostMaxSettingsFile = 8u << 20;  // settings files are about 60 KB
+constexpr size_t kHostMaxReply = 1u << 20;         // printer replies are a few KB
+constexpr size_t kHostMaxDevmode = 128u << 10;     // dmSize + dmDriverExtra is below 128 KB
 constexpr size_t kHostMaxDeviceProfile = 1u << 20; // device profiles are about 1 KB
 
 // Reads a regular file whole into *bytes. Anything else (a folder, a device, a pipe) and a
@@ -42,11 +44,6 @@ class HostFileReader {
     size_t size_ = 0, read_ = 0;
     std::string why_; // why a read failed
 };
-
-// Whether path is a regular file of at most maxBytes, for a file the system reads itself; false
-// with the same message HostReadFile gives otherwise.
-bool HostFileWithin(const std::string& path, size_t maxBytes, std::string* error,
-                    const char* kind = nullptr);
 
 // Reads a whole device mode from a file (at least the public header, and every byte its
 // dmSize and dmDriverExtra claim); empty, with a message, otherwise.
@@ -86,6 +83,11 @@ class HostFileWriter {
 // or pipe and a name not yet taken may. False with a readable message otherwise.
 bool HostJobOutputAllowed(const std::string& output, const std::string& input, std::string* error);
 
-// Writes the bytes into a file this run made for itself and no other process writes (a scratch
-// file): in place, without a temporary file and a rename. False with a readable message.
-bool HostWriteOwnFile(const std::string& path, const void* data, size_t size, std::string* error);
+// Whether anything is at a path of this computer.
+bool HostPathExists(const std::string& path);
+// Makes a folder of this computer with its parents; false with a readable message
+// ("cannot make 'PATH': why").
+bool HostMakeFolders(const std::string& path, std::string* error);
+// Loads a module of this computer (the host's own, beside the program); null with the loader's
+// message.
+void* HostLoadModule(const std::string& path, std::string* error);

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,7 +15,28 @@ bool HostIsMachinePath(const std::string& path) {
     return WideIsFullDrivePath(qorv::MachineUtf16(path).c_str());
 }
 
+namespace {
+std::string wayOutSentence(const std::string& path) {
+    return path + " leads out of the machine root through a link";
+}
+} // namespace
+
+std::string HostWayOut() {
+    const std::string path = qorv::MachineTakeWayOut();
+    return path.empty() ? path : wayOutSentence(path);
+}
+
+bool HostSayWayOut(const char* command) {
+    const std::string wayOut = HostWayOut();
+    if (!wayOut.empty())
+        std::fprintf(stderr, "qorvhost %s: %s\n", command, wayOut.c_str());
+    return !wayOut.empty();
+}
+
 std::string HostErrorText(DWORD code) {
+    // A call refused because a path leads out of the machine root says so, whatever error it gave.
+    if (std::string wayOut = HostWayOut(); !wayOut.empty())
+        return wayOut;
     WCHAR text[512] = {};
     std::string shown;
     if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -52,26 +71,8 @@ std::string HostDevmodeValue(const char* field, int value) {
 }
 
 bool HostUseRoot(const HostContext& ctx, bool mustExist) {
-    // One look at the root answers whether it exists and is a folder.
-    struct stat st {};
-    const bool exists = ::stat(ctx.root.c_str(), &st) == 0;
-    const bool folder = exists && S_ISDIR(st.st_mode);
-    if (exists && !folder) {
-        std::fprintf(stderr, "qorvhost: the machine root '%s' is not a folder\n", ctx.root.c_str());
-        return false;
-    }
-    if (mustExist && !folder) {
-        std::fprintf(stderr, "qorvhost: no machine root at '%s' (install a printer first)\n",
-                     ctx.root.c_str());
-        return false;
-    }
-    if (exists && ::access(ctx.root.c_str(), R_OK | W_OK | X_OK) != 0) {
-        std::fprintf(stderr, "qorvhost: the machine root '%s' cannot be used: %s\n",
-                     ctx.root.c_str(), std::strerror(errno));
-        return false;
-    }
     std::string error;
-    if (!qorv::MachineUseRoot(ctx.root, &error)) {
+    if (!qorv::MachineOpenRoot(ctx.root, mustExist, &error)) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return false;
     }
@@ -88,9 +89,10 @@ void HostRefusePlainUser(const char* command, const std::string& what) {
 bool HostRefuseLinkOut(const char* command, const std::string& path) {
     if (!qorv::MachineLeavesRoot(qorv::MachineUtf16(path)))
         return false;
-    std::fprintf(stderr,
-                 "qorvhost %s: %s leads out of the machine root through a link; nothing changed\n",
-                 command, path.c_str());
+    // Said here, before anything is done, for the path the command was given.
+    HostWayOut();
+    std::fprintf(stderr, "qorvhost %s: %s; nothing changed\n", command,
+                 wayOutSentence(path).c_str());
     return true;
 }
 
@@ -121,7 +123,9 @@ HANDLE HostOpenPrinterToRead(const char* command, const std::string& printerName
     HANDLE printer = nullptr;
     if (PrinterOpen(name.c_str(), &printer, nullptr))
         return printer;
-    std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
+    // A printer whose files lead out of the machine root is there, but cannot be opened.
+    if (!HostSayWayOut(command))
+        std::fprintf(stderr, "qorvhost %s: no printer %s\n", command, printerName.c_str());
     return nullptr;
 }
 
@@ -132,9 +136,7 @@ std::string HostModelsDir() {
 }
 
 std::string HostModuleDir() {
-    std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : self.parent_path().string();
+    return qorv::MachineProgramFolder();
 }
 
 bool HostCheckDriverFiles(const char* command, const std::string& printerName) {
@@ -163,14 +165,14 @@ bool HostCheckDriverFiles(const char* command, const std::string& printerName) {
         std::u16string path = file;
         if (path.find(u'\\') == std::u16string::npos)
             path = folder + path;
-        const std::string host = qorv::MachineHostPath(path);
-        struct stat st {};
-        if (host.empty() || ::stat(host.c_str(), &st) == 0)
-            continue;
-        const std::string why = std::strerror(errno);
+        std::string why = std::strerror(ENOENT);
+        const qorv::MachineEntry entry = qorv::MachineLookAt(path, &why);
+        if (entry == qorv::MachineEntry::kLeadsOut && HostSayWayOut(command))
+            return false;
         // A dependent module that was not built is not installed: only a link to one that is
         // gone is broken.
-        if (n >= 3 && ::lstat(host.c_str(), &st) != 0)
+        if (entry == qorv::MachineEntry::kThere || entry == qorv::MachineEntry::kNoPath ||
+            (n >= 3 && entry == qorv::MachineEntry::kNone))
             continue;
         // The model whose driver this is, for the command that repairs it.
         std::string model = "MODEL";
@@ -202,4 +204,97 @@ HMODULE HostLoadConfigModule(HANDLE printer) {
     if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed))
         return nullptr;
     return LoadLibraryW(reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile);
+}
+
+namespace {
+
+bool machineReadFail(std::string* error, const char* kind, const std::u16string& path,
+                     const std::string& why) {
+    if (error)
+        *error = std::string("cannot read ") + (kind ? kind : "") + (kind ? " '" : "'") +
+                 qorv::MachineUtf8(path) + "': " + why;
+    return false;
+}
+
+// The file opened for reading with its size; INVALID_HANDLE_VALUE with the message otherwise.
+HANDLE openMachineFile(const std::u16string& path, size_t maxBytes, uint64_t* size,
+                       std::string* error, const char* kind) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        machineReadFail(error, kind, path, HostErrorText(GetLastError()));
+        return file;
+    }
+    LARGE_INTEGER length{};
+    std::string why;
+    if (!GetFileSizeEx(file, &length))
+        why = HostErrorText(GetLastError());
+    else if (static_cast<uint64_t>(length.QuadPart) > maxBytes)
+        why = "it has " + std::to_string(length.QuadPart) + " bytes, more than the " +
+              std::to_string(maxBytes) + " this input may have";
+    if (!why.empty()) {
+        CloseHandle(file);
+        machineReadFail(error, kind, path, why);
+        return INVALID_HANDLE_VALUE;
+    }
+    *size = static_cast<uint64_t>(length.QuadPart);
+    return file;
+}
+
+} // namespace
+
+bool HostMachineFileWithin(const std::u16string& path, size_t maxBytes, std::string* error,
+                           const char* kind) {
+    uint64_t size = 0;
+    HANDLE file = openMachineFile(path, maxBytes, &size, error, kind);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool HostReadMachineFile(const std::u16string& path, size_t maxBytes, std::string* bytes,
+                         std::string* error, const char* kind) {
+    bytes->clear();
+    uint64_t size = 0;
+    HANDLE file = openMachineFile(path, maxBytes, &size, error, kind);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bytes->resize(static_cast<size_t>(size));
+    DWORD read = 0;
+    const bool whole = ReadFile(file, bytes->data(), static_cast<DWORD>(size), &read, nullptr);
+    const DWORD failure = GetLastError();
+    CloseHandle(file);
+    if (!whole || read != size) {
+        bytes->clear();
+        return machineReadFail(error, kind, path,
+                               whole ? "it changed while it was read" : HostErrorText(failure));
+    }
+    return true;
+}
+
+bool HostWriteMachineFile(const std::u16string& path, const void* data, size_t size,
+                          std::string* error) {
+    // Written whole beside the file, then put in its place: a failure leaves the file as it was.
+    const std::u16string temp =
+        path + qorv::MachineUtf16(".qorvtmp-" + std::to_string(::getpid()) + "-host");
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD failure = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        if (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) || written != size)
+            failure = GetLastError() ? GetLastError() : DWORD{ERROR_WRITE_FAULT};
+        CloseHandle(file);
+        if (failure == ERROR_SUCCESS &&
+            !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+            failure = GetLastError();
+        if (failure != ERROR_SUCCESS)
+            DeleteFileW(temp.c_str());
+    }
+    if (failure == ERROR_SUCCESS)
+        return true;
+    if (error)
+        *error = "cannot write '" + qorv::MachineUtf8(path) + "': " + HostErrorText(failure);
+    return false;
 }

@@ -8,8 +8,19 @@
 
 #include <string>
 
+// The one sentence for a path the machine's door refused because a link leads out of the machine
+// root: "PATH leads out of the machine root through a link"; empty when it refused none since the
+// sentence was last asked for. A command that met such a path fails and says so: where it reports
+// an error itself (HostErrorText, a printer it cannot open, its own checks) and otherwise once
+// it ends (main).
+std::string HostWayOut();
+// Prints the sentence as the command's message ("qorvhost COMMAND: ..."), when there is one; a
+// command says it where it would otherwise take the refusal for something else (a printer that
+// is not there).
+bool HostSayWayOut(const char* command);
 // A system error in words, its number beside it: "Access is denied (error 5)"; "error N" alone
-// for a number the system has no text for.
+// for a number the system has no text for. After a way out of the machine root, its sentence
+// (HostWayOut) instead, whatever the error.
 std::string HostErrorText(DWORD code);
 // A device mode's orientation, colour and duplex values with their names beside them:
 // "1 (portrait)"; the number alone for a value without a name.
@@ -46,3 +57,13 @@ bool HostCheckDriverFiles(const char* command, const std::string& printerName);
 // The printer's configuration module (its interface library), loaded by the name its driver
 // gives; null when it cannot be had. Free it with FreeLibrary.
 HMODULE HostLoadConfigModule(HANDLE printer);
+
+// Files of the machine root named by their Windows paths ("C:\..."), read and written through the
+// machine's own file calls, with the caller's rights and beneath the root: the same promises as
+// HostReadFile, HostFileWithin and HostWriteFileWhole, the messages naming the Windows path.
+bool HostReadMachineFile(const std::u16string& path, size_t maxBytes, std::string* bytes,
+                         std::string* error, const char* kind = nullptr);
+bool HostMachineFileWithin(const std::u16string& path, size_t maxBytes, std::string* error,
+                           const char* kind = nullptr);
+bool HostWriteMachineFile(const std::u16string& path, const void* data, size_t size,
+                          std::string* error);

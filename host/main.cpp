@@ -1,6 +1,7 @@
 // qorvhost: stands in for what would load the driver libraries on Windows.
 #include "host/command.h"
 #include "host/host_core.h"
+#include "host/host_machine.h"
 
 #include "qorv/environment.h"
 #include "qorv/machine.h"
@@ -145,7 +146,12 @@ int main(int argc, char** argv) {
         for (int a = i; a + 1 < argc; ++a)
             if (std::strcmp(argv[a], "--password") == 0)
                 std::memset(argv[a + 1], 'x', std::strlen(argv[a + 1]));
-        return c->run(ctx);
+        int status = c->run(ctx);
+        // A path the machine refused because it leads out of the machine root fails the command,
+        // which says so once (here, unless it already did).
+        if (HostSayWayOut(name) && status == 0)
+            status = 1;
+        return status;
     }
     if (!HostCore(nullptr))
         HostCore(name); // says why the module's commands cannot be had

@@ -6,6 +6,7 @@
 #include "common/description/desc_image.h"
 #include "common/description/desc_image_bytes.h"
 #include "common/description/desc_parse.h"
+#include "common/description/desc_arena.h"
 #include "common/description/desc_sys.h"
 #include "common/base/name_index.h"
 #include "common/base/wide_path.h"

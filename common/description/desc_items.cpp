@@ -5,6 +5,7 @@
 #include "common/base/str_convert.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_parse_index.h"
+#include "common/description/desc_arena.h"
 #include "common/description/desc_sys.h"
 
 const DescNameValue DescUiTypeNames[] = {{"PickOne", DESC_UI_PICKONE},

@@ -7,6 +7,7 @@
 
 #include "common/description/desc_image.h"
 #include "common/description/desc_reader.h"
+#include "common/description/desc_arena.h"
 #include "common/description/desc_sys.h"
 
 struct GroupTable;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/description/desc_arena.h"
 #include "common/description/desc_sys.h"
 #include "common/base/str_convert.h"
 

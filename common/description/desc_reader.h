@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/description/desc_arena.h"
 #include "win/wintypes.h"
 
 struct DescArena;

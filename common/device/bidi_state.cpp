@@ -16,7 +16,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/settings_exchange.h"
 #include "win/winspool.h"

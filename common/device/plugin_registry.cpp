@@ -7,7 +7,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 
 #include <cstring>
 #include <string>

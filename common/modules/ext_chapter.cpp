@@ -17,6 +17,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
+#include "common/storage/store_ini.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
 #include "common/storage/module_data.h"

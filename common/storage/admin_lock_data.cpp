@@ -15,7 +15,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/printer_info.h"
 

@@ -27,7 +27,7 @@
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
 #include "common/storage/user_lists.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/help_region.h"
 #include "common/storage/model_ini_values.h"
 #include "common/storage/devmode_versions.h"

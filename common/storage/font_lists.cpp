@@ -8,7 +8,7 @@
 #include "common/settings/context_state.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/catalogue/key_ids.h"
 
 #include <cstring>

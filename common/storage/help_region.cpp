@@ -2,7 +2,7 @@
 #include "common/catalogue/settings_context.h"
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/help_region.h"
 
 namespace {

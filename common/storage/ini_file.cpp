@@ -2,7 +2,7 @@
 #include "common/storage/ini_file.h"
 
 #include "common/base/wide_path.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 
 #include <algorithm>
 #include <string>

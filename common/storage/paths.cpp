@@ -5,7 +5,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/printer_info.h"
 #include "common/settings/process_services.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/base/wide_path.h"
 
 #include <string>
@@ -683,4 +683,76 @@ int PathCopyDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, S
 int PathRefreshDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode,
                           SettingsContext* ctx) {
     return PathCopyDriverFile(target, sourceName, mode, ctx, 0);
+}
+
+namespace {
+
+// Room a folder named by printer data must leave for the names built on it.
+constexpr int kFolderReserve = 47;
+
+bool folderExists(const WCHAR* path) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(path, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    return true;
+}
+
+// Canonical path of an existing folder with "\_qorv" appended; false when it is neither a
+// plain drive path nor a share of the printer's own server, escapes with "..", is too long or
+// does not exist.
+bool finishFolder(WCHAR* dir, HANDLE printer, const PRINTER_INFO_2W* info) {
+    if (lstrlenW(dir) >= MAX_PATH - kFolderReserve)
+        return false;
+    void* queried = nullptr;
+    if (!info && dir[0] == W('\\')) {
+        queried = EnvGetPrinterInfo(printer, 2);
+        info = static_cast<const PRINTER_INFO_2W*>(queried);
+    }
+    const bool canonical = PathCanonicalFolder(dir, MAX_PATH, info ? info->pServerName : nullptr);
+    EnvFree(queried);
+    if (!canonical || !folderExists(dir))
+        return false;
+    const int len = lstrlenW(dir);
+    if (len > 0 && dir[len - 1] != W('\\') && !WideAppend(dir, MAX_PATH, W("\\")))
+        return false;
+    return WideAppend(dir, MAX_PATH, kLeaf) != FALSE;
+}
+
+} // namespace
+
+int PathGetDirFromPrinterDataEx(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size,
+                                const PRINTER_INFO_2W* info) {
+    WCHAR raw[MAX_PATH + 1] = {};
+    WCHAR dir[MAX_PATH] = {};
+    if (!StoreGetPrinterData(printer, raw, MAX_PATH * sizeof(WCHAR), valueName) || !raw[0])
+        return 0;
+    if (WideHasPrefixI(raw, W("%USERPROFILE%"))) {
+        // The printer's per-user folder stands for the whole value; it already ends in _qorv.
+        const int got = info ? PathGetUserDirForPrinterEx(dir, MAX_PATH, printer, info)
+                             : PathGetUserDirForPrinter(dir, MAX_PATH, printer);
+        if (!got)
+            return -1;
+        if (lstrlenW(dir) >= MAX_PATH - kUserFolderReserve)
+            return 0;
+    } else {
+        if (WideHasPrefixI(raw, W("%SYSTEMROOT%"))) {
+            if (!GetWindowsDirectoryW(dir, MAX_PATH))
+                return 0;
+            if (!WideAppend(dir, MAX_PATH, raw + lstrlenW(W("%SYSTEMROOT%"))))
+                return 0;
+        } else if (!WideCopy(dir, MAX_PATH, raw)) {
+            return 0;
+        }
+        if (!finishFolder(dir, printer, info))
+            return 0;
+    }
+    if (dst && static_cast<DWORD>(lstrlenW(dir)) < size)
+        WideCopy(dst, size, dir);
+    return 1;
+}
+
+int PathGetDirFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size) {
+    return PathGetDirFromPrinterDataEx(printer, valueName, dst, size, nullptr);
 }

@@ -91,3 +91,12 @@ int PathCopyDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, S
                        int timeMode);
 int PathRefreshDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode,
                           SettingsContext* ctx);
+
+// A folder named by a printer-data value ("%SYSTEMROOT%\...", "%USERPROFILE%..." or a plain
+// drive path), with "\_qorv" appended where the form asks for it. The folder is taken in its
+// canonical form and must be an existing plain drive path: UNC and device paths and ".."
+// escapes are refused. 1 found (copied only when it fits `size` characters), 0 missing or
+// unusable, -1 no per-user folder.
+int PathGetDirFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size);
+int PathGetDirFromPrinterDataEx(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size,
+                                const PRINTER_INFO_2W* info);

@@ -389,3 +389,23 @@ int EnvIsTsMode(HANDLE printer) {
 int EnvIsTsModeEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo) {
     return EnvRememberTsMode(&EnvIsTerminalServerEx, printer, driverInfo);
 }
+
+int StoreAdoptPrinterDevmode(SettingsContext* ctx) {
+    if (!ctx || !ctx->devmode)
+        return 0;
+    DWORD size = 0;
+    auto* info = static_cast<PRINTER_INFO_2W*>(EnvGetPrinterInfo(ctx->printer, 2, &size));
+    if (!info)
+        return 0;
+    int result = 0;
+    // A stored device mode shorter than its own sizes say is damaged: the default stands.
+    const DEVMODEW* stored = EnvAnswerDevmode(info, size, info->pDevMode);
+    const auto* dm = reinterpret_cast<const BYTE*>(stored);
+    if (dm && DmGetSpecVersion(dm) != 0 && stored->dmSize == ModelPublicDevmodeSize() &&
+        stored->dmDriverExtra == ModelPrivateDevmodeSize()) {
+        std::memcpy(ctx->devmode, dm, ModelDevmodeSize());
+        result = DmIsSameModelAndSize(ctx->devmode) ? 1 : 0;
+    }
+    EnvFree(info);
+    return result;
+}

@@ -46,3 +46,7 @@ int EnvIsTerminalServer(HANDLE printer);
 int EnvIsTerminalServerEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo);
 int EnvIsTsMode(HANDLE printer);
 int EnvIsTsModeEx(HANDLE printer, const DRIVER_INFO_3W* driverInfo);
+
+// Copies the printer's default device mode into the context when its sizes are the driver's;
+// 1 when it was copied and its private part belongs to this model.
+int StoreAdoptPrinterDevmode(SettingsContext* ctx);

@@ -25,7 +25,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
 #include "common/storage/file_services.h"

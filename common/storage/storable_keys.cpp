@@ -5,7 +5,7 @@
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
 #include "common/settings/context_state.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 
 bool PresetKeepsCustomMedia(SettingsContext* ctx) {
     return ModelTestFeature(ctx, 5) && CtxTestFeatureBit(12) && CtxTestModelFlags(ctx, 1);

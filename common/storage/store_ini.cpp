@@ -1,8 +1,8 @@
 // The in-memory INI reader and writer, the section-name transform and the single-line rule for
 // stored text.
+#include "common/storage/store_ini.h"
 #include "common/base/str_convert.h"
 #include "common/settings/process_services.h"
-#include "common/storage/store_helpers.h"
 #include "common/base/wide_path.h"
 
 #include <algorithm>

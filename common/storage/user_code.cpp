@@ -13,7 +13,7 @@
 #include "common/storage/printer_info.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/ini_file.h"
 
 #include <cstring>

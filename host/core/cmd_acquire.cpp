@@ -21,7 +21,6 @@
 #include "win/windows.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,9 +43,9 @@ std::string Show(SettingsContext* ctx, SettingItem* item) {
     }
     // A default tray without names of its own (the chapters', the reverse cover's) holds a
     // paper source: it is named as the paper source is.
-    for (SettingItem* named : {item, ItemIsTrayKey(static_cast<unsigned>(item->id))
-                                         ? ItemFind(ctx, Key::dmDefaultSource)
-                                         : nullptr}) {
+    for (SettingItem* named :
+         {item, ItemIsTrayKey(static_cast<unsigned>(item->id)) ? ItemFind(ctx, Key::dmDefaultSource)
+                                                               : nullptr}) {
         if (!named)
             continue;
         const auto option = static_cast<unsigned>(ItemMapToOption(ctx, named, value));
@@ -93,7 +92,7 @@ std::u16string ProfileName(const std::u16string& printer) {
 // What the printer's port had before a device file was put on it, put back when the
 // acquisition fails: a device that does not answer changes nothing.
 struct PortState {
-    std::string profile;     // the host path of the printer's device profile
+    std::u16string profile;  // the printer's device profile in the machine
     bool hadProfile = false; // and whether it existed, with its bytes
     std::string oldProfile;
     std::u16string oldDevice; // the printer's entry in the stand-in's device list
@@ -138,13 +137,14 @@ bool SetBidi(HANDLE printer, bool on, bool* was) {
 bool Connect(HANDLE printer, const std::u16string& printerName, const std::string& bytes,
              PortState* before) {
     const std::u16string profile = ProfileName(printerName);
-    std::error_code ec;
-    std::filesystem::create_directories(qorv::MachineHostPath(kStandInFolder), ec);
-    before->profile = qorv::MachineHostPath(std::u16string(kStandInFolder) + u"\\" + profile);
+    CreateDirectoryW(kStandInFolder, nullptr);
+    before->profile = std::u16string(kStandInFolder) + u"\\" + profile;
     std::string error;
-    before->hadProfile = std::filesystem::is_regular_file(before->profile, ec);
+    // What is there is read through the machine's file calls: a profile that leads out of the
+    // machine root is refused, not read.
+    before->hadProfile = GetFileAttributesW(before->profile.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (before->hadProfile &&
-        !HostReadFile(before->profile, kHostMaxDeviceProfile, &before->oldProfile, &error)) {
+        !HostReadMachineFile(before->profile, kHostMaxDeviceProfile, &before->oldProfile, &error)) {
         std::fprintf(stderr, "qorvhost acquire: %s\n", error.c_str());
         return false;
     }
@@ -152,7 +152,7 @@ bool Connect(HANDLE printer, const std::u16string& printerName, const std::strin
     GetPrivateProfileStringW(u"Devices", printerName.c_str(), u"", old, MAX_PATH, kDevices);
     before->oldDevice = old;
     before->changed = true;
-    if (!HostWriteFileWhole(before->profile, bytes.data(), bytes.size(), &error)) {
+    if (!HostWriteMachineFile(before->profile, bytes.data(), bytes.size(), &error)) {
         std::fprintf(stderr, "qorvhost acquire: %s\n", error.c_str());
         return false;
     }
@@ -168,12 +168,11 @@ void Disconnect(HANDLE printer, const std::u16string& printerName, const PortSta
     if (!before.changed)
         return;
     std::string error;
-    std::error_code ec;
     if (before.hadProfile)
-        HostWriteFileWhole(before.profile, before.oldProfile.data(), before.oldProfile.size(),
-                           &error);
+        HostWriteMachineFile(before.profile, before.oldProfile.data(), before.oldProfile.size(),
+                             &error);
     else
-        std::filesystem::remove(before.profile, ec);
+        DeleteFileW(before.profile.c_str());
     WritePrivateProfileStringW(u"Devices", printerName.c_str(),
                                before.oldDevice.empty() ? nullptr : before.oldDevice.c_str(),
                                kDevices);

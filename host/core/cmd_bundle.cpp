@@ -23,7 +23,6 @@
 #include "qorv/machine.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -176,19 +175,14 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
     // pair as it was. The list goes last: until it is replaced it names the earlier bundle,
     // which stays.
     std::string error;
-    std::error_code ec;
-    std::filesystem::create_directories(*hostFolder, ec);
-    bool copied = !ec;
-    if (ec)
-        error = "cannot make '" + *hostFolder + "': " + ec.message();
+    bool copied = HostMakeFolders(*hostFolder, &error);
     HostFileWriter writers[2];
     const std::u16string pair[2] = {saved, list};
     for (size_t i = 0; i < 2; ++i) {
         const std::u16string& from = pair[i];
         const std::u16string name = from.substr(from.find_last_of(u'\\') + 1);
         std::string bytes;
-        copied = copied &&
-                 HostReadFile(qorv::MachineHostPath(from), kHostMaxSettingsFile, &bytes, &error) &&
+        copied = copied && HostReadMachineFile(from, kHostMaxSettingsFile, &bytes, &error) &&
                  writers[i].Open(*hostFolder + "/" + qorv::MachineUtf8(name), &error) &&
                  writers[i].Write(bytes.data(), bytes.size(), &error);
         DeleteFileW(from.c_str());
@@ -215,10 +209,9 @@ int Import(UiSession& s, const std::string& file, const std::string& shown) {
     std::string error;
     // The file is read whole by the load: one larger than a settings file can be is refused
     // first, as `import` refuses one.
-    if (const std::string hostPath = qorv::MachineHostPath(path);
-        !HostFileWithin(hostPath, kHostMaxSettingsFile, &error, "settings file")) {
-        // Named as it was given, a drive path of the machine (also when it maps to no host path).
-        const std::string quoted = "'" + hostPath + "'";
+    if (!HostMachineFileWithin(path, kHostMaxSettingsFile, &error, "settings file")) {
+        // Named as it was given (a file of this computer comes in under a scratch name).
+        const std::string quoted = "'" + file + "'";
         if (const size_t at = error.find(quoted); at != std::string::npos)
             error.replace(at, quoted.size(), "'" + shown + "'");
         std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
@@ -281,8 +274,7 @@ int run(HostContext& host) {
             std::fprintf(stderr, "qorvhost bundle: no temporary folder in the machine root\n");
         } else if (a[1] == "export") {
             status = Export(s, qorv::MachineUtf8(scratch), &a[2]);
-        } else if (!HostWriteFileWhole(qorv::MachineHostPath(scratch), bytes.data(), bytes.size(),
-                                       &error)) {
+        } else if (!HostWriteMachineFile(scratch, bytes.data(), bytes.size(), &error)) {
             std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
         } else {
             status = Import(s, qorv::MachineUtf8(scratch), a[2]);

@@ -16,7 +16,7 @@ namespace {
 // Replaces the host file by the saved bytes only once they are all written.
 bool copyOut(const std::u16string& from, const std::string& to, std::string* error) {
     std::string bytes;
-    return HostReadFile(qorv::MachineHostPath(from), kHostMaxSettingsFile, &bytes, error) &&
+    return HostReadMachineFile(from, kHostMaxSettingsFile, &bytes, error) &&
            HostWriteFileWhole(to, bytes.data(), bytes.size(), error);
 }
 

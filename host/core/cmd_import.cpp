@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace {
@@ -27,7 +26,7 @@ namespace {
 bool copyIn(const std::string& from, const std::u16string& to, std::string* error) {
     std::string bytes;
     return HostReadFile(from, kHostMaxSettingsFile, &bytes, error) &&
-           HostWriteOwnFile(qorv::MachineHostPath(to), bytes.data(), bytes.size(), error);
+           HostWriteMachineFile(to, bytes.data(), bytes.size(), error);
 }
 
 int run(HostContext& host) {
@@ -38,17 +37,14 @@ int run(HostContext& host) {
     const std::string& file = host.args[1];
     SettingsFileSession s;
     int status = 0;
-    std::error_code ec;
     std::string error;
     if (!SettingsFileOpen(host, "import", &s)) {
         status = 1;
-    } else if (s.hostFile.empty() ? !PathFileExists(s.file.c_str())
-                                  : !std::filesystem::exists(s.hostFile, ec)) {
+    } else if (s.hostFile.empty() ? !PathFileExists(s.file.c_str()) : !HostPathExists(s.hostFile)) {
         std::fprintf(stderr, "qorvhost import: %s not found\n", file.c_str());
         status = 1;
     } else if (s.hostFile.empty() &&
-               !HostFileWithin(qorv::MachineHostPath(s.file), kHostMaxSettingsFile, &error,
-                               "settings file")) {
+               !HostMachineFileWithin(s.file, kHostMaxSettingsFile, &error, "settings file")) {
         std::fprintf(stderr, "qorvhost import: %s\n", error.c_str());
         status = 1;
     } else if (!s.hostFile.empty() && !copyIn(s.hostFile, s.file, &error)) {

@@ -17,7 +17,7 @@
 #include "common/settings/module_seam.h"
 #include "common/settings/process_services.h"
 #include "common/storage/admin_lock_data.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
@@ -131,7 +131,8 @@ int run(HostContext& host) {
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!PrinterOpen(name.c_str(), &printer, &defaults)) {
-        std::fprintf(stderr, "qorvhost lock: no printer %s\n", host.args[0].c_str());
+        if (!HostSayWayOut("lock"))
+            std::fprintf(stderr, "qorvhost lock: no printer %s\n", host.args[0].c_str());
         return 1;
     }
     EnvInitLocks();

@@ -144,8 +144,9 @@ int run(HostContext& host) {
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
     if (!PrinterOpen(name.c_str(), &printer, &defaults)) {
-        std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
-                     qorv::MachineRoot().c_str());
+        if (!HostSayWayOut("options"))
+            std::fprintf(stderr, "qorvhost: no printer '%s' in %s\n", host.args[0].c_str(),
+                         qorv::MachineRoot().c_str());
         return 1;
     }
     HostReportInterruptedChange(printer, "options", host.args[0]);

@@ -34,7 +34,7 @@
 #include "common/storage/paper_geometry.h"
 #include "common/storage/persistence.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 #include "common/storage/user_code.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/value_effect.h"

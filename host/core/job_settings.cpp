@@ -63,7 +63,8 @@ QORV_EXPORT bool QorvHostCoreJobDevmode(const char* printerName, const HostSetti
     JobIniCopy copy{jobIni, nullptr};
     HANDLE printer = nullptr;
     if (!PrinterOpen(name.c_str(), &printer, nullptr)) {
-        std::fprintf(stderr, "qorvhost print: no printer %s\n", printerName);
+        if (!HostSayWayOut("print"))
+            std::fprintf(stderr, "qorvhost print: no printer %s\n", printerName);
         return false;
     }
     EnvInitLocks();

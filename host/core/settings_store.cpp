@@ -14,7 +14,6 @@
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/settings/process_services.h"
-#include "common/storage/store_helpers.h"
 #include "common/storage/admin_lock_data.h"
 #include "common/storage/user_code.h"
 #include "ui64/framework/installed_trays.h"

@@ -2,6 +2,7 @@
 // Fills and strokes take the brush and pen the attribute records set, under their raster
 // operation; clips, span lists, images and text as their records give them.
 #include "host/decode/page_render.h"
+#include "host/host_files.h"
 
 #include "host/decode/job_decode.h"
 #include "host/decode/text_render.h"
@@ -544,12 +545,12 @@ void putBe32(uint8_t* p, uint32_t v) {
 // A PNG stream into a file, with the page's resolution (a pHYs chunk, in pixels a metre)
 // after the header chunk, which ends 33 bytes in.
 struct PngOut {
-    std::FILE* file;
+    HostFileWriter* file;
     uint8_t phys[21];
     size_t seen = 0;
     bool ok = true;
 
-    PngOut(std::FILE* f, int dpiX, int dpiY) : file(f) {
+    PngOut(HostFileWriter* f, int dpiX, int dpiY) : file(f) {
         putBe32(phys, 9);
         std::memcpy(phys + 4, "pHYs", 4);
         putBe32(phys + 8, static_cast<uint32_t>(std::lround(dpiX / 0.0254)));
@@ -564,11 +565,10 @@ struct PngOut {
             size_t n = length;
             if (out->seen < kHeaderEnd)
                 n = std::min<size_t>(n, kHeaderEnd - out->seen);
-            out->ok = std::fwrite(data, 1, n, out->file) == n;
+            out->ok = out->file->Write(data, n, nullptr);
             out->seen += n;
             if (out->ok && out->seen == kHeaderEnd && n > 0)
-                out->ok =
-                    std::fwrite(out->phys, 1, sizeof out->phys, out->file) == sizeof out->phys;
+                out->ok = out->file->Write(out->phys, sizeof out->phys, nullptr);
             data += n;
             length -= static_cast<unsigned>(n);
         }
@@ -596,12 +596,12 @@ bool WritePagePng(const PageImage& page, const std::string& path, std::string* e
             row[x] = uint32_t{in[3 * x]} << 16 | uint32_t{in[3 * x + 1]} << 8 | in[3 * x + 2];
     }
     Cairo().cairo_surface_mark_dirty(s);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    HostFileWriter file;
     cairo_status_t status = CAIRO_STATUS_WRITE_ERROR;
-    if (file) {
-        PngOut out(file, page.dpiX > 0 ? page.dpiX : 600, page.dpiY > 0 ? page.dpiY : 600);
+    if (file.Open(path, nullptr)) {
+        PngOut out(&file, page.dpiX > 0 ? page.dpiX : 600, page.dpiY > 0 ? page.dpiY : 600);
         status = Cairo().cairo_surface_write_to_png_stream(s, &PngOut::Write, &out);
-        if (std::fclose(file) != 0 && status == CAIRO_STATUS_SUCCESS)
+        if (status == CAIRO_STATUS_SUCCESS && !file.Commit(nullptr))
             status = CAIRO_STATUS_WRITE_ERROR;
     }
     Cairo().cairo_surface_destroy(s);

@@ -8,7 +8,7 @@
 #include "win/wincrypt.h"
 #include "win/winmem.h"
 
-#include <fcntl.h>
+#include <cerrno>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -189,19 +189,16 @@ bool loadSecret(bool machine, Digest* secret) {
     }
     std::string bytes;
     if (!PlatReadFile(path, &bytes)) {
+        if (errno != ENOENT) // there, but not to be read (a link out of the root)
+            return false;
         Digest fresh{};
         if (!PlatMakeDirs(dir) || !randomBytes(fresh.data(), fresh.size()))
             return false;
-        const std::string temp = path + ".new" + std::to_string(getpid());
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0)
-            return false;
-        const bool written = write(fd, fresh.data(), fresh.size()) == 32 && fsync(fd) == 0;
-        close(fd);
-        if (written)
-            (void)link(temp.c_str(), path.c_str()); // fails harmlessly when another was first
-        unlink(temp.c_str());
-        if (!PlatReadFile(path, &bytes))
+        // Another process that made one first keeps its secret; this one reads it.
+        if (!PlatPublishFile(
+                path, std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()),
+                0600) ||
+            !PlatReadFile(path, &bytes))
             return false;
     }
     if (bytes.size() != secret->size())

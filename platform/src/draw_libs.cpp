@@ -1,6 +1,8 @@
 // The drawing libraries opened at their first use (qorv/draw_libs.h).
 #include "qorv/draw_libs.h"
 
+#include "door.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -17,7 +19,7 @@ namespace {
 
 // `library` is the run-time name, with the major version the headers belong to.
 void* Open(const char* library) {
-    void* handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+    void* handle = PlatLoadSystemLibrary(library);
     if (handle == nullptr)
         Missing(dlerror());
     return handle;

@@ -734,7 +734,7 @@ bool EngineRemoveJob(const std::u16string& printer, uint32_t jobId) {
         if (!SpoolSaveState(file, doc))
             return false;
     }
-    return ::unlink(SpoolJobDataFile(printer, jobId).c_str()) == 0 || errno == ENOENT;
+    return PlatRemoveBeneath(SpoolJobDataFile(printer, jobId), false) || errno == ENOENT;
 }
 
 std::string EngineJobDataFile(const std::u16string& printer, uint32_t jobId) {
@@ -743,7 +743,7 @@ std::string EngineJobDataFile(const std::u16string& printer, uint32_t jobId) {
 
 bool EngineReadJobData(const std::u16string& printer, uint32_t jobId,
                        const std::function<bool(const uint8_t*, size_t)>& piece) {
-    int fd = ::open(SpoolJobDataFile(printer, jobId).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = PlatOpenBeneath(SpoolJobDataFile(printer, jobId), O_RDONLY);
     if (fd < 0)
         return false;
     std::vector<uint8_t> buffer(kJobPiece);

@@ -158,13 +158,8 @@ bool mapOrFail(LPCWSTR path, std::string* host) {
 // An entry's facts, a link followed while it stays in the root; a link that leads out of it
 // answers for itself.
 bool statEntry(const std::string& host, struct stat* st) {
-    if (PlatStatBeneath(host, st, true))
-        return true;
-    const int err = errno;
-    if (err == EXDEV && PlatStatBeneath(host, st, false))
-        return true;
-    errno = err;
-    return false;
+    bool link = false;
+    return PlatLookBeneath(host, st, &link);
 }
 
 // Maps a path and reads its entry, with the last error set when either fails.
@@ -221,41 +216,7 @@ template <class Answer> void fillFacts(const struct stat& st, bool link, Answer*
     }
 }
 
-// Runs an entry's call (unlinkat, mkdirat) in its folder opened once beneath the root; false with
-// errno.
-template <class Call> bool atFolder(const std::string& host, Call call) {
-    std::string name;
-    const int dir = PlatOpenFolderOf(host, &name);
-    if (dir < 0)
-        return false;
-    const int result = call(dir, name.c_str());
-    const int err = errno;
-    ::close(dir);
-    errno = err;
-    return result == 0;
-}
-
 } // namespace
-
-bool PlatRenameBeneath(const std::string& from, const std::string& to) {
-    std::string fromName, toName;
-    const int fromDir = PlatOpenFolderOf(from, &fromName);
-    if (fromDir < 0)
-        return false;
-    const int toDir = PlatOpenFolderOf(to, &toName);
-    if (toDir < 0) {
-        const int err = errno;
-        ::close(fromDir);
-        errno = err;
-        return false;
-    }
-    const int result = ::renameat(fromDir, fromName.c_str(), toDir, toName.c_str());
-    const int err = errno;
-    ::close(fromDir);
-    ::close(toDir);
-    errno = err;
-    return result == 0;
-}
 
 DWORD PlatErrorFromErrno(int err, const std::string& host) {
     switch (err) {
@@ -720,7 +681,7 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
     }
     if (!PlatFileAllowed(host, false, kFileWriteAttributes))
         return FALSE;
-    if (::chmod(host.c_str(), mode) != 0) {
+    if (!PlatSetModeBeneath(host, mode)) {
         SetLastError(PlatErrorFromErrno(errno, host));
         return FALSE;
     }
@@ -746,7 +707,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR fileName) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if (!atFolder(host, [](int dir, const char* name) { return ::unlinkat(dir, name, 0); })) {
+    if (!PlatRemoveBeneath(host, false)) {
         SetLastError(PlatErrorFromErrno(errno, host));
         return FALSE;
     }
@@ -817,7 +778,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR pathName, SECURITY_ATTRIBUTES*) {
     }
     if (parentExists(host) && !PlatFileMayCreate(host, true))
         return FALSE;
-    if (!atFolder(host, [](int dir, const char* name) { return ::mkdirat(dir, name, 0755); })) {
+    if (!PlatMakeFolderBeneath(host)) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : PlatErrorFromErrno(errno, host));
         return FALSE;
     }
@@ -837,8 +798,7 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR pathName) {
     struct stat st {};
     if (PlatStatBeneath(host, &st, false) && S_ISDIR(st.st_mode) && !PlatFileMayDelete(host, true))
         return FALSE;
-    if (!atFolder(host,
-                  [](int dir, const char* name) { return ::unlinkat(dir, name, AT_REMOVEDIR); })) {
+    if (!PlatRemoveBeneath(host, true)) {
         SetLastError(errno == ENOTDIR ? 267u /*ERROR_DIRECTORY*/ : PlatErrorFromErrno(errno, host));
         return FALSE;
     }

@@ -8,11 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <random>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,69 +127,21 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) 
         ::close(in);
         return FALSE;
     }
-    // Copy into a temporary file beside the target; the target is replaced only when the
-    // whole copy is on disk.
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".qorvcopy-%d-%016llx", static_cast<int>(::getpid()),
-                  static_cast<unsigned long long>(rng()));
-    std::string temp = to + suffix;
-    int out = PlatOpenBeneath(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) {
-        DWORD error = PlatErrorFromErrno(errno, to);
-        ::close(in);
-        SetLastError(error);
-        return FALSE;
-    }
-    bool ok = true;
-    DWORD error = ERROR_SUCCESS;
-    char buf[65536];
-    for (;;) {
-        ssize_t r = ::read(in, buf, sizeof buf);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            ok = false;
-            error = ERROR_READ_FAULT;
-            break;
-        }
-        if (r == 0)
-            break;
-        for (ssize_t done = 0; done < r;) {
-            ssize_t w = ::write(out, buf + done, static_cast<size_t>(r - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                error = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
+    // Copied into a temporary file beside the target, which replaces it only when the whole
+    // copy is on disk.
+    const bool copied = PlatReplaceFile(
+        to,
+        [&](int out) -> uint32_t {
+            if (const uint32_t error = PlatCopyData(in, out))
+                return error;
+            ::fchmod(out, src.st_mode & 07777);
+            const struct timespec times[2] = {src.st_atim, src.st_mtim};
+            return ::futimens(out, times) == 0 && ::fsync(out) == 0 ? 0 : ERROR_WRITE_FAULT;
+        },
+        "qorvcopy");
     ::close(in);
-    if (ok) {
-        ::fchmod(out, src.st_mode & 07777);
-        struct timespec times[2] = {src.st_atim, src.st_mtim};
-        ok = ::futimens(out, times) == 0 && ::fsync(out) == 0;
-        if (!ok)
-            error = ERROR_WRITE_FAULT;
-    }
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        error = ERROR_WRITE_FAULT;
-    }
-    if (ok && !PlatRenameBeneath(temp, to)) {
-        ok = false;
-        error = PlatErrorFromErrno(errno, to);
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        SetLastError(error);
+    if (!copied)
         return FALSE;
-    }
     if (!targetExists)
         PlatFileCreated(to);
     return TRUE;
@@ -221,35 +171,25 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    const int dirFd = PlatOpenBeneath(hostDir, O_RDONLY | O_DIRECTORY);
-    if (dirFd < 0) {
+    std::vector<std::string> names;
+    if (!PlatListFolder(hostDir, &names)) {
         SetLastError(errno == EXDEV ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    DIR* d = ::fdopendir(dirFd);
-    if (!d) {
-        ::close(dirFd);
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    if (!PlatFileAllowed(hostDir, true, kFileReadData))
         return INVALID_HANDLE_VALUE;
-    }
-    if (!PlatFileAllowed(hostDir, true, kFileReadData)) {
-        ::closedir(d);
-        return INVALID_HANDLE_VALUE;
-    }
     auto find = std::make_shared<FindObject>();
-    bool driveRoot = fullDir.size() == 3 && fullDir[1] == u':';
-    while (dirent* e = ::readdir(d)) {
-        std::string hostName = e->d_name;
+    // A folder below a drive's root lists itself and its parent first, as Windows does.
+    if (!(fullDir.size() == 3 && fullDir[1] == u':'))
+        names.insert(names.begin(), {".", ".."});
+    for (const std::string& hostName : names) {
         if (hostName.find(".qorvtmp-") != std::string::npos ||
             hostName.find(".qorvcopy-") != std::string::npos)
             continue; // unfinished writes are not there yet
-        if (driveRoot && (hostName == "." || hostName == ".."))
-            continue;
         std::u16string name = PlatFromUtf8(hostName);
         if (wildMatch(pattern, name))
             find->entries.emplace_back(hostDir + "/" + hostName, name);
     }
-    ::closedir(d);
     if (find->entries.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

@@ -9,8 +9,6 @@ struct stat;
 
 // The Windows error for a failed host call on the host path.
 DWORD PlatErrorFromErrno(int err, const std::string& host);
-// rename() of host entries, each in its folder opened once beneath the root; false with errno.
-bool PlatRenameBeneath(const std::string& from, const std::string& to);
 // Attributes of a host entry as Windows reports them.
 DWORD PlatAttributesOf(const struct stat& st);
 void PlatFillFindData(const std::string& host, const std::u16string& name, WIN32_FIND_DATAW* data);

@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,16 +40,12 @@ std::u16string computerName() {
 
 // A file of a host folder, matched without regard to case; "" when there is none.
 std::string findInFolder(const std::string& dir, const std::string& name) {
-    std::string found;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (PlatEqualNoCase(PlatFromUtf8(e->d_name), PlatFromUtf8(name))) {
-                found = dir + "/" + e->d_name;
-                break;
-            }
-        ::closedir(d);
-    }
-    return found;
+    std::vector<std::string> names;
+    if (PlatListHostFolder(dir, &names))
+        for (const std::string& entry : names)
+            if (PlatEqualNoCase(PlatFromUtf8(entry), PlatFromUtf8(name)))
+                return dir + "/" + entry;
+    return {};
 }
 
 bool isModule(const std::u16string& name) {
@@ -67,25 +61,18 @@ bool linkModule(const std::string& moduleDir, const std::u16string& name,
         return required ? fail(error, "module " + base + ".so (for " + narrow(name) +
                                           ") is not in " + moduleDir)
                         : true;
-    std::string target = PlatMatchEntry(targetDir, name);
+    const std::string target = PlatMatchEntry(targetDir, name);
     if (copy) {
         // A copy beside the file, renamed over it once whole: a process that has the old module
         // loaded keeps it, and a failed copy leaves the old one.
-        const std::string temp = target + ".new";
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        std::filesystem::copy_file(built, temp, ec);
-        if (!ec)
-            std::filesystem::rename(temp, target, ec);
-        if (ec) {
-            std::filesystem::remove(temp, ec);
-            return fail(error, "cannot copy " + built + " into " + targetDir + ": " + ec.message());
-        }
+        if (!PlatCopyIntoRoot(built, target, false))
+            return fail(error, "cannot copy " + built + " into " + targetDir + ": " +
+                                   std::strerror(errno));
         return true;
     }
-    ::unlink(target.c_str());
-    std::string absolute = std::filesystem::absolute(built).string();
-    if (::symlink(absolute.c_str(), target.c_str()) != 0)
+    const std::string absolute = PlatRealHostPath(built);
+    if ((!PlatRemoveBeneath(target, false) && errno != ENOENT) ||
+        !PlatLinkBeneath(absolute, target))
         return fail(error,
                     "cannot link " + absolute + " into " + targetDir + ": " + std::strerror(errno));
     return true;
@@ -103,14 +90,9 @@ bool copyData(const std::string& sourceDir, const std::string& moduleDir,
     if (source.empty())
         return required ? fail(error, "model file " + narrow(name) + " is missing in " + sourceDir)
                         : true;
-    std::string target = PlatMatchEntry(targetDir, name);
-    std::error_code ec;
-    std::filesystem::remove(target, ec);
-    std::filesystem::copy_file(source, target, ec);
-    if (!ec)
-        std::filesystem::last_write_time(target, std::filesystem::last_write_time(source), ec);
-    if (ec)
-        return fail(error, "cannot copy " + source + ": " + ec.message());
+    const std::string target = PlatMatchEntry(targetDir, name);
+    if (!PlatCopyIntoRoot(source, target, true))
+        return fail(error, "cannot copy " + source + ": " + std::strerror(errno));
     return true;
 }
 
@@ -148,6 +130,21 @@ bool MachineUseRoot(const std::string& hostDir, std::string* error) {
     return true;
 }
 
+bool MachineOpenRoot(const std::string& hostDir, bool mustExist, std::string* error) {
+    // One look at the root answers whether it exists and is a folder.
+    struct stat st {};
+    const bool exists = PlatStatHost(hostDir, &st);
+    const bool folder = exists && S_ISDIR(st.st_mode);
+    if (exists && !folder)
+        return fail(error, "the machine root '" + hostDir + "' is not a folder");
+    if (mustExist && !folder)
+        return fail(error, "no machine root at '" + hostDir + "' (install a printer first)");
+    if (exists && !PlatHostAccessible(hostDir))
+        return fail(error,
+                    "the machine root '" + hostDir + "' cannot be used: " + std::strerror(errno));
+    return MachineUseRoot(hostDir, error);
+}
+
 void MachineResetRoot() {
     PlatResetRoot();
 }
@@ -155,7 +152,7 @@ void MachineResetRoot() {
 std::string MachineMakeTempRoot(std::string* error) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qorv-root-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    if (!PlatMakeHostTempFolder(&pattern)) {
         fail(error, std::string("cannot make a temporary root: ") + std::strerror(errno));
         return {};
     }
@@ -197,6 +194,54 @@ bool MachineLeavesRoot(const std::u16string& windowsPath) {
     if (!PlatMapPath(windowsPath.c_str(), &host))
         return PlatMapLeftRoot();
     return !PlatResolveBeneath(host, true, &resolved) && errno == EXDEV;
+}
+
+std::string MachineTakeWayOut() {
+    return PlatTakeWayOut();
+}
+
+MachineEntry MachineLookAt(const std::u16string& windowsPath, std::string* why) {
+    std::string host;
+    if (!PlatMapPath(windowsPath.c_str(), &host))
+        return PlatMapLeftRoot() ? MachineEntry::kLeadsOut : MachineEntry::kNoPath;
+    struct stat st {};
+    if (!PlatStatBeneath(host, &st, false))
+        return errno == EXDEV ? MachineEntry::kLeadsOut : MachineEntry::kNone;
+    if (!S_ISLNK(st.st_mode) || PlatStatBeneath(host, &st, true))
+        return MachineEntry::kThere;
+    if (errno == EXDEV)
+        return MachineEntry::kLeadsOut;
+    if (why)
+        *why = std::strerror(errno);
+    return MachineEntry::kBrokenLink;
+}
+
+bool MachinePlaceModule(const std::u16string& windowsPath, const std::string& builtModule,
+                        std::string* error) {
+    std::string host;
+    if (!PlatMapPath(windowsPath.c_str(), &host))
+        return fail(error, "the machine root has no folder for " + narrow(windowsPath));
+    const std::string built = PlatRealHostPath(builtModule);
+    if (built.empty())
+        return fail(error, "there is no module " + builtModule);
+    // A link left behind by another build (gone, or not this build's module, which the machine
+    // refuses to load through a link) is replaced; a file placed in the machine is kept.
+    struct stat st {};
+    std::string target;
+    if (PlatStatBeneath(host, &st, false) &&
+        (!S_ISLNK(st.st_mode) || (PlatReadLinkBeneath(host, &target) && target == built)))
+        return true;
+    if (!PlatMakeDirs(host.substr(0, host.find_last_of('/'))) ||
+        (!PlatRemoveBeneath(host, false) && errno != ENOENT) || !PlatLinkBeneath(built, host))
+        return fail(error, "cannot place " + builtModule + " in the machine at " +
+                               narrow(windowsPath) + ": " + std::strerror(errno));
+    return true;
+}
+
+std::string MachineProgramFolder() {
+    const std::string program = PlatRealHostPath("/proc/self/exe");
+    const size_t slash = program.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : program.substr(0, slash);
 }
 
 std::string MachineUtf8(const std::u16string& text) {
@@ -344,7 +389,7 @@ bool MachineMakeLink(const std::u16string& linkPath, const std::u16string& targe
     const std::string to = MachineHostPath(target);
     if (link.empty() || to.empty())
         return fail(error, "a link and its target must lie in the machine root");
-    if (::symlink(to.c_str(), link.c_str()) != 0)
+    if (!PlatLinkBeneath(to, link))
         return fail(error, "cannot make the link " + link + ": " + std::strerror(errno));
     return true;
 }

@@ -3,6 +3,8 @@
 // module found through its ELF section headers.
 #include "modules.h"
 
+#include "files_internal.h"
+
 #include "codepage.h"
 #include "path_map.h"
 #include "plat_paths.h"
@@ -55,32 +57,9 @@ std::u16string WithExtension(const std::u16string& name) {
     return name + u".dll";
 }
 
-// Whether the host path names a regular file (links followed), and which.
-bool IsFile(const std::string& host, ModuleFileId* id = nullptr) {
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (id)
-        *id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    return true;
-}
-
-// A module file of the machine root, reached beneath the root (a module built for the root is
-// reached through its link): its path without links into *resolved.
-bool IsRootFile(const std::string& host, ModuleFileId* id, std::string* resolved) {
-    struct stat st {};
-    if (!PlatStatBeneath(host, &st, true) || !S_ISREG(st.st_mode) ||
-        !PlatResolveBeneath(host, true, resolved))
-        return false;
-    *id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    return true;
-}
-
-std::string PlatformLibraryPath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&LoadLibraryExW), &info) && info.dli_fname)
-        return info.dli_fname;
-    return {};
+// The identity of an open file.
+ModuleFileId FileIdOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 // Reads `size` bytes at `offset` of an open file; false when the file holds fewer.
@@ -97,16 +76,10 @@ bool ReadAt(int fd, void* to, size_t size, uint64_t offset) {
     return true;
 }
 
-// The resource directory from the "qorv_rsrc" section of the module's file. The file is read
-// with plain reads: a stream would set up the C++ locale for every module loaded.
-const QorvResourceDirectory* FindResourceDirectory(void* dl, const std::string& hostPath) {
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+// The resource directory from the "qorv_rsrc" section of the module's file, read from the file
+// the module was loaded from with plain reads (a stream would set up the C++ locale for every
+// module loaded).
+const QorvResourceDirectory* FindResourceDirectory(void* dl, int fd) {
     Elf64_Ehdr eh{};
     if (!ReadAt(fd, &eh, sizeof(eh), 0) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
         eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr) ||
@@ -170,13 +143,14 @@ bool IsPlatformName(const std::u16string& base) {
 // The Windows folder of the module that holds the code address, or empty.
 std::u16string CallerFolder(const void* address) {
     Dl_info info{};
-    if (address == nullptr || !dladdr(address, &info) || info.dli_fname == nullptr)
-        return {};
-    ModuleFileId file;
-    if (!IsFile(info.dli_fname, &file))
+    link_map* holder = nullptr;
+    if (address == nullptr ||
+        !dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || !holder)
         return {};
     for (auto& m : Modules()) {
-        if (!m->platformAlias && !m->program && m->file == file) {
+        link_map* map = nullptr;
+        if (!m->platformAlias && !m->program && m->dl &&
+            dlinfo(m->dl, RTLD_DI_LINKMAP, &map) == 0 && map == holder) {
             size_t cut = m->windowsPath.find_last_of(u'\\');
             return cut == std::u16string::npos ? std::u16string() : m->windowsPath.substr(0, cut);
         }
@@ -196,6 +170,10 @@ void Unload(ModuleRecord* m) {
         RunDllMain(m, DLL_PROCESS_DETACH);
     if (m->dl)
         dlclose(m->dl);
+    // A module the loader keeps (it cannot unload it) is known to it by its descriptor's name,
+    // which stays taken.
+    if (m->fd >= 0 && !PlatModuleStillLoaded(m->fd))
+        ::close(m->fd);
     Modules().remove_if([m](const std::unique_ptr<ModuleRecord>& r) { return r.get() == m; });
 }
 
@@ -229,10 +207,9 @@ bool PlatEqualAsciiNoCase(const std::u16string& a, const std::u16string& b) {
 }
 
 const QorvResourceDirectory* PlatModuleResources(ModuleRecord* m) {
-    if (m == nullptr || m->dl == nullptr || m->hostPath.empty())
+    if (m == nullptr || m->dl == nullptr || m->fd < 0)
         return nullptr;
-    std::call_once(m->resourcesRead,
-                   [m] { m->resources = FindResourceDirectory(m->dl, m->hostPath); });
+    std::call_once(m->resourcesRead, [m] { m->resources = FindResourceDirectory(m->dl, m->fd); });
     return m->resources;
 }
 
@@ -253,11 +230,9 @@ ModuleRecord* PlatProgramModule() {
             return m.get();
     auto m = std::make_unique<ModuleRecord>();
     m->program = true;
-    m->dl = dlopen(nullptr, RTLD_NOW);
-    char exe[PATH_MAX] = {};
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string name = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("program");
-    name = name.substr(name.find_last_of('/') + 1);
+    m->dl = PlatLoadSystemLibrary(nullptr);
+    std::string name = PlatRealHostPath("/proc/self/exe");
+    name = name.empty() ? std::string("program") : name.substr(name.find_last_of('/') + 1);
     m->windowsPath = u"C:\\Windows\\system32\\" + PlatDecodeAnsi(name.c_str(), CP_UTF8) + u".exe";
     m->refs = 1;
     Modules().push_back(std::move(m));
@@ -284,26 +259,25 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
     }
     bool dataOnly = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                               LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
-    std::string host;
     std::string hostMapped;
     ModuleFileId file;
     std::u16string windowsPath;
     ModuleRecord* m = nullptr;
     for (const std::u16string& c : candidates) {
         std::string mapped;
-        std::string resolved;
         if (!PlatMapPath(c.c_str(), &mapped))
             continue;
         if (!bare && (m = FindLoadedPath(c, mapped)) != nullptr)
             break;
-        if (IsRootFile(mapped, &file, &resolved)) {
-            host = resolved;
+        struct stat st {};
+        if (PlatStatBeneath(mapped, &st, true) && S_ISREG(st.st_mode)) {
+            file = FileIdOf(st);
             hostMapped = mapped;
             windowsPath = c;
             break;
         }
     }
-    if (m == nullptr && host.empty()) {
+    if (m == nullptr && hostMapped.empty()) {
         if (!IsPlatformName(base)) {
             SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;
@@ -312,7 +286,7 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
         if (alias == nullptr) {
             auto m = std::make_unique<ModuleRecord>();
             m->platformAlias = true;
-            m->dl = dlopen(PlatformLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+            m->dl = PlatLoadedLibraryOf(reinterpret_cast<const void*>(&LoadLibraryExW));
             m->windowsPath = u"C:\\Windows\\system32\\" + base;
             Modules().push_back(std::move(m));
             alias = Modules().back().get();
@@ -323,19 +297,33 @@ HMODULE PlatLoadModule(LPCWSTR fileName, DWORD flags, const void* caller) {
     if (m == nullptr)
         m = FindByFile(file);
     if (m == nullptr) {
-        void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // The file looked at is opened once and that open file is loaded.
+        int fd = -1;
+        std::string why;
+        void* dl = PlatLoadBeneath(hostMapped, &fd, &why);
         if (dl == nullptr) {
-            SetLastError(193); // ERROR_BAD_EXE_FORMAT
+            SetLastError(errno == ENOEXEC ? 193u /*ERROR_BAD_EXE_FORMAT*/
+                                          : PlatErrorFromErrno(errno, hostMapped));
             return nullptr;
         }
-        auto fresh = std::make_unique<ModuleRecord>();
-        fresh->dl = dl;
-        fresh->hostPath = host;
-        fresh->file = file;
-        fresh->windowsPath = windowsPath;
-        fresh->mappedPath = hostMapped;
-        Modules().push_back(std::move(fresh));
-        m = Modules().back().get();
+        struct stat st {};
+        ::fstat(fd, &st);
+        if (ModuleRecord* same = FindByFile(FileIdOf(st))) {
+            // The name led to a module already loaded by the time it was opened.
+            dlclose(dl);
+            if (!PlatModuleStillLoaded(fd))
+                ::close(fd);
+            m = same;
+        } else {
+            auto fresh = std::make_unique<ModuleRecord>();
+            fresh->dl = dl;
+            fresh->fd = fd;
+            fresh->file = FileIdOf(st);
+            fresh->windowsPath = windowsPath;
+            fresh->mappedPath = hostMapped;
+            Modules().push_back(std::move(fresh));
+            m = Modules().back().get();
+        }
     }
     ++m->refs;
     if (!dataOnly && !m->attached) {

@@ -25,7 +25,9 @@ struct ModuleFileId {
 
 struct ModuleRecord {
     void* dl = nullptr;
-    std::string hostPath;
+    // The module's file as the door opened it, held while the module is loaded: the loader knows
+    // the module by it, and its resources are read from it.
+    int fd = -1;
     ModuleFileId file; // zero for the program and the platform's own names
     std::u16string windowsPath;
     std::string mappedPath; // where windowsPath led in the machine root when it was loaded

@@ -10,51 +10,14 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <deque>
-#include <dirent.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <linux/openat2.h>
-#include <memory>
 #include <mutex>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
-PlatHotWords platHot;
-
 namespace {
-std::mutex rootMutex;
-std::string root;
-bool rootSet = false;
+std::mutex currentDirMutex;
 std::u16string currentDir = u"C:\\";
-
-std::string absolute(const std::string& dir) {
-    std::string path = dir;
-    if (path.empty() || path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd))
-            path = std::string(cwd) + "/" + path;
-    }
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-void makeSkeleton(const std::string& dir) {
-    for (const char* sub : {"/c/Windows/System32/spool/drivers/x64/3", "/c/Windows/Temp",
-                            "/c/Users", "/c/Program Files", "/c/ProgramData",
-                            "/state/spooler/printers", "/state/spooler/drivers", "/state/registry"})
-        PlatMakeDirs(dir + sub);
-    // The profile of the user logged on, as Windows has it.
-    const std::string user = PlatToUtf8(PlatUserName());
-    if (!user.empty() && user.find_first_of("/\\") == std::string::npos && user != "." &&
-        user != "..")
-        for (const char* sub : {"/AppData/Local/Temp", "/AppData/Roaming"})
-            PlatMakeDirs(dir + "/c/Users/" + user + sub);
-}
 
 // Listings of the folders a name was looked for in without regard to case (a name of another
 // case, or a missing one): each name by its folded form. A listing serves while its folder has
@@ -89,7 +52,7 @@ bool mappedPath(const std::string& key, std::string* host, bool check, bool fold
         known = it->second;
     }
     struct stat st {};
-    if (check && (::lstat(known.c_str(), &st) != 0 || (folder && S_ISLNK(st.st_mode))))
+    if (check && (!PlatStatBeneath(known, &st, false) || (folder && S_ISLNK(st.st_mode))))
         return false;
     *host = std::move(known);
     return true;
@@ -169,7 +132,7 @@ bool folderEntry(const std::string& hostDir, const std::u16string& name, std::st
     timespec listedAt{};
     ::clock_gettime(CLOCK_REALTIME, &listedAt);
     struct stat dir {};
-    if (::stat(hostDir.c_str(), &dir) != 0)
+    if (!PlatStatBeneath(hostDir, &dir, true))
         return false;
     {
         std::lock_guard<std::mutex> lock(listingMutex);
@@ -181,24 +144,22 @@ bool folderEntry(const std::string& hostDir, const std::u16string& name, std::st
             return true;
         }
     }
-    DIR* d = ::opendir(hostDir.c_str());
-    if (!d)
+    std::vector<std::string> names;
+    if (!PlatListFolder(hostDir, &names))
         return false;
     entry->clear();
     if (!settledBefore(dir.st_mtim, listedAt)) {
         // A folder that changes now is looked through without keeping its listing.
-        while (dirent* e = ::readdir(d))
-            if (PlatEqualNoCase(PlatFromUtf8(e->d_name), name)) {
-                *entry = e->d_name;
+        for (const std::string& n : names)
+            if (PlatEqualNoCase(PlatFromUtf8(n), name)) {
+                *entry = n;
                 break;
             }
-        ::closedir(d);
         return true;
     }
     FolderListing listing{dir.st_dev, dir.st_ino, dir.st_mtim, {}};
-    while (dirent* e = ::readdir(d))
-        listing.names.emplace(PlatFold(PlatFromUtf8(e->d_name)), e->d_name);
-    ::closedir(d);
+    for (const std::string& n : names)
+        listing.names.emplace(PlatFold(PlatFromUtf8(n)), n);
     auto named = listing.names.find(PlatFold(name));
     if (named != listing.names.end())
         *entry = named->second;
@@ -206,100 +167,6 @@ bool folderEntry(const std::string& hostDir, const std::u16string& name, std::st
     if (listings.size() >= 256)
         listings.clear();
     listings[hostDir] = std::move(listing);
-    return true;
-}
-
-// The root as a descriptor for the opens beneath it, with its own path and the path the system
-// resolves it to (a link's target may name the root either way), for one root epoch. A handle
-// of an earlier root stays open while a call still holds it.
-struct RootHandle {
-    uint64_t epoch = ~uint64_t{0};
-    int fd = -1;
-    std::string path, real;
-    ~RootHandle() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-std::mutex rootHandleMutex;
-std::shared_ptr<const RootHandle> rootHandle;
-
-std::shared_ptr<const RootHandle> rootOf() {
-    const uint64_t epoch = platHot.rootEpoch.load();
-    {
-        std::lock_guard<std::mutex> lock(rootHandleMutex);
-        if (rootHandle && rootHandle->epoch == epoch)
-            return rootHandle;
-    }
-    auto fresh = std::make_shared<RootHandle>();
-    fresh->epoch = epoch;
-    fresh->path = PlatRoot();
-    fresh->fd = ::open(fresh->path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    char real[PATH_MAX];
-    fresh->real = ::realpath(fresh->path.c_str(), real) ? real : fresh->path;
-    std::lock_guard<std::mutex> lock(rootHandleMutex);
-    rootHandle = fresh;
-    return fresh;
-}
-
-// The part of `path` below `base` ("" for base itself); false when it lies elsewhere.
-bool below(const std::string& path, const std::string& base, std::string* rest) {
-    if (path.compare(0, base.size(), base) != 0)
-        return false;
-    if (path.size() == base.size()) {
-        rest->clear();
-        return true;
-    }
-    if (path[base.size()] != '/')
-        return false;
-    *rest = path.substr(base.size() + 1);
-    return true;
-}
-
-void splitInto(const std::string& path, std::deque<std::string>* parts, bool front) {
-    std::vector<std::string> list;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        size_t next = path.find('/', pos);
-        if (next == std::string::npos)
-            next = path.size();
-        if (next > pos)
-            list.push_back(path.substr(pos, next - pos));
-        pos = next + 1;
-    }
-    if (front)
-        parts->insert(parts->begin(), list.begin(), list.end());
-    else
-        parts->insert(parts->end(), list.begin(), list.end());
-}
-
-// The folder of the modules built with this library (the host links them into the root).
-const std::string& moduleFolder() {
-    static const std::string folder = [] {
-        Dl_info info{};
-        char real[PATH_MAX];
-        if (!dladdr(reinterpret_cast<void*>(&PlatResolveBeneath), &info) || !info.dli_fname ||
-            !::realpath(info.dli_fname, real))
-            return std::string();
-        std::string path = real;
-        return path.substr(0, path.find_last_of('/'));
-    }();
-    return folder;
-}
-
-// A link's target outside the root that is a module built beside this library: its real path.
-bool builtModule(const std::string& target, std::string* file) {
-    char real[PATH_MAX];
-    struct stat st {};
-    if (moduleFolder().empty() || !::realpath(target.c_str(), real) || ::stat(real, &st) != 0 ||
-        !S_ISREG(st.st_mode))
-        return false;
-    const std::string path = real;
-    const size_t slash = path.find_last_of('/');
-    if (path.substr(0, slash) != moduleFolder() || path.size() < 4 ||
-        path.compare(path.size() - 3, 3, ".so") != 0)
-        return false;
-    *file = path;
     return true;
 }
 
@@ -326,190 +193,21 @@ bool reservedDeviceName(std::u16string_view name) {
 }
 } // namespace
 
-std::string PlatDefaultRoot() {
-    if (const char* env = std::getenv("QORV_MACHINE_ROOT"); env && *env)
-        return env;
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.qorv/machine";
-    return ".qorv-machine";
-}
-
-const std::string& PlatRoot() {
-    std::lock_guard<std::mutex> lock(rootMutex);
-    if (!rootSet) {
-        root = absolute(PlatDefaultRoot());
-        rootSet = true;
-        makeSkeleton(root);
-    }
-    return root;
-}
-
-bool PlatSetRoot(const std::string& hostDir) {
-    std::string dir = absolute(hostDir);
-    if (!PlatMakeDirs(dir) || ::access(dir.c_str(), R_OK | W_OK | X_OK) != 0)
-        return false;
-    makeSkeleton(dir);
+void PlatForgetMappedPaths() {
     forgetMappedPaths();
-    std::lock_guard<std::mutex> lock(rootMutex);
-    root = dir;
-    rootSet = true;
+    std::lock_guard<std::mutex> lock(currentDirMutex);
     currentDir = u"C:\\";
-    ::setenv("QORV_MACHINE_ROOT", dir.c_str(), 1);
-    platHot.rootEpoch.fetch_add(1);
-    return true;
-}
-
-void PlatResetRoot() {
-    forgetMappedPaths();
-    std::lock_guard<std::mutex> lock(rootMutex);
-    root.clear();
-    rootSet = false;
-    currentDir = u"C:\\";
-    platHot.rootEpoch.fetch_add(1);
-}
-
-std::string PlatStateDir() {
-    return PlatRoot() + "/state";
 }
 
 std::string PlatMatchEntry(const std::string& hostDir, const std::u16string& name) {
     std::string exact = hostDir + "/" + PlatToUtf8(name);
     struct stat st {};
-    if (::lstat(exact.c_str(), &st) == 0)
+    if (PlatStatBeneath(exact, &st, false))
         return exact;
     std::string entry;
     if (!folderEntry(hostDir, name, &entry))
         return exact;
     return entry.empty() ? exact : hostDir + "/" + entry;
-}
-
-bool PlatResolveBeneath(const std::string& hostPath, bool followLast, std::string* resolved) {
-    const std::shared_ptr<const RootHandle> handle = rootOf();
-    const RootHandle& root = *handle;
-    if (root.fd < 0) {
-        errno = ENOENT;
-        return false;
-    }
-    std::string rest;
-    if (!below(hostPath, root.path, &rest)) {
-        errno = EXDEV;
-        return false;
-    }
-    std::deque<std::string> pending;
-    splitInto(rest, &pending, false);
-    std::vector<std::string> parts; // below the root, none a link
-    std::string current = root.path;
-    auto rebuild = [&] {
-        current = root.path;
-        for (const std::string& part : parts)
-            current += "/" + part;
-    };
-    int links = 0;
-    while (!pending.empty()) {
-        std::string part = std::move(pending.front());
-        pending.pop_front();
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            if (parts.empty()) {
-                errno = EXDEV;
-                return false;
-            }
-            parts.pop_back();
-            rebuild();
-            continue;
-        }
-        const bool last = pending.empty();
-        const std::string path = current + "/" + part;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (last && errno == ENOENT) {
-                *resolved = path;
-                return true;
-            }
-            return false;
-        }
-        if (!S_ISLNK(st.st_mode) || (last && !followLast)) {
-            if (!last && !S_ISDIR(st.st_mode)) {
-                errno = ENOTDIR;
-                return false;
-            }
-            parts.push_back(part);
-            current = path;
-            continue;
-        }
-        if (++links > 40) {
-            errno = ELOOP;
-            return false;
-        }
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-        if (n <= 0)
-            return false;
-        target[n] = 0;
-        std::string to = target, inside;
-        if (to[0] == '/') {
-            if (below(to, root.path, &inside) || below(to, root.real, &inside)) {
-                parts.clear();
-                rebuild();
-                to = inside;
-            } else if (last && builtModule(to, resolved)) {
-                return true;
-            } else {
-                errno = EXDEV;
-                return false;
-            }
-        }
-        splitInto(to, &pending, true);
-    }
-    *resolved = current;
-    return true;
-}
-
-int PlatOpenBeneath(const std::string& hostPath, int flags, mode_t mode) {
-    const std::shared_ptr<const RootHandle> handle = rootOf();
-    const RootHandle& root = *handle;
-    std::string rest;
-    if (root.fd < 0 || !below(hostPath, root.path, &rest)) {
-        errno = EXDEV;
-        return -1;
-    }
-    open_how how{};
-    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-    how.mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const long fd =
-        ::syscall(SYS_openat2, root.fd, rest.empty() ? "." : rest.c_str(), &how, sizeof how);
-    if (fd >= 0)
-        return static_cast<int>(fd);
-    // A link the kernel would not follow beneath the root (an absolute one), or no openat2.
-    if (errno != EXDEV && errno != ELOOP && errno != ENOSYS && errno != EAGAIN)
-        return -1;
-    if (errno == ELOOP && (flags & O_NOFOLLOW)) {
-        struct stat st {};
-        if (PlatStatBeneath(hostPath, &st, false) && S_ISLNK(st.st_mode)) {
-            errno = ELOOP;
-            return -1;
-        }
-    }
-    std::string resolved;
-    if (!PlatResolveBeneath(hostPath, !(flags & O_NOFOLLOW), &resolved))
-        return -1;
-    if (!below(resolved, root.path, &rest) &&
-        ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)))) {
-        errno = EACCES; // a module built outside the root is only read
-        return -1;
-    }
-    return ::open(resolved.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-}
-
-bool PlatStatBeneath(const std::string& hostPath, struct stat* st, bool follow) {
-    const int fd = PlatOpenBeneath(hostPath, O_PATH | (follow ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return false;
-    const bool ok = ::fstat(fd, st) == 0;
-    ::close(fd);
-    return ok;
 }
 
 bool PlatMapLeftRoot() {
@@ -570,7 +268,7 @@ bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPat
     };
     std::u16string cwd;
     {
-        std::lock_guard<std::mutex> lock(rootMutex);
+        std::lock_guard<std::mutex> lock(currentDirMutex);
         cwd = currentDir;
     }
     if (path.size() >= 2 && path[1] == u':') {
@@ -650,10 +348,14 @@ bool mapPath(LPCWSTR windowsPath, std::string* hostPath, std::u16string* fullPat
                 // A folder reached through a link is named by the path the link leads to, which
                 // must lie in the root.
                 struct stat st {};
-                if (i + 1 < parts.size() && ::lstat(host.c_str(), &st) == 0 &&
+                if (i + 1 < parts.size() && PlatStatBeneath(host, &st, false) &&
                     S_ISLNK(st.st_mode)) {
+                    // A way out is named by the whole path asked for.
+                    std::string named = PlatRoot() + "/" + PlatToUtf8(base);
+                    for (const std::u16string& part : parts)
+                        named += "/" + PlatToUtf8(part);
                     std::string resolved;
-                    if (!PlatResolveBeneath(host, true, &resolved)) {
+                    if (!PlatResolveBeneath(host, true, &resolved, named)) {
                         mapLeftRoot = errno == EXDEV;
                         return false;
                     }
@@ -693,7 +395,7 @@ extern "C" {
 DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
     std::u16string cwd;
     {
-        std::lock_guard<std::mutex> lock(rootMutex);
+        std::lock_guard<std::mutex> lock(currentDirMutex);
         cwd = currentDir;
     }
     if (!buffer || size <= cwd.size())
@@ -715,7 +417,7 @@ BOOL WINAPI SetCurrentDirectoryW(LPCWSTR pathName) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(rootMutex);
+    std::lock_guard<std::mutex> lock(currentDirMutex);
     currentDir = full;
     return TRUE;
 }

@@ -11,19 +11,14 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <dirent.h>
-#include <set>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <iterator>
 #include <mutex>
-#include <random>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 std::string PlatToUtf8(std::u16string_view text) {
@@ -188,7 +183,7 @@ bool PlatNarrowAscii(char* out, const char16_t* text, size_t n) {
     }
     if (any & 0xFF80FF80FF80FF80u)
         return false;
-    auto narrow = [](char* to, const uint64_t (&w)[2]) {
+    auto narrow = [](char* to, const uint64_t(&w)[2]) {
         to[0] = static_cast<char>(w[0]);
         to[1] = static_cast<char>(w[0] >> 16);
         to[2] = static_cast<char>(w[0] >> 32);
@@ -281,202 +276,6 @@ std::string PlatWideToAnsi(std::u16string_view text) {
 }
 
 namespace {
-
-// Removes the temporary files of `name` in the folder that writers killed before their rename
-// left behind ("NAME.qorvtmp-PID-..." of a process that no longer runs). Each path is looked at
-// once per process: its first write here follows any kill before this process began.
-void removeStaleTemporaries(int dirFd, const std::string& hostPath, const std::string& name) {
-    static std::mutex lock;
-    static std::set<std::string> seen;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!seen.insert(hostPath).second)
-            return;
-    }
-    const std::string prefix = name + ".qorvtmp-";
-    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!d) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return;
-    }
-    while (const dirent* e = ::readdir(d)) {
-        const std::string entry = e->d_name;
-        if (entry.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        char* end = nullptr;
-        const long pid = std::strtol(entry.c_str() + prefix.size(), &end, 10);
-        if (pid <= 0 || !end || *end != '-' || pid == static_cast<long>(::getpid()))
-            continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlinkat(dirFd, entry.c_str(), 0);
-    }
-    ::closedir(d);
-}
-
-} // namespace
-
-// The folder of a host path, opened once: beneath the machine root for a path of the root (a
-// link on the way may not lead out, and a folder swapped afterwards changes nothing), else as
-// it stands. -1 with errno.
-int PlatOpenFolderOf(const std::string& hostPath, std::string* name) {
-    const size_t slash = hostPath.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash);
-    *name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-    if (name->empty() || *name == "." || *name == "..") {
-        errno = EISDIR;
-        return -1;
-    }
-    const std::string& root = PlatRoot();
-    const bool beneath = !root.empty() && (dir == root || dir.rfind(root + "/", 0) == 0);
-    return beneath ? PlatOpenBeneath(dir, O_PATH | O_DIRECTORY)
-                   : ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-int PlatCreateReplacing(const std::string& hostPath, mode_t mode) {
-    std::string name;
-    const int dirFd = PlatOpenFolderOf(hostPath, &name);
-    if (dirFd < 0)
-        return -1;
-    // Whatever the name holds (a link, a file linked elsewhere too) is taken away, never
-    // followed or written through.
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(st.st_mode)) { // a folder in its place is not replaced
-            ::close(dirFd);
-            errno = EISDIR;
-            return -1;
-        }
-        ::unlinkat(dirFd, name.c_str(), 0);
-    }
-    const int fd =
-        ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    const int err = errno;
-    ::close(dirFd);
-    errno = err;
-    return fd;
-}
-
-bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes) {
-    std::string name;
-    const int dirFd = PlatOpenFolderOf(hostPath, &name);
-    if (dirFd < 0) {
-        SetLastError(PlatErrorFromErrno(errno, hostPath));
-        return false;
-    }
-    removeStaleTemporaries(dirFd, hostPath, name);
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".qorvtmp-%d-%016llx", static_cast<int>(getpid()),
-                  static_cast<unsigned long long>(rng()));
-    const std::string temp = name + suffix;
-    // A failure leaves the old file as it was and answers the write's own error (a full disk is
-    // ERROR_DISK_FULL, not a refusal).
-    auto fail = [&](int fd) {
-        const int err = errno;
-        if (fd >= 0)
-            ::close(fd);
-        ::unlinkat(dirFd, temp.c_str(), 0);
-        ::close(dirFd);
-        SetLastError(PlatErrorFromErrno(err, hostPath));
-        return false;
-    };
-    int fd =
-        ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(-1);
-    // The file's blocks are taken before it is written: a file system that allocates late
-    // (ext4) would otherwise write the data out at the rename over the old file, in this
-    // process's time. Where it cannot be done the write goes on as it is.
-    if (!bytes.empty())
-        (void)::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size()));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0)
-            return fail(fd);
-        if (w == 0) {
-            errno = ENOSPC;
-            return fail(fd);
-        }
-        done += static_cast<size_t>(w);
-    }
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
-    // The file system's own clock is coarse; a precise write time tells versions apart for
-    // the readers' caches even when a new file reuses the old one's inode.
-    struct timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[1]);
-    times[0] = times[1];
-    ::futimens(fd, times);
-    // The rename makes the change whole for every reader and survives a crashed process; the
-    // state is rewritten often, so it is not forced to the disk each time. It replaces the name
-    // itself: a link there is never followed, a file linked elsewhere too is not written through.
-    if (::close(fd) != 0 || ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0)
-        return fail(-1);
-    ::close(dirFd);
-    return true;
-}
-
-bool PlatReadFile(const std::string& hostPath, std::string* bytes) {
-    // A file of the machine root is opened beneath it: no link leads the read out.
-    const std::string& root = PlatRoot();
-    const bool beneath = !root.empty() && hostPath.rfind(root + "/", 0) == 0;
-    int fd = beneath ? PlatOpenBeneath(hostPath, O_RDONLY)
-                     : ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bytes->clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (r == 0)
-            break;
-        bytes->append(buf, static_cast<size_t>(r));
-    }
-    ::close(fd);
-    return true;
-}
-
-bool PlatMakeDirs(const std::string& hostPath) {
-    if (hostPath.empty())
-        return false;
-    struct stat st {};
-    if (::stat(hostPath.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    size_t slash = hostPath.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !PlatMakeDirs(hostPath.substr(0, slash)))
-        return false;
-    return ::mkdir(hostPath.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
-namespace {
-PlatFileStamp stampOf(int statResult, const struct stat& st) {
-    if (statResult != 0)
-        return {};
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-            static_cast<uint64_t>(st.st_size),
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-} // namespace
-
-PlatFileStamp PlatStamp(const std::string& hostPath) {
-    struct stat st {};
-    return stampOf(::stat(hostPath.c_str(), &st), st);
-}
-
-namespace {
 std::recursive_mutex stateMutex;
 thread_local int stateDepth = 0;
 thread_local int stateFd = -1;
@@ -489,9 +288,9 @@ bool PlatStateLockHeld() {
 PlatStateLock::PlatStateLock() {
     stateMutex.lock();
     if (stateDepth++ == 0) {
-        std::string dir = PlatRoot() + "/state";
+        const std::string dir = PlatStateDir();
         PlatMakeDirs(dir);
-        stateFd = ::open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        stateFd = PlatOpenBeneath(dir + "/.lock", O_RDWR | O_CREAT, 0644);
         if (stateFd >= 0)
             while (::flock(stateFd, LOCK_EX) != 0 && errno == EINTR) {
             }

@@ -1,6 +1,8 @@
 // Internal helpers of the file, INI, registry and spooler services: text conversions, case
-// folding, atomic file writes and the machine-wide state lock.
+// folding and the machine-wide state lock (their files go through the door, door.h).
 #pragma once
+
+#include "door.h"
 
 #include "win/wintypes.h"
 
@@ -61,32 +63,6 @@ bool PlatWidenAscii(char16_t* out, const char* bytes, size_t n);
 // ANSI text of the current code page <-> UTF-16.
 std::u16string PlatAnsiToWide(std::string_view bytes);
 std::string PlatWideToAnsi(std::u16string_view text);
-
-// Writes a host file atomically: a temporary file beside it, renamed over it when complete.
-// Sets the write's own error (SetLastError) when it fails. A file of the machine root is
-// written in its folder opened once beneath the root; the rename replaces a link or a file
-// linked elsewhere rather than writing through it.
-bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes);
-// The folder of a host path opened once (O_PATH), beneath the machine root for a path of the
-// root (no link on the way leads out, and a folder swapped afterwards changes nothing), with the
-// last part of the path into *name; work on the entry goes relative to it. -1 with errno.
-int PlatOpenFolderOf(const std::string& hostPath, std::string* name);
-// Creates a new file (O_WRONLY) at a host path in place of whatever entry is there (a link, a
-// file linked elsewhere too: removed, never followed or written through), its folder opened
-// beneath the machine root for a path of the root. -1 with errno.
-int PlatCreateReplacing(const std::string& hostPath, mode_t mode);
-bool PlatReadFile(const std::string& hostPath, std::string* bytes);
-// Creates the host folder and its parents.
-bool PlatMakeDirs(const std::string& hostPath);
-
-// Identity of a host file's current version (changes with every atomic rewrite); zero when
-// the file does not exist.
-struct PlatFileStamp {
-    uint64_t device = 0, inode = 0, size = 0;
-    int64_t mtimeNs = 0, ctimeNs = 0;
-    bool operator==(const PlatFileStamp&) const = default;
-};
-PlatFileStamp PlatStamp(const std::string& hostPath);
 
 bool PlatStateLockHeld();
 

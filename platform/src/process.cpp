@@ -47,7 +47,7 @@ std::u16string BaseNameLower(const std::u16string& path) {
 bool Exists(LPCWSTR path, bool folder) {
     std::string host;
     struct stat st {};
-    if (!path || !PlatMapPath(path, &host) || ::stat(host.c_str(), &st) != 0)
+    if (!path || !PlatMapPath(path, &host) || !PlatStatBeneath(host, &st, true))
         return false;
     return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }

@@ -213,11 +213,8 @@ std::u16string ProfileDir() {
 
 void MakeHostDir(const std::u16string& windowsPath) {
     std::string host;
-    if (PlatMapPath(windowsPath.c_str(), &host)) {
-        for (size_t i = 1; i <= host.size(); ++i)
-            if (i == host.size() || host[i] == '/')
-                ::mkdir(host.substr(0, i).c_str(), 0777);
-    }
+    if (PlatMapPath(windowsPath.c_str(), &host))
+        PlatMakeDirs(host);
 }
 
 // Hot: asked at every cache hit of a context creation (kept with the hit's other code).
@@ -1431,7 +1428,8 @@ void WINAPI CoTaskMemFree(LPVOID memory) {
     std::free(memory);
 }
 
-// Stand-in: a file's security is recorded per path in the machine root, not kept by the file system.
+// Stand-in: a file's security is recorded per path in the machine root, not kept by the file
+// system.
 BOOL WINAPI SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
                              PSECURITY_DESCRIPTOR descriptor) {
     if (fileName == nullptr || !IsValidSecurityDescriptor(descriptor))

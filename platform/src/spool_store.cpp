@@ -90,16 +90,13 @@ std::string SpoolFormsFile() {
 
 std::vector<std::string> SpoolPrinterFiles() {
     std::vector<std::string> files;
-    std::string dir = PlatStateDir() + "/spooler/printers";
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
+    const std::string dir = PlatStateDir() + "/spooler/printers";
+    std::vector<std::string> names;
+    if (PlatListFolder(dir, &names))
+        for (const std::string& name : names)
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0 &&
                 name.find(".qorvtmp-") == std::string::npos)
                 files.push_back(dir + "/" + name);
-        }
-        ::closedir(d);
-    }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -146,12 +143,11 @@ class ChangeCounter {
         epoch_ = epoch;
         const std::string dir = PlatStateDir() + "/spooler";
         PlatMakeDirs(dir);
-        // Opened beneath the root and never through a link; a file linked elsewhere too is not
-        // the spooler's own and is left alone (the files are looked at instead).
-        fd_ = PlatOpenBeneath(dir + "/changes", O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+        // Written in place: a link out of the root or a file linked elsewhere too is refused (the
+        // files are looked at instead).
+        fd_ = PlatOpenBeneath(dir + "/changes", O_RDWR | O_CREAT, 0644);
         struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-            (st.st_size < 8 && ::ftruncate(fd_, 8) != 0))
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || (st.st_size < 8 && ::ftruncate(fd_, 8) != 0))
             return Unmapped();
         void* view = ::mmap(nullptr, 8, PROT_READ, MAP_SHARED, fd_, 0);
         if (view == MAP_FAILED)
@@ -296,7 +292,7 @@ bool SpoolSaveState(const std::string& file, const PlatStateDoc& doc) {
 
 bool SpoolDeletePrinter(const std::string& file) {
     return writeCounted(file, [&](std::shared_ptr<const PlatStateDoc>* written) {
-        if (::unlink(file.c_str()) != 0)
+        if (!PlatRemoveBeneath(file, false))
             return false;
         *written = std::make_shared<const PlatStateDoc>();
         return true;

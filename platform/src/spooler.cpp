@@ -728,11 +728,11 @@ bool renamePrinter(PrinterObject& p, const std::u16string& to) {
             if (section.name.rfind("job ", 0) == 0) {
                 const auto id =
                     static_cast<DWORD>(std::strtoul(section.name.c_str() + 4, nullptr, 10));
-                ::rename(SpoolJobDataFile(old, id).c_str(), SpoolJobDataFile(to, id).c_str());
+                PlatRenameBeneath(SpoolJobDataFile(old, id), SpoolJobDataFile(to, id));
             }
         SpoolDeletePrinter(from);
     }
-    std::lock_guard<std::mutex> open(openMutex);
+    std::lock_guard<std::mutex> guard(openMutex);
     for (const auto& w : openPrinters)
         if (auto other = w.lock(); other && PlatEqualNoCase(other->name, old)) {
             std::lock_guard<std::mutex> file(other->fileMutex);
@@ -1436,7 +1436,7 @@ BOOL endDocument(HANDLE printer, bool drop) {
     bool ok = std::fclose(p->docFile) == 0;
     p->docFile = nullptr;
     if (drop) {
-        std::remove(p->docPath.c_str());
+        PlatRemoveBeneath(p->docPath, false);
         qorv::EngineRemoveJob(p->name, p->docJob); // an aborted job leaves the queue
     }
     p->docJob = 0;

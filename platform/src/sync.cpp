@@ -25,7 +25,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -107,7 +106,7 @@ struct MutexCore {
             owned = false;
             recursion = 0;
         }
-        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = PlatOpenBeneath(lockPath, O_RDWR | O_CREAT, 0666);
         fdPid = ::getpid();
         return fd >= 0;
     }
@@ -116,7 +115,7 @@ struct MutexCore {
 class MutexObject : public PlatObject {
   public:
     MutexObject(std::shared_ptr<MutexCore> c, DWORD granted)
-        : core(std::move(c)), access(granted) {}
+        : core(std::move(c)), access{granted} {}
     std::shared_ptr<MutexCore> core;
     DWORD access; // the rights the handle was opened with
 };
@@ -249,9 +248,8 @@ std::string LockFileFor(const std::u16string& name) {
         std::snprintf(hex, sizeof(hex), "%04x", static_cast<unsigned>(ch));
         file += hex;
     }
-    std::string dir = PlatRoot() + "/state/mutex";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    const std::string dir = PlatStateDir() + "/mutex";
+    PlatMakeDirs(dir);
     return dir + "/" + file;
 }
 
@@ -286,8 +284,7 @@ bool WriteSecurity(int fd, const PlatObjectSecurity& security) {
 class NamesLock {
   public:
     NamesLock() {
-        fd_ = ::open((PlatRoot() + "/state/mutex/.names").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
-                     0666);
+        fd_ = PlatOpenBeneath(PlatStateDir() + "/mutex/.names", O_RDWR | O_CREAT, 0666);
         if (fd_ >= 0)
             ::flock(fd_, LOCK_EX);
     }
@@ -320,7 +317,7 @@ HANDLE OpenNamed(LPCWSTR name, bool create, const SECURITY_ATTRIBUTES* attribute
         auto made = std::make_shared<MutexCore>();
         made->lockPath = path;
         NamesLock names;
-        made->presenceFd = ::open((path + ".sd").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        made->presenceFd = PlatOpenBeneath(path + ".sd", O_RDWR | O_CREAT, 0666);
         if (!names.held() || made->presenceFd < 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;

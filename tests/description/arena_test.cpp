@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/description/desc_sys.h"
+#include "common/description/desc_arena.h"
 
 namespace {
 

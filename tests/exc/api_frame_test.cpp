@@ -5,7 +5,7 @@
 
 #include "common/catalogue/settings_context.h"
 #include "common/storage/environment.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/section_names.h"
 #include "common/storage/user_lists.h"
 #include "qorv/environment.h"

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -167,40 +169,73 @@ TEST(ExportList, TheHostProgramHoldsNoCopyOfTheCore) {
 
 // A print with settings of its own works them out in the host's core module and unloads it
 // before it loads the libraries: the dynamic loader's log of the process shows no moment when
-// the module and a library that holds the core are both loaded.
+// the module and a library that holds the core are both loaded. The machine loads a module from
+// the file it opened (by the descriptor's name), so a library is known in the log by the names
+// looked up in it that it alone exports.
 class HostCoreCopies : public HostWorld {};
 
 TEST_F(HostCoreCopies, APrintWithSettingsHoldsOneCopyOfTheCoreAtATime) {
+    const std::set<std::string> libraries = {"qorvui.so", "qorvgr.so", "qorvexc.so"};
+    std::map<std::string, std::string> ownExport; // a name one built module alone exports
+    std::set<std::string> shared;
+    for (const auto& entry : std::filesystem::directory_iterator(TestBinDir())) {
+        if (entry.path().extension() != ".so")
+            continue;
+        std::vector<std::string> names;
+        std::string error;
+        ASSERT_TRUE(ReadExports(entry.path().string(), &names, &error)) << error;
+        for (const std::string& name : names)
+            if (!ownExport.emplace(name, entry.path().filename().string()).second)
+                shared.insert(name);
+    }
+    for (const std::string& name : shared)
+        ownExport.erase(name);
+
     const std::string job = root + "/job.qorv";
-    setenv("LD_DEBUG", "files", 1);
+    setenv("LD_DEBUG", "files,symbols", 1);
     std::string out;
     const int code = Host("print '" + qorv::MachineUtf8(printerName) + "' --blank 1 -o '" + job +
                               "' --set dmCopies=2",
                           &out);
     unsetenv("LD_DEBUG");
-    ASSERT_EQ(code, 0) << out;
-    const std::set<std::string> libraries = {"qorvui.so", "qorvgr.so", "qorvexc.so"};
-    std::set<std::string> held, ever;
-    std::string both; // the first line of the log with both loaded
+    ASSERT_EQ(code, 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+    // Each time a file is loaded, from its line to the line it goes at, and what it is.
+    struct Held {
+        size_t from, to = std::string::npos;
+        std::string module;
+    };
+    std::vector<Held> loads;
+    std::map<std::string, size_t> current; // the load a name stands for now
     std::istringstream log(out);
-    for (std::string line; std::getline(log, line);) {
+    size_t number = 0;
+    for (std::string line; std::getline(log, line); ++number) {
         const size_t at = line.find("file=");
         const size_t end = line.find(" [", at);
         if (at == std::string::npos || end == std::string::npos)
             continue;
         const std::string path = line.substr(at + 5, end - at - 5);
-        const std::string name = path.substr(path.find_last_of('/') + 1);
         if (line.find("generating link map") != std::string::npos) {
-            held.insert(name);
-            ever.insert(name);
-        } else if (line.find("destroying link map") != std::string::npos) {
-            held.erase(name);
+            current[path] = loads.size();
+            loads.push_back({number, std::string::npos, path.substr(path.find_last_of('/') + 1)});
+        } else if (line.find("destroying link map") != std::string::npos && current.count(path)) {
+            loads[current[path]].to = number;
+            current.erase(path);
+        } else if (const size_t symbol = line.find("symbol="); symbol < at && current.count(path)) {
+            const std::string name = line.substr(symbol + 7, line.find(';', symbol) - symbol - 7);
+            if (auto it = ownExport.find(name); it != ownExport.end())
+                loads[current[path]].module = it->second;
         }
-        for (const std::string& library : libraries)
-            if (both.empty() && held.count("qorvhostcore.so") && held.count(library))
-                both = line;
     }
-    EXPECT_EQ(both, "") << "the core module and a library are loaded together";
+    std::set<std::string> ever;
+    for (const Held& core : loads) {
+        ever.insert(core.module);
+        if (core.module != "qorvhostcore.so")
+            continue;
+        for (const Held& library : loads)
+            EXPECT_FALSE(libraries.count(library.module) && library.from < core.to &&
+                         core.from < library.to)
+                << library.module << " is loaded with the core module";
+    }
     EXPECT_EQ(ever.count("qorvhostcore.so"), 1u) << "the settings were not worked out";
     EXPECT_EQ(ever.count("qorvgr.so"), 1u) << "the graphics library was never loaded";
 }

@@ -7,11 +7,12 @@
 #include "common/settings/devmode_flags.h"
 #include "common/storage/devmode_default.h"
 #include "common/storage/admin_lock_data.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 #include "common/catalogue/model_tables.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
+#include "common/storage/store_printer.h"
 #include "tests/storage/settings_file_fixture.h"
 #include "tests/support/eval_fixture.h"
 

@@ -1,5 +1,6 @@
 // The loader over the machine root and the resources of a module.
 #include "qorv/environment.h"
+#include "qorv/machine.h"
 #include "tests/support/paths.h"
 #include "win/windows.h"
 
@@ -118,6 +119,32 @@ TEST_F(ModuleTest, ALinkToALoadedModulesFileIsTheSameModule) {
     for (HMODULE m : {b, a, other})
         FreeLibrary(m);
     EXPECT_EQ(Counter(u"TESTMOD_DETACH"), 2);
+}
+
+// A module reached through a link out of the root, on its file or on a folder of its path, is not
+// loaded (none of its code runs) and its path is the machine's way out.
+TEST_F(ModuleTest, AModuleThatLeadsOutOfTheRootIsNotLoaded) {
+    const std::filesystem::path root = std::getenv("QORV_MACHINE_ROOT");
+    const std::filesystem::path outside = root.string() + "-outside";
+    std::filesystem::create_directories(outside);
+    Install(std::filesystem::path(TestBinDir()) / "testmod.so", outside / "TestMod.dll");
+    const struct {
+        const char16_t* path;
+        const char* link; // in the root
+        std::filesystem::path to;
+    } cases[] = {
+        {u"C:\\Drivers\\Out\\TestMod.dll", "c/Drivers/Out", outside},
+        {u"C:\\Drivers\\Test\\Other.dll", "c/Drivers/Test/Other.dll", outside / "TestMod.dll"},
+    };
+    qorv::MachineTakeWayOut();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::create_symlink(c.to, root / c.link);
+        EXPECT_EQ(LoadLibraryW(c.path), nullptr);
+        EXPECT_EQ(Counter(u"TESTMOD_ATTACH"), 0);
+        EXPECT_EQ(qorv::MachineTakeWayOut(), qorv::MachineUtf8(c.path));
+    }
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(ModuleTest, RefusedAttachFailsTheLoad) {

@@ -4,7 +4,6 @@
 #include "common/modules/modules.h"
 #include "tests/storage/settings_file_fixture.h"
 
-#include "common/storage/store_helpers.h"
 #include "common/storage/file_services.h"
 #include "common/storage/module_data.h"
 #include "common/storage/devmode_versions.h"

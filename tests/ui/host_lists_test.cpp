@@ -264,15 +264,15 @@ TEST_F(HostListsTest, BundleExportAndImport) {
         std::string args, said;
     } failures[] = {
         {"--admin bundle " + Printer() + " import 'C:\\exp\\none.rst'",
-         "qorvhost bundle: cannot read settings file 'C:\\exp\\none.rst': No such file or "
-         "directory; nothing changed\n"},
-        // A name the machine cannot hold maps to no host path.
+         "qorvhost bundle: cannot read settings file 'C:\\exp\\none.rst': The system cannot find "
+         "the file specified (error 2); nothing changed\n"},
+        // A name the machine cannot hold names no file.
         {"--admin bundle " + Printer() + " import 'C:\\...\\x.rst'",
-         "qorvhost bundle: cannot read settings file 'C:\\...\\x.rst': No such file or "
-         "directory; nothing changed\n"},
+         "qorvhost bundle: cannot read settings file 'C:\\...\\x.rst': The system cannot find "
+         "the path specified (error 3); nothing changed\n"},
         {"--admin bundle " + Printer() + " import 'C:\\..\\x.rst'",
-         "qorvhost bundle: cannot read settings file 'C:\\..\\x.rst': No such file or "
-         "directory; nothing changed\n"},
+         "qorvhost bundle: cannot read settings file 'C:\\..\\x.rst': The system cannot find "
+         "the file specified (error 2); nothing changed\n"},
         {"bundle " + Printer() + " export 'C:\\none\\exp'",
          "qorvhost bundle: the settings and their bundle cannot be written into C:\\none\\exp: "
          "The system cannot find the path specified (error 3); nothing changed\n"},

@@ -11,7 +11,6 @@
 #include "common/catalogue/key_ids.h"
 #include "common/description/desc_image.h"
 #include "common/settings/item_values.h"
-#include "common/storage/store_helpers.h"
 
 #include <string>
 

@@ -19,7 +19,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/section_names.h"
 #include "qorv/environment.h"

@@ -14,7 +14,6 @@
 #include "common/settings/status_block.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/store_helpers.h"
 #include "common/storage/section_names.h"
 #include "qorv/environment.h"
 

@@ -20,7 +20,7 @@
 #include "common/storage/device_caps.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/user_lists.h"
 #include "win/windrvui.h"
 

@@ -32,7 +32,6 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
-#include "common/storage/store_helpers.h"
 #include "common/storage/section_names.h"
 #include "common/storage/module_data.h"
 #include "common/storage/devmode_versions.h"

@@ -26,7 +26,6 @@
 #include "common/storage/environment.h"
 #include "common/storage/model_ini_values.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
 #include "common/storage/user_code.h"
 #include "common/storage/user_lists.h"
 

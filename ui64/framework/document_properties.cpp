@@ -39,7 +39,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/user_code.h"
 #include "common/storage/devmode_versions.h"
 #include "common/storage/locale_defaults.h"

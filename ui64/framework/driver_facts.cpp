@@ -12,7 +12,7 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/ini_file.h"
 #include "common/catalogue/key_ids.h"
 

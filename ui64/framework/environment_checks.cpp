@@ -11,7 +11,8 @@
 #include "common/storage/environment.h"
 #include "common/storage/help_region.h"
 #include "common/storage/paths.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/ini_file.h"
 
 #include <iterator>

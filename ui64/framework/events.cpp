@@ -20,7 +20,6 @@
 #include "common/settings/work_area.h"
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
-#include "common/storage/store_helpers.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
 #include "win/windrvui.h"

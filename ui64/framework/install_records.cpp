@@ -12,7 +12,7 @@
 #include "common/settings/units.h"
 #include "common/settings/work_area.h"
 #include "common/storage/paths.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/ini_file.h"
 

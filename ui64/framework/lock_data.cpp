@@ -7,7 +7,7 @@
 #include "common/settings/devmode.h"
 #include "common/settings/item_values.h"
 #include "common/storage/admin_lock_data.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 
 #include <cstddef>
 #include <cstring>

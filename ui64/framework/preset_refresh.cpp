@@ -13,9 +13,9 @@
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/storage/presets.h"
-#include "common/storage/store_helpers.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
+#include "common/storage/store_printer.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
 #include "common/storage/settings_file.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_ini.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"
 #include "common/storage/settings_rules.h"

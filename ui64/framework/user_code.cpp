@@ -12,8 +12,8 @@
 #include "common/storage/environment.h"
 #include "common/storage/paths.h"
 #include "common/storage/persistence.h"
-#include "common/storage/store_helpers.h"
 #include "common/storage/ini_file.h"
+#include "common/storage/store_printer.h"
 
 #include <cstring>
 #include <string>

@@ -27,7 +27,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/persistence.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/printer_info.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/section_names.h"

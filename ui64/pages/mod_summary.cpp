@@ -22,7 +22,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/units.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/user_code.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "common/settings/item_values.h"
 #include "common/settings/module_seam.h"
 #include "common/storage/resource_strings.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 
 #include <algorithm>
 #include <iterator>

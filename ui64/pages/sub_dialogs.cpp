@@ -17,7 +17,7 @@
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
 #include "common/storage/settings_file.h"
-#include "common/storage/store_helpers.h"
+#include "common/storage/store_printer.h"
 #include "common/storage/ini_file.h"
 #include "common/storage/user_lists.h"
 #include "common/storage/settings_exchange.h"
@@ -55,8 +55,8 @@ struct FileKind {
     uint16_t filter[2];
     const WCHAR* pattern[2];
     uint16_t title;
-    uint16_t initialControl;    // the control whose text is the initial name (0 none)
-    const WCHAR* remembered;    // the settings INI value of the remembered folder
+    uint16_t initialControl; // the control whose text is the initial name (0 none)
+    const WCHAR* remembered; // the settings INI value of the remembered folder
 };
 
 constexpr FileKind kKinds[] = {
@@ -320,8 +320,8 @@ UINT_PTR OkSpoolFolder(SettingsContext* ctx, HWND dialog) {
         folder.clear();
     const bool everyPrinter = ItemGetOptionById(ctx, Key::wdmSpoolDirectoryAll, nullptr) == 1;
     WCHAR kept[MAX_PATH] = {};
-    const bool keptForAll = EnvReadDriverRegValue(W("SpoolDirectory"), kept, sizeof(kept)) &&
-                            kept[0];
+    const bool keptForAll =
+        EnvReadDriverRegValue(W("SpoolDirectory"), kept, sizeof(kept)) && kept[0];
     if (!keptForAll && !PrinterDataText(ctx, W("SpoolDirectory"), kept, MAX_PATH, false))
         kept[0] = 0;
     // A folder the user may not store is said so, and the dialog stays: it had closed as if

@@ -46,20 +46,22 @@ constexpr UiPictureRow Centred(int16_t id) {
     return {id, 0, 0, 0, kCentred, 0, 0};
 }
 constexpr UiPictureRow kPictureRows[] = {
-    Centred(6001), Centred(6002), Centred(6003), Centred(6004), Centred(6060),        Centred(6061),
-    Centred(6062), Centred(6063), Centred(6064), Centred(6065), Centred(6066),        Centred(6067),
-    Centred(6070), Centred(6071), Centred(6072), Centred(6073), Centred(6074),        Centred(6075),
-    Centred(6080), Centred(6081), Centred(6082), Centred(6083), Centred(6084),        Centred(6085),
-    Centred(6086), Centred(6087), Centred(6088), Centred(6089), Centred(6090),        Centred(6091),
-    Centred(6092), Centred(6093), Centred(6094), Centred(6095), Centred(6096),        Centred(6097),
-    Centred(6098), Centred(6099), Centred(6005), Centred(6006), Centred(6100),        Centred(6101),
-    Centred(6102), Centred(6103), Centred(6104), Centred(6105), Centred(6106),        Centred(6107),
-    Centred(6110), Centred(6111), Centred(6112), Centred(6113), Centred(6114),        Centred(6115),
-    Centred(6116), Centred(6117), Centred(6118), Centred(6119), Centred(6120),        Centred(6121),
-    Centred(6122), Centred(6123), Centred(6124), Centred(6125), Centred(6240),        Centred(6241),
-    Centred(6242), Centred(6243), Centred(6244), Centred(6245), Centred(6246),        Centred(6126),
-    Centred(6127), Centred(6128), Centred(6129), Centred(6130), Centred(6131),
-    {0, 0, 0, 0, 0, 0, 0}};
+    Centred(6001), Centred(6002), Centred(6003),        Centred(6004), Centred(6060),
+    Centred(6061), Centred(6062), Centred(6063),        Centred(6064), Centred(6065),
+    Centred(6066), Centred(6067), Centred(6070),        Centred(6071), Centred(6072),
+    Centred(6073), Centred(6074), Centred(6075),        Centred(6080), Centred(6081),
+    Centred(6082), Centred(6083), Centred(6084),        Centred(6085), Centred(6086),
+    Centred(6087), Centred(6088), Centred(6089),        Centred(6090), Centred(6091),
+    Centred(6092), Centred(6093), Centred(6094),        Centred(6095), Centred(6096),
+    Centred(6097), Centred(6098), Centred(6099),        Centred(6005), Centred(6006),
+    Centred(6100), Centred(6101), Centred(6102),        Centred(6103), Centred(6104),
+    Centred(6105), Centred(6106), Centred(6107),        Centred(6110), Centred(6111),
+    Centred(6112), Centred(6113), Centred(6114),        Centred(6115), Centred(6116),
+    Centred(6117), Centred(6118), Centred(6119),        Centred(6120), Centred(6121),
+    Centred(6122), Centred(6123), Centred(6124),        Centred(6125), Centred(6240),
+    Centred(6241), Centred(6242), Centred(6243),        Centred(6244), Centred(6245),
+    Centred(6246), Centred(6126), Centred(6127),        Centred(6128), Centred(6129),
+    Centred(6130), Centred(6131), {0, 0, 0, 0, 0, 0, 0}};
 
 COLORREF FromQuad(const RGBQUAD& q) {
     return static_cast<COLORREF>(q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16);
@@ -366,13 +368,13 @@ bool DrawThemedBackground(SettingsContext* ctx, OptionGroup* group, GroupMember*
     HMODULE library = GfxLoadSystemLibrary(W("UxTheme.DLL"));
     if (!library)
         return false;
-    auto open = GetProcAs<OpenThemeDataProc>(library, "OpenThemeData");
+    auto openTheme = GetProcAs<OpenThemeDataProc>(library, "OpenThemeData");
     auto active = GetProcAs<IsThemeActiveProc>(library, "IsThemeActive");
     auto draw = GetProcAs<DrawThemeBackgroundProc>(library, "DrawThemeBackground");
     auto close = GetProcAs<CloseThemeDataProc>(library, "CloseThemeData");
     bool drawn = false;
-    if (open && active && draw && close && active()) {
-        if (HTHEME theme = open(group->window, W("Tab"))) {
+    if (openTheme && active && draw && close && active()) {
+        if (HTHEME theme = openTheme(group->window, W("Tab"))) {
             // The page's client rectangle in the control's coordinates, clipped to the control.
             RECT page{}, client{};
             GetClientRect(group->window, &page);

@@ -16,6 +16,9 @@ const std::string& MachineRoot();
 std::string MachineDefaultRoot();
 // Makes the folder a machine root (its Windows, system, spooler and state folders) and uses it.
 bool MachineUseRoot(const std::string& hostDir, std::string* error);
+// MachineUseRoot for a folder named by a user: one that is not a folder, cannot be used or (with
+// mustExist) is not there yet is refused, with the reason in *error.
+bool MachineOpenRoot(const std::string& hostDir, bool mustExist, std::string* error);
 // Forgets the root that was set; the next use takes $QORV_MACHINE_ROOT or the default again.
 void MachineResetRoot();
 // Makes a new root in a fresh temporary folder and uses it; answers the folder.
@@ -30,8 +33,28 @@ bool MachineValidName(const std::u16string& windowsPath);
 // the nearest one that is there).
 bool MachineMayWrite(const std::u16string& windowsPath);
 // Whether a Windows path leads out of the machine root through a link the root holds (on one of
-// its folders or on the entry itself): every file call on it is refused.
+// its folders or on the entry itself): every file call on it is refused, and it becomes the
+// machine's way out (MachineTakeWayOut).
 bool MachineLeavesRoot(const std::u16string& windowsPath);
+// The path that the machine's door last refused because a link leads out of the machine root
+// ("C:\..." for a drive's file, else its host path), forgotten as it is answered; empty when the
+// door refused none since. Every file call of the machine (the stand-in's, the libraries', the
+// companions' and the host's) goes through the door, so one look tells whether a command met a
+// way out, whatever error the call that met it gave its caller.
+std::string MachineTakeWayOut();
+
+// What a Windows path of the machine names, looked at through the door without reading it: a
+// path that names nothing in the root (kNoPath), nothing there, an entry (a link followed), a link
+// to nothing (with the reason in *why), or a way out of the root (kept as the way out).
+enum class MachineEntry { kNoPath, kNone, kThere, kBrokenLink, kLeadsOut };
+MachineEntry MachineLookAt(const std::u16string& windowsPath, std::string* why);
+// Makes the module built at builtModule (a file of this computer) the module at a Windows path of
+// the machine by a link, unless it is there: a file placed there is kept, a link to another file
+// is replaced. False with the reason.
+bool MachinePlaceModule(const std::u16string& windowsPath, const std::string& builtModule,
+                        std::string* error);
+// The folder of this program (where the modules built with it lie).
+std::string MachineProgramFolder();
 
 // Text of the host (UTF-8) and of the machine (UTF-16).
 std::string MachineUtf8(const std::u16string& text);

@@ -1,7 +1,5 @@
-// Small services under the storage code: printer-data and registry wrappers, the companion
-// application tests, adoption of the printer's default device mode, folders named by printer
-// data, the section-name transform of the settings INI, the in-memory INI reader and writer,
-// and the rules that keep secrets and line breaks out of stored text.
+// The section-name transform of the settings INI, the in-memory INI reader and writer, and the
+// rules that keep secrets and line breaks out of stored text.
 #pragma once
 
 #include "win/windows.h"
@@ -9,42 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-struct SettingsContext;
-
-// ---- Printer data and registry. Every wrapper answers 0 on a failing call and leaves its
-// output unchanged.
-
-// "HelpFileName" of the context's printer.
-int StoreGetHelpFileName(WCHAR* buffer, DWORD sizeBytes, SettingsContext* ctx);
-// Reads a printer-data value of at most `size` bytes; 0 for a null or zero argument.
-int StoreGetPrinterData(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName);
-int StoreSetPrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName);
-int StoreSetPrinterData(HANDLE printer, const void* data, DWORD size, DWORD type,
-                        const WCHAR* valueName);
-
-// A value under HKEY_LOCAL_MACHINE\subKey; 1 when the key opened and the value was read.
-int EnvReadHklmValue(const WCHAR* subKey, const WCHAR* valueName, void* buffer, DWORD sizeBytes);
-// EnvReadHklmValue under "SOFTWARE\TOLVA\QorvDrv".
-int EnvReadDriverRegValue(const WCHAR* valueName, void* buffer, DWORD sizeBytes);
-
-constexpr int kCompanionJobBinding = 2;
-constexpr int kCompanionPreview = 8;
-// 1 when the companion application of that kind is installed, 0 otherwise.
-int EnvIsCompanionAppInstalled(int kind, SettingsContext* ctx);
-
-// Copies the printer's default device mode into the context when its sizes are the driver's;
-// 1 when it was copied and its private part belongs to this model.
-int StoreAdoptPrinterDevmode(SettingsContext* ctx);
-
-// A folder named by a printer-data value ("%SYSTEMROOT%\...", "%USERPROFILE%..." or a plain
-// drive path), with "\_qorv" appended where the form asks for it. The folder is taken in its
-// canonical form and must be an existing plain drive path: UNC and device paths and ".."
-// escapes are refused. 1 found (copied only when it fits `size` characters), 0 missing or
-// unusable, -1 no per-user folder.
-int PathGetDirFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size);
-int PathGetDirFromPrinterDataEx(HANDLE printer, const WCHAR* valueName, WCHAR* dst, DWORD size,
-                                const PRINTER_INFO_2W* info);
 
 // ---- The settings INI.
 
