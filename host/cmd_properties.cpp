@@ -206,8 +206,8 @@ int run(HostContext& host) {
                              "settings of this printer (run qorvhost --admin); nothing was "
                              "stored\n");
     if (unstored) {
-        std::fprintf(stderr, "qorvhost: the user's defaults could not be stored (%lu)\n",
-                     static_cast<unsigned long>(unstored));
+        std::fprintf(stderr, "qorvhost: the user's defaults could not be stored: %s\n",
+                     HostErrorText(unstored).c_str());
         return 1;
     }
     if (user.failed()) {

@@ -319,6 +319,8 @@ const Fixed kFixed[] = {
      u"The favourite settings will be set up to match the printer's installed options and trays."},
     {7005, u"Only an administrator can change the settings of this printer. Nothing was stored."},
     {7007, u"This number must be from %s to %s. It was set to the nearest value in that range."},
+    // A sheet's OK whose settings could not be stored, with the system's text of the cause.
+    {7011, u"The settings could not be stored: %s"},
     // What the version dialog shows in a field the printer has not filled.
     {7008, u"Not read from the printer"},
     {7009, u"None"},
@@ -349,8 +351,10 @@ const Fixed kFixed[] = {
     {13332, u"Version "},
     {13001, u"Copyright ZOPRA. All rights reserved."},
     {1136, u"Processed by the printer: "},
-    {235, u"The scale must be from 20 to 400 percent. It was set to the nearest value in that range."},
-    {239, u"The number of copies must be from 1 to 999. It was set to the nearest value in that range."},
+    {235,
+     u"The scale must be from 20 to 400 percent. It was set to the nearest value in that range."},
+    {239,
+     u"The number of copies must be from 1 to 999. It was set to the nearest value in that range."},
     {10021,
      u"The margin is outside the range the printer allows. It was set to the nearest value in "
      u"that range."},
@@ -359,9 +363,8 @@ const Fixed kFixed[] = {
      u"in that range."},
     {12024,
      u"The entry number must be from %s to %s. It was set to the nearest value in that range."},
-    {12028,
-     u"The form name can hold only unaccented letters, digits, spaces and common symbols "
-     u"(ASCII characters). What was typed was not taken."},
+    {12028, u"The form name can hold only unaccented letters, digits, spaces and common symbols "
+            u"(ASCII characters). What was typed was not taken."},
     {240, u"Resolution: "},
     {241, u"Edge smoothing: "},
     {1102, u"Photo correction: "},
@@ -428,7 +431,8 @@ const Fixed kFixed[] = {
     {12011, u"Copy protection prints nothing without its text or the copy guard. Enter a text or "
             u"tick \"Copy guard\" under Settings..., or switch copy protection off."},
     {12034, u"The chosen settings are locked for every user of this printer."},
-    {12035, u"The tray names are changed in the printer properties, which keep them for every user."},
+    {12035,
+     u"The tray names are changed in the printer properties, which keep them for every user."},
     {12045, u"The pages overlap a page range already designated."},
     {12046, u"A page range cannot start at page 1 while a front cover is printed."},
     {12049, u"Enter page numbers with digits, commas and hyphens only."},
