@@ -3,6 +3,8 @@
 // the graphics engine's ROP3, and PNG files.
 #include "raster.h"
 
+#include "door.h"
+
 #include "fonts_internal.h"
 #include "raster_ops.h"
 
@@ -10,7 +12,9 @@
 #include "qorv/draw_libs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -449,10 +453,23 @@ bool RasterWritePng(const RasterImage& image, const std::string& path, std::stri
                     static_cast<size_t>(image.width) * 4, &data[static_cast<size_t>(y) * stride]);
     cairo_surface_t* s = Cairo().cairo_image_surface_create_for_data(
         data.data(), CAIRO_FORMAT_RGB24, image.width, image.height, stride);
-    const cairo_status_t status = Cairo().cairo_surface_write_to_png(s, path.c_str());
+    // The picture is made in memory and the file written whole: a file system that cannot take
+    // it leaves no part of a picture, and says why.
+    std::string png;
+    const cairo_status_t status = Cairo().cairo_surface_write_to_png_stream(
+        s,
+        [](void* to, const unsigned char* bytes, unsigned int length) {
+            static_cast<std::string*>(to)->append(reinterpret_cast<const char*>(bytes), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
     Cairo().cairo_surface_destroy(s);
     if (status != CAIRO_STATUS_SUCCESS) {
         *error = "cannot write " + path + ": " + Cairo().cairo_status_to_string(status);
+        return false;
+    }
+    if (!PlatWriteHostFileWhole(path, png)) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;
