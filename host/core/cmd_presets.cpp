@@ -6,6 +6,7 @@
 #include "ui64/framework/preset_list.h"
 
 #include "common/base/str_convert.h"
+#include "common/base/write_watch.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
@@ -133,7 +134,10 @@ int Save(UiSession& s, const std::string& name) {
     }
     char* ansi = ListPresetNameBuffer(s.ctx);
     char* comment = ListPresetCommentBuffer(s.ctx);
-    if (!ansi || !comment || !ListEnsurePresetFile(s.ctx, n)) {
+    // The entry's file is named in the list first (a write whose result the list's code keeps
+    // to itself).
+    WriteWatch watch;
+    if (!ansi || !comment || !ListEnsurePresetFile(s.ctx, n) || !watch.Clean()) {
         std::fprintf(stderr, "qorvhost presets: no file for a new entry: %s; nothing saved\n",
                      HostErrorText(GetLastError()).c_str());
         return 1;
@@ -142,8 +146,8 @@ int Save(UiSession& s, const std::string& name) {
     comment[0] = 0;
     WCHAR count[16];
     wsprintfW(count, u"%d", n + 1);
-    if (!ListStorePresetText(s.ctx, n) || !WriteList(s.ctx, u"Count", count)) {
-        const DWORD error = GetLastError();
+    if (!ListStorePresetText(s.ctx, n) || !WriteList(s.ctx, u"Count", count) || !watch.Clean()) {
+        const DWORD error = watch.failure() != ERROR_SUCCESS ? watch.failure() : GetLastError();
         WriteList(s.ctx, Key(n, 0), nullptr);
         std::fprintf(stderr, "qorvhost presets: the settings could not be saved: %s\n",
                      HostErrorText(error).c_str());
