@@ -7,6 +7,7 @@
 #include "exclude/api_support.h"
 #include "interfaces/qorvdrv.h"
 
+#include "common/base/store_writes.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -552,20 +553,8 @@ bool PutBack(const KeptFile& kept) {
         return DeleteFileW(kept.path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
     // Written beside the file and moved over it once complete, so a failed write leaves the
     // file as the change left it, never half put back.
-    const WString temp = kept.path + W(".~new");
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const auto size = static_cast<DWORD>(kept.bytes.size());
-    DWORD written = 0;
-    bool ok = size == 0 ||
-              (WriteFile(file, kept.bytes.data(), size, &written, nullptr) && written == size);
-    ok = CloseHandle(file) && ok;
-    ok = ok && MoveFileExW(temp.c_str(), kept.path.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!ok)
-        DeleteFileW(temp.c_str());
-    return ok;
+    return WriteFileWhole(kept.path.c_str(), kept.bytes.data(),
+                          static_cast<DWORD>(kept.bytes.size())) != FALSE;
 }
 
 // Runs a call with the session's printer open, closing it on every path.

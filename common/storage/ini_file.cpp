@@ -2,7 +2,7 @@
 #include "common/storage/ini_file.h"
 
 #include "common/base/wide_path.h"
-#include "common/base/write_watch.h"
+#include "common/base/store_writes.h"
 #include "common/storage/store_ini.h"
 
 #include <algorithm>
@@ -140,19 +140,8 @@ Kept KeepName(const WCHAR* path, const WCHAR* name) {
         bytes += static_cast<char>(c & 0xFF);
         bytes += static_cast<char>(c >> 8);
     }
-    const WString temp = WString(path) + W(".~new");
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return Kept::Failed;
-    DWORD written = 0;
-    ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-    CloseHandle(file);
-    if (ok && MoveFileExW(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING))
-        return Kept::AsItWas;
-    DeleteFileW(temp.c_str());
-    return Kept::Failed;
+    return WriteFileWhole(path, bytes.data(), static_cast<DWORD>(bytes.size())) ? Kept::AsItWas
+                                                                                : Kept::Failed;
 }
 
 // A write into the file: the name kept whole first; a file made for a write that failed goes.

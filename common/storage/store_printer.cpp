@@ -2,7 +2,7 @@
 #include "common/storage/store_printer.h"
 
 #include "common/base/printer_data.h"
-#include "common/base/write_watch.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/settings_context.h"
 
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "ui64/framework/library.h"
 
 #include "common/base/printer_data.h"
-#include "common/base/write_watch.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/context/context.h"

@@ -6,7 +6,7 @@
 #include "ui64/framework/preset_list.h"
 
 #include "common/base/str_convert.h"
-#include "common/base/write_watch.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"

@@ -1,7 +1,7 @@
 #include "ui64/framework/convert.h"
 
 #include "common/base/printer_data.h"
-#include "common/base/write_watch.h"
+#include "common/base/store_writes.h"
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
 #include "ui64/framework/document_properties.h"

@@ -11,7 +11,7 @@
 #include "ui64/framework/setup_files.h"
 
 #include "common/base/wide_path.h"
-#include "common/base/write_watch.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/context/context.h"

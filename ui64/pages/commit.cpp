@@ -3,7 +3,7 @@
 // job-control plug-in's values.
 #include "ui64/pages/pages.h"
 
-#include "common/base/write_watch.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"

@@ -13,7 +13,7 @@
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/user_lists.h"
 
-#include "common/base/write_watch.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"

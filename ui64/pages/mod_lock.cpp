@@ -12,7 +12,7 @@
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
 
-#include "common/base/write_watch.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -270,8 +270,8 @@ int ModLockSaveStampLocks(SettingsContext* ctx) {
 int ModLockDeleteStampLocks(SettingsContext* ctx) {
     const int count = ListGetStampCount(ctx);
     for (int n = 0; n < count; ++n)
-        WritePrivateProfileSectionW(stampLockSection(ctx, n).c_str(), nullptr,
-                                    PathGetSettingsIni(ctx));
+        WriteNoted(WritePrivateProfileSectionW(stampLockSection(ctx, n).c_str(), nullptr,
+                                               PathGetSettingsIni(ctx)));
     return 1;
 }
 

@@ -1,7 +1,7 @@
-// What one operation's writes to the machine's stores came to. The driver's steps go on past a
-// write that failed, in the order their flow has them; the operation around them (a sheet's OK,
-// a spooler call, a command) keeps a watch and asks it at the end, so that a store that did not
-// happen is never reported as done.
+// The writes of the machine's stores. What one operation's writes came to: the driver's steps go
+// on past a write that failed, in the order their flow has them; the operation around them (a
+// sheet's OK, a spooler call, a command) keeps a watch and asks it at the end, so that a store
+// that did not happen is never reported as done. And a file written whole.
 #pragma once
 
 #include "win/windows.h"
@@ -39,3 +39,15 @@ inline BOOL WriteNoted(BOOL ok) {
         WriteNoteFailure(GetLastError());
     return ok;
 }
+
+// An error code a call answered, passed through, noted when it is a failure.
+inline DWORD WriteNotedError(DWORD error) {
+    if (error != ERROR_SUCCESS)
+        WriteNoteFailure(error);
+    return error;
+}
+
+// Writes a file whole: the bytes go into a file beside it ("NAME.~new") that replaces it once
+// complete, so a failure (noted, its error the last error) leaves the file as it was and nothing
+// beside it.
+BOOL WriteFileWhole(const WCHAR* path, const void* bytes, DWORD size);
