@@ -868,6 +868,11 @@ bool PlatReplaceFile(const std::string& hostPath, const std::function<uint32_t(i
 }
 
 bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes) {
+    // State is written only under the state lock, when one was taken.
+    if (const DWORD refused = PlatStateLockRefused()) {
+        SetLastError(refused);
+        return false;
+    }
     return PlatReplaceFile(hostPath, [&](int fd) -> uint32_t {
         // The file's blocks are taken before it is written: a file system that allocates late
         // (ext4) would otherwise write the data out at the rename over the old file, in this
