@@ -617,6 +617,8 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
     } else {
         const int32_t noted = s.block != nullptr ? s.block->lastError : 0;
         ApiSetLastError(&s, 7);
+        // A store of the apply or of a commit that did not happen fails the request.
+        WriteWatch watch;
         if (row.setHandler(call) == 1) {
             ApiSetLastError(&s, noted);
             applied = true;
@@ -625,7 +627,7 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
                 mask[2] &= static_cast<uint8_t>(~0x40);
             if (row.verifyHandler != nullptr && row.verifyHandler(call) != 1) {
                 ApiSetLastError(&s, 7);
-            } else if (!RunCommits(call)) {
+            } else if (!RunCommits(call) || !watch.Clean()) {
                 ApiSetLastError(&s, QORVDRV_ERROR_FAILED);
             } else {
                 if (marginCase && Get(c, Key::rdmFuncSelectMargin) == 0)
