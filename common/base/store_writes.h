@@ -20,6 +20,8 @@ class WriteWatch {
     // True when every write went through; else false, with the first one's error as the last
     // error.
     bool Clean() const;
+    // Why a step failed: the error of the first write that failed, else the last error.
+    DWORD Cause() const { return failure_ != ERROR_SUCCESS ? failure_ : GetLastError(); }
     // A call's answer as its writes leave it: `result`, unless a write failed, which makes it
     // FALSE with that write's error as the last error.
     BOOL Answer(BOOL result) const { return Clean() ? result : FALSE; }

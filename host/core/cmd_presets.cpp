@@ -139,7 +139,7 @@ int Save(UiSession& s, const std::string& name) {
     WriteWatch watch;
     if (!ansi || !comment || !ListEnsurePresetFile(s.ctx, n) || !watch.Clean()) {
         std::fprintf(stderr, "qorvhost presets: no file for a new entry: %s; nothing saved\n",
-                     HostErrorText(GetLastError()).c_str());
+                     HostErrorText(watch.Cause()).c_str());
         return 1;
     }
     std::memcpy(ansi, checked, kPresetNameChars + 1);
@@ -147,7 +147,7 @@ int Save(UiSession& s, const std::string& name) {
     WCHAR count[16];
     wsprintfW(count, u"%d", n + 1);
     if (!ListStorePresetText(s.ctx, n) || !WriteList(s.ctx, u"Count", count) || !watch.Clean()) {
-        const DWORD error = watch.failure() != ERROR_SUCCESS ? watch.failure() : GetLastError();
+        const DWORD error = watch.Cause();
         WriteList(s.ctx, Key(n, 0), nullptr);
         std::fprintf(stderr, "qorvhost presets: the settings could not be saved: %s\n",
                      HostErrorText(error).c_str());
@@ -169,6 +169,8 @@ bool HasFile(UiSession& s, int n) {
 int Load(UiSession& s, int n) {
     const std::string name = qorv::MachineUtf8(ListValue(s.ctx, Key(n, 1)));
     const bool hadFile = HasFile(s, n);
+    // The load hands the job values to the job-control plug-in on its way.
+    WriteWatch watch;
     const bool fellBack = ListSelectPreset(s.ctx, n) == kPresetLoadedFirst || !hadFile;
     ShowBoxes();
     if (fellBack && n == 0) {
@@ -181,7 +183,7 @@ int Load(UiSession& s, int n) {
     // The entry loaded is the chosen favourite, as when the user picks it on the sheet.
     ItemSetOptionById(s.ctx, Key::rdmPresetNo,
                       static_cast<uint64_t>(kPresetFirstValue + (fellBack ? 0 : n)));
-    if (!UiSessionStore(&s))
+    if (!UiSessionStore(&s, watch))
         return 1;
     if (fellBack)
         std::printf("%d %s could not be loaded: its settings file is missing or not one of this "
