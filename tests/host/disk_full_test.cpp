@@ -2,6 +2,7 @@
 // ERROR_DISK_FULL), not that it was refused, and damages nothing.
 #include "qorv/machine.h"
 #include "tests/support/host_fixture.h"
+#include "win/windows.h"
 #include "tests/support/paths.h"
 
 #include <cstdio>
@@ -30,12 +31,13 @@ class DiskFull : public HostWorld {
     }
 
     // Runs each command on a copy of the machine root in a small file system of its own (a
-    // private mount, for this shell alone) that a filler file has left full; the output of
-    // each, behind a "== N" line, with its exit code and a "changed PATH" line for each file of
-    // the machine it left otherwise than it found it (the stand-in's own bookkeeping aside: its
-    // mutexes, its count of spooler changes and the companions' call log). Host paths written
-    // as $D lie in that file system. Empty when no such file system can be had here.
-    std::string OnAFullDisk(const std::vector<std::string>& commands) {
+    // private mount, for this shell alone) that a filler file has left full, but for `left`
+    // bytes; the output of each, behind a "== N" line, with its exit code and a "changed PATH"
+    // line for each file of the machine it left otherwise than it found it (the stand-in's own
+    // bookkeeping aside: its mutexes, its count of spooler changes and the companions' call log).
+    // Host paths written as $D lie in that file system. Empty when no such file system can be
+    // had here.
+    std::string OnAFullDisk(const std::vector<std::string>& commands, size_t left = 0) {
         const std::string disk = root + "-disk";
         std::string script =
             "D='" + disk +
@@ -44,7 +46,8 @@ class DiskFull : public HostWorld {
             "snap() { (cd \"$D\" && find . -path ./state/mutex -prune -o -type f ! -name filler "
             "! -path ./state/spooler/changes ! -path ./c/QorvStandIn/calls.log -print | sort | "
             "xargs -d '\\n' md5sum); }; "
-            "dd if=/dev/zero of=\"$D/filler\" bs=4k 2>/dev/null; snap >\"$D.before\"";
+            "dd if=/dev/zero of=\"$D/filler\" bs=4k 2>/dev/null; truncate -s -" +
+            std::to_string(left) + " \"$D/filler\"; snap >\"$D.before\"";
         for (size_t i = 0; i < commands.size(); ++i)
             script += "; echo '== " + std::to_string(i) + "'; '" + TestBinDir() +
                       "/qorvhost' --root \"$D\" " + commands[i] +
@@ -77,6 +80,22 @@ TEST_F(DiskFull, EveryWriterFailsWithTheCauseAndChangesNothing) {
     std::ofstream(trayPaper) << "select 2168 Letter\nok\n";
     std::ofstream(defaults) << "page 1001\nok\n";
     std::ofstream(device) << "[Device]\nModel=ZOPRA QK7700\nOptions=1\nMemory=524288\n";
+    // A print server whose settings a terminal-server user's printer copies.
+    {
+        AsAdministrator admin;
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zuza Roridur Uravir", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD one = 1;
+        RegSetValueExW(key, u"CMBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+        RegCloseKey(key);
+    }
+    std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
+    std::ofstream(HostPath(u"C:\\QorvStandIn\\server.ini"))
+        << "[Server]\r\nPrinter=Hall "
+           "2\r\n[Files]\r\n%SystemDrive%\\_qorv\\qorvdrv.ini=settings.ini\r\n";
+    std::ofstream(HostPath(u"C:\\QorvStandIn\\settings.ini")) << "[Hall 2]\r\nCount=0\r\n";
     const std::string full = "There is not enough space on the disk (error 112)";
     const std::string hostFull = "No space left on device";
     // A sheet's OK tells the user in a box and stays open; the script did not expect the box.
@@ -104,6 +123,7 @@ TEST_F(DiskFull, EveryWriterFailsWithTheCauseAndChangesNothing) {
         {"bundle " + printer + " export \"$D/out/b\"", full},
         {"--admin bundle " + printer + " import '" + in + "'", full},
         {"--admin acquire " + printer + " '" + device + "'", full},
+        {"--admin sync " + printer, full},
         {"--admin convert " + printer + " --mode default \"$D/out/c.bin\"", hostFull},
         {"devmode " + printer + " -o \"$D/out/d.bin\"", hostFull},
         {"docprops " + printer + " --out \"$D/out/p.bin\"", hostFull},
@@ -130,6 +150,18 @@ TEST_F(DiskFull, EveryWriterFailsWithTheCauseAndChangesNothing) {
         EXPECT_EQ(part.find("error 5)"), std::string::npos) << part;
         EXPECT_EQ(part.find("changed "), std::string::npos) << part;
     }
+}
+
+// An install that runs out of room part-way (the model description copied, the first module
+// not) leaves the driver folder as it was: no file of the model, whole or in part.
+TEST_F(DiskFull, AnInstallCutShortLeavesNoFileOfIt) {
+    const std::string all = OnAFullDisk({"--admin install QK7600"}, 512 << 10);
+    if (all.empty())
+        GTEST_SKIP() << "no private file system can be mounted here";
+    EXPECT_EQ(all.find("exit 0"), std::string::npos) << all;
+    EXPECT_NE(all.find("There is not enough space on the disk (error 112)"), std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("changed "), std::string::npos) << all;
 }
 
 // A bundle exported into a folder of this computer writes its settings file and list file as a
