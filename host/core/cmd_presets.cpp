@@ -146,9 +146,16 @@ int Save(UiSession& s, const std::string& name) {
     comment[0] = 0;
     WCHAR count[16];
     wsprintfW(count, u"%d", n + 1);
+    WCHAR file[kPathChars] = {};
+    const bool newFile = ListReadEntryPath(s.ctx, Key(n, 0).c_str(), file, 1) &&
+                         GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES;
     if (!ListStorePresetText(s.ctx, n) || !WriteList(s.ctx, u"Count", count) || !watch.Clean()) {
         const DWORD error = watch.Cause();
-        WriteList(s.ctx, Key(n, 0), nullptr);
+        // The entry goes again: its new file first, which gives the list back its room.
+        if (newFile)
+            DeleteFileW(file);
+        for (int part = 0; part < 3; ++part)
+            WriteList(s.ctx, Key(n, part), nullptr);
         std::fprintf(stderr, "qorvhost presets: the settings could not be saved: %s\n",
                      HostErrorText(error).c_str());
         return 1;
