@@ -987,7 +987,7 @@ bool PlatCopyIntoRoot(const std::string& hostFile, const std::string& hostPath, 
     if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
         closeKeeping(in);
         errno = errno ? errno : EINVAL;
-        SetLastError(S_ISDIR(src.st_mode) ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT);
+        SetLastError(S_ISDIR(src.st_mode) ? DWORD{ERROR_ACCESS_DENIED} : DWORD{ERROR_READ_FAULT});
         return false;
     }
     int failure = 0;
