@@ -2,7 +2,6 @@
 // ERROR_DISK_FULL), not that it was refused, and damages nothing.
 #include "qorv/machine.h"
 #include "tests/support/host_fixture.h"
-#include "win/windows.h"
 #include "tests/support/paths.h"
 
 #include <cstdio>
@@ -81,16 +80,7 @@ TEST_F(DiskFull, EveryWriterFailsWithTheCauseAndChangesNothing) {
     std::ofstream(defaults) << "page 1001\nok\n";
     std::ofstream(device) << "[Device]\nModel=ZOPRA QK7700\nOptions=1\nMemory=524288\n";
     // A print server whose settings a terminal-server user's printer copies.
-    {
-        AsAdministrator admin;
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zuza Roridur Uravir", 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const DWORD one = 1;
-        RegSetValueExW(key, u"CMBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
-        RegCloseKey(key);
-    }
+    InstallRemoteConfigService();
     std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
     std::ofstream(HostPath(u"C:\\QorvStandIn\\server.ini"))
         << "[Server]\r\nPrinter=Hall "
