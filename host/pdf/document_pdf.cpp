@@ -793,29 +793,91 @@ fz_colorspace* readFromFile(fz_context* ctx, pdf_obj* image) {
 
 constexpr int kFormDepth = 16;
 
-// Puts into MuPDF's store, for each large image that the resources or their forms name and
-// that is not there yet, an image read from the file when drawn.
-void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources, std::set<int>* seen,
-                     int depth = 0) {
-    pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
-    for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i) {
-        pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
-        int num = pdf_to_num(ctx, x);
-        if (!seen->insert(num).second)
-            continue;
-        if (pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Form))) {
-            // Forms inside forms are looked into as deep as a page's content plausibly goes.
-            if (depth < kFormDepth)
-                storeFileImages(ctx, doc, pdf_dict_get(ctx, x, PDF_NAME(Resources)), seen,
-                                depth + 1);
-            continue;
+// The images and shadings a page may load: those its resources name, and those of their forms,
+// patterns and soft masks and of its annotations' appearances. MuPDF keeps what it loads of them
+// (an image with its whole stream) in its store for the pages after: they are let go once the
+// page has been read, so that each page of a document takes only its own. A large image is put
+// into the store first as an image read from the file when drawn.
+class PageObjects {
+  public:
+    PageObjects() = default;
+    PageObjects(const PageObjects&) = delete;
+    PageObjects& operator=(const PageObjects&) = delete;
+
+    void Find(fz_context* ctx, pdf_page* page) {
+        resources(ctx, page->doc, pdf_page_resources(ctx, page), 0);
+        pdf_obj* annots = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
+        for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
+            pdf_obj* shown = pdf_dict_getp(ctx, pdf_array_get(ctx, annots, i), "AP/N");
+            if (pdf_is_stream(ctx, shown)) {
+                form(ctx, page->doc, shown, 0);
+                continue;
+            }
+            for (int j = 0, states = pdf_dict_len(ctx, shown); j < states; ++j)
+                form(ctx, page->doc, pdf_dict_get_val(ctx, shown, j), 0);
         }
+    }
+
+    // Takes the images and shadings found out of MuPDF's store.
+    void Forget(fz_context* ctx) {
+        for (auto [object, image] : found_) {
+            pdf_remove_item(ctx, image ? fz_drop_image_imp : fz_drop_shade_imp, object);
+            pdf_drop_obj(ctx, object);
+        }
+        found_.clear();
+    }
+
+  private:
+    bool first(fz_context* ctx, pdf_obj* object) {
+        return pdf_is_indirect(ctx, object) && seen_.insert(pdf_to_num(ctx, object)).second;
+    }
+    void keep(fz_context* ctx, pdf_obj* object, bool image) {
+        found_.emplace_back(pdf_keep_obj(ctx, object), image);
+    }
+    // Forms inside forms are looked into as deep as a page's content plausibly goes.
+    void form(fz_context* ctx, pdf_document* doc, pdf_obj* form, int depth) {
+        if (depth < kFormDepth && first(ctx, form))
+            resources(ctx, doc, pdf_dict_get(ctx, form, PDF_NAME(Resources)), depth + 1);
+    }
+    void shading(fz_context* ctx, pdf_obj* shading) {
+        if (first(ctx, shading))
+            keep(ctx, shading, false);
+    }
+    void resources(fz_context* ctx, pdf_document* doc, pdf_obj* resources, int depth) {
+        pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i) {
+            pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Form))) {
+                form(ctx, doc, x, depth);
+            } else if (first(ctx, x)) {
+                keep(ctx, x, true);
+                storeFileImage(ctx, doc, x);
+            }
+        }
+        pdf_obj* patterns = pdf_dict_get(ctx, resources, PDF_NAME(Pattern));
+        for (int i = 0, n = pdf_dict_len(ctx, patterns); i < n; ++i) {
+            pdf_obj* pattern = pdf_dict_get_val(ctx, patterns, i);
+            if (pdf_dict_get_int(ctx, pattern, PDF_NAME(PatternType)) == 2)
+                shading(ctx, pdf_dict_get(ctx, pattern, PDF_NAME(Shading)));
+            else
+                form(ctx, doc, pattern, depth);
+        }
+        pdf_obj* shadings = pdf_dict_get(ctx, resources, PDF_NAME(Shading));
+        for (int i = 0, n = pdf_dict_len(ctx, shadings); i < n; ++i)
+            shading(ctx, pdf_dict_get_val(ctx, shadings, i));
+        pdf_obj* states = pdf_dict_get(ctx, resources, PDF_NAME(ExtGState));
+        for (int i = 0, n = pdf_dict_len(ctx, states); i < n; ++i)
+            form(ctx, doc, pdf_dict_getp(ctx, pdf_dict_get_val(ctx, states, i), "SMask/G"), depth);
+    }
+    // Puts a large image into the store, where there is none yet, as an image read from the
+    // file when drawn.
+    static void storeFileImage(fz_context* ctx, pdf_document* doc, pdf_obj* x) {
         fz_colorspace* space = readFromFile(ctx, x);
         if (!space)
-            continue;
+            return;
         if (fz_image* held = static_cast<fz_image*>(pdf_find_item(ctx, fz_drop_image_imp, x))) {
             fz_drop_image(ctx, held);
-            continue;
+            return;
         }
         fz_image* image = fz_new_image_of_size(
             ctx, pdf_dict_get_int(ctx, x, PDF_NAME(Width)),
@@ -824,7 +886,7 @@ void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources, std
             sizeof(FileImage), fileImagePixmap, fileImageSize, fileImageDrop);
         auto* file = reinterpret_cast<FileImage*>(image);
         file->doc = doc;
-        file->num = num;
+        file->num = pdf_to_num(ctx, x);
         fz_try(ctx) {
             pdf_store_item(ctx, x, image, sizeof(FileImage));
         }
@@ -835,7 +897,10 @@ void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources, std
             fz_rethrow(ctx);
         }
     }
-}
+
+    std::set<int> seen_;
+    std::vector<std::pair<pdf_obj*, bool>> found_; // each kept, and whether an image
+};
 
 // The rows of an image's stream, in order, each converted to blue, green, red. A short stream
 // leaves the rows it lacks as they were given (zeroed: black), as MuPDF pads a truncated image.
@@ -1817,18 +1882,15 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
     volatile bool ok = true;
     Transparency transparency;
     std::vector<fz_irect> areas;
+    PageObjects objects;
     fz_try(ctx) {
         p = fz_load_page(ctx, doc, index);
         if (pdf_page* pdfPage = pdf_page_from_fz_page(ctx, p)) {
-            // Resources that cannot be read are left to MuPDF, which reads what it can of them
-            // and holds their images as it always does.
-            std::set<int> seen;
+            // Resources that cannot be read are left to MuPDF, which reads what it can of them.
             fz_try(ctx) {
-                storeFileImages(ctx, pdfPage->doc, pdf_page_resources(ctx, pdfPage), &seen);
+                objects.Find(ctx, pdfPage);
             }
-            fz_catch(ctx) {
-                seen.clear();
-            }
+            fz_catch(ctx) {}
         }
         fz_rect bounds = fz_bound_page(ctx, p);
         double scale = placement.dpi / 72.0;
@@ -1892,6 +1954,7 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
         }
     }
     fz_always(ctx) {
+        objects.Forget(ctx);
         fz_drop_page(ctx, p);
     }
     fz_catch(ctx) {
