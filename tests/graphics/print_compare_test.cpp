@@ -69,7 +69,7 @@ class PrintCompare : public GraphicsWorld {
         placement.dpi = gdi.ulLogPixelsX;
         placement.offset = gdi.ptlPhysOffset;
         placement.size = {LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes)};
-        placement.imagesWhenDrawn = !holdImages && !qorv::EngineIsBanding(device);
+        placement.imagesWhenDrawn = !holdImages;
         DlFonts fonts;
         EXPECT_TRUE(DocForEachPage(
             path, placement,
@@ -203,7 +203,7 @@ doc.save(scriptArgs[1], "");
     }
 
     std::map<std::string, Reference> references;
-    // Images read at once and held whole until they are drawn, as a banding device gets them.
+    // Images read at once and held whole until they are drawn.
     bool holdImages = false;
 };
 
