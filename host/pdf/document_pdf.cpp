@@ -958,11 +958,19 @@ class StreamRows : public DlImageRows {
     bool ended_ = false;
 };
 
+// The pixels an image keeps along a side of `pixels` shown on `shown` device pixels: one with at
+// least twice as many as the device shows is averaged down to them as it is read.
+int keptPixels(int pixels, LONG shown) {
+    return pixels / 2 >= shown ? static_cast<int>(shown) : pixels;
+}
+
 // An upright image's pixels read from its stream row by row straight into the item, where
 // MuPDF would hand them over as the stream holds them: 8 bits a component in device RGB or gray,
-// no decode array, mask or colour key, a filter stream. False where the image cannot go so. With
-// `whenDrawn` the item keeps the image and reads its rows when it is drawn.
-bool streamedPixels(fz_context* ctx, fz_image* image, bool whenDrawn, DlItem* item) {
+// no decode array, mask or colour key, a filter stream. False where the image cannot go so. The
+// item is `width` x `height` pixels: an image larger is averaged down to them as it is read.
+// With `whenDrawn` the item keeps the image and reads its rows when it is drawn.
+bool streamedPixels(fz_context* ctx, fz_image* image, bool whenDrawn, int width, int height,
+                    DlItem* item) {
     const bool file = fileImage(image) != nullptr;
     fz_compressed_buffer* buffer = fz_compressed_image_buffer(ctx, image);
     bool rgb = image->colorspace == fz_device_rgb(ctx) && image->n == 3;
@@ -985,18 +993,22 @@ bool streamedPixels(fz_context* ctx, fz_image* image, bool whenDrawn, DlItem* it
         return false;
     }
     item->kind = DlItem::kImage;
-    item->width = image->w;
-    item->height = image->h;
+    item->width = width;
+    item->height = height;
+    std::shared_ptr<fz_image> kept(fz_keep_image(ctx, image),
+                                   [ctx](fz_image* i) { fz_drop_image(ctx, i); });
+    auto open = [ctx, kept, rgb, width, height]() {
+        std::unique_ptr<DlImageRows> rows = std::make_unique<StreamRows>(ctx, kept.get(), rgb);
+        if (width == kept->w && height == kept->h)
+            return rows;
+        return DlReduceRows(std::move(rows), kept->w, kept->h, width, height);
+    };
     if (whenDrawn) {
-        std::shared_ptr<fz_image> kept(fz_keep_image(ctx, image),
-                                       [ctx](fz_image* i) { fz_drop_image(ctx, i); });
-        item->openRows = [ctx, kept, rgb]() -> std::unique_ptr<DlImageRows> {
-            return std::make_unique<StreamRows>(ctx, kept.get(), rgb);
-        };
+        item->openRows = open;
         return true;
     }
-    item->bgr.assign(((static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3}) * item->height, 0);
-    if (!StreamRows(ctx, image, rgb).Next(item->bgr.data(), item->height))
+    item->bgr.assign(((static_cast<size_t>(width) * 3 + 3) & ~size_t{3}) * height, 0);
+    if (!open()->Next(item->bgr.data(), height))
         *item = DlItem{};
     return item->kind == DlItem::kImage;
 }
@@ -1075,34 +1087,39 @@ bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm
                  fz_color_params params) {
     bool upright = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
     bool turned = std::fabs(ctm.a) < 1e-6 && std::fabs(ctm.d) < 1e-6;
-    // Pixels the engine's bitmaps cannot hold (more than 65,536 a side or 1 GB of rows) would be
-    // lost at the driver: such an image is drawn as a picture of its placement.
-    uint64_t across = static_cast<uint32_t>(std::max(upright ? image->w : image->h, 0));
-    uint64_t down = static_cast<uint32_t>(std::max(upright ? image->h : image->w, 0));
-    if ((!upright && !turned) || image->n < 1 || across > 0x10000 || down > 0x10000 ||
-        ((across * 3 + 3) & ~uint64_t{3}) * down > 0x40000000u)
+    if ((!upright && !turned) || image->n < 1 || image->w <= 0 || image->h <= 0)
         return false;
+    auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
+    const fz_point origin = at(0, 0);
+    const fz_point corner = upright ? at(1, 1) : fz_make_point(at(0, 1).x, at(1, 0).y);
+    const RECTL dest{
+        static_cast<LONG>(std::lround(origin.x)), static_cast<LONG>(std::lround(origin.y)),
+        static_cast<LONG>(std::lround(corner.x)), static_cast<LONG>(std::lround(corner.y))};
+    const LONG dw = std::labs(dest.right - dest.left), dh = std::labs(dest.bottom - dest.top);
+    if (dw == 0 || dh == 0)
+        return true; // nothing to draw
+    // Pixels the engine's bitmaps cannot hold (more than 65,536 a side or 1 GB of rows) would be
+    // lost at the driver: such an image is drawn as a picture of its placement. Of an image read
+    // from its stream, only the pixels it keeps count.
+    auto fits = [](uint64_t across, uint64_t down) {
+        return across <= 0x10000 && down <= 0x10000 &&
+               ((across * 3 + 3) & ~uint64_t{3}) * down <= 0x40000000u;
+    };
+    const int across = upright ? image->w : image->h, down = upright ? image->h : image->w;
+    const int width = keptPixels(across, dw), height = keptPixels(down, dh);
     DlItem item;
     bool empty = false;
-    bool ok = (upright && streamedPixels(ctx, image, pd->imagesWhenDrawn, &item)) ||
-              pixmapPixels(ctx, image, params, upright, &item, &empty);
-    if (ok) {
-        auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
-        fz_point origin = at(0, 0);
-        fz_point across = upright ? at(1, 1) : fz_make_point(at(0, 1).x, at(1, 0).y);
-        item.dest = {
-            static_cast<LONG>(std::lround(origin.x)), static_cast<LONG>(std::lround(origin.y)),
-            static_cast<LONG>(std::lround(across.x)), static_cast<LONG>(std::lround(across.y))};
-        LONG dw = std::labs(item.dest.right - item.dest.left);
-        LONG dh = std::labs(item.dest.bottom - item.dest.top);
-        if (!item.mask.empty() && (dw < item.width || dh < item.height))
-            ok = false;
-        else if (dw == 0 || dh == 0 || empty)
-            item = DlItem{}; // nothing to draw
-    }
-    if (ok && item.kind == DlItem::kImage)
+    bool ok = (upright && fits(width, height) &&
+               streamedPixels(ctx, image, pd->imagesWhenDrawn, width, height, &item)) ||
+              (fits(across, down) && pixmapPixels(ctx, image, params, upright, &item, &empty));
+    if (!ok)
+        return false;
+    item.dest = dest;
+    if (!item.mask.empty() && (dw < item.width || dh < item.height))
+        return false;
+    if (!empty)
         pd->Add(std::move(item));
-    return ok;
+    return true;
 }
 
 void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,

@@ -419,6 +419,80 @@ DlRegion DlIntersect(const DlRegion& a, const DlRegion& b) {
     return out;
 }
 
+namespace {
+
+class ReducedRows : public DlImageRows {
+  public:
+    ReducedRows(std::unique_ptr<DlImageRows> source, int sourceWidth, int sourceHeight, int width,
+                int height)
+        : source_(std::move(source)), sourceHeight_(sourceHeight), width_(width), height_(height),
+          row_((static_cast<size_t>(sourceWidth) * 3 + 3) & ~size_t{3}),
+          sums_(static_cast<size_t>(width) * 3), firstColumn_(static_cast<size_t>(width) + 1) {
+        for (int x = 0; x <= width; ++x)
+            firstColumn_[static_cast<size_t>(x)] =
+                static_cast<int>(static_cast<int64_t>(x) * sourceWidth / width);
+    }
+
+    bool Next(uint8_t* bgr, int count) override {
+        const size_t rowBytes = (static_cast<size_t>(width_) * 3 + 3) & ~size_t{3};
+        for (int y = 0; y < count; ++y, ++at_) {
+            if (at_ >= height_)
+                return false;
+            const int from = static_cast<int>(static_cast<int64_t>(at_) * sourceHeight_ / height_);
+            const int to =
+                static_cast<int>(static_cast<int64_t>(at_ + 1) * sourceHeight_ / height_);
+            std::fill(sums_.begin(), sums_.end(), 0);
+            for (int r = from; r < to; ++r) {
+                std::fill(row_.begin(), row_.end(), 0);
+                if (!source_->Next(row_.data(), 1))
+                    return false;
+                const uint8_t* s = row_.data();
+                uint64_t* sum = sums_.data();
+                for (int x = 0; x < width_; ++x, sum += 3) {
+                    // At most 65,536 columns of 255: the row's sums fit 32 bits.
+                    uint32_t b = 0, g = 0, red = 0;
+                    for (int n = firstColumn_[x + 1] - firstColumn_[x]; n > 0; --n, s += 3) {
+                        b += s[0];
+                        g += s[1];
+                        red += s[2];
+                    }
+                    sum[0] += b;
+                    sum[1] += g;
+                    sum[2] += red;
+                }
+            }
+            uint8_t* out = bgr + static_cast<size_t>(y) * rowBytes;
+            for (int x = 0; x < width_; ++x) {
+                const uint64_t n = static_cast<uint64_t>(to - from) *
+                                   static_cast<uint64_t>(firstColumn_[x + 1] - firstColumn_[x]);
+                for (int c = 0; c < 3; ++c) {
+                    const uint64_t sum = sums_[static_cast<size_t>(x) * 3 + c];
+                    out[x * 3 + c] = static_cast<uint8_t>(n ? (sum + n / 2) / n : 0);
+                }
+            }
+        }
+        return true;
+    }
+
+  private:
+    std::unique_ptr<DlImageRows> source_;
+    int sourceHeight_, width_, height_;
+    std::vector<uint8_t> row_;
+    std::vector<uint64_t> sums_;
+    std::vector<int> firstColumn_;
+    int at_ = 0; // the next row of the result
+};
+
+} // namespace
+
+std::unique_ptr<DlImageRows> DlReduceRows(std::unique_ptr<DlImageRows> source, int sourceWidth,
+                                          int sourceHeight, int width, int height) {
+    if (!source)
+        return nullptr;
+    return std::make_unique<ReducedRows>(std::move(source), sourceWidth, sourceHeight, width,
+                                         height);
+}
+
 std::vector<RECTL> DlSubtract(const RECTL& r, const std::vector<RECTL>& holes) {
     std::vector<RECTL> in; // the holes cut to r
     std::vector<LONG> ys{r.top, r.bottom};

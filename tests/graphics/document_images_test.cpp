@@ -26,15 +26,12 @@ struct ImageCase {
 // 40 x 20 rectangle, or as `content` places it.
 std::string ImagePdf(const ImageCase& c, std::string content = "q 40 0 0 20 10 10 cm /I Do Q") {
     std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
         "/Resources << /XObject << /I 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-            "\nendstream",
-        "<< /Type /XObject /Subtype /Image /BitsPerComponent 8 " + c.dictionary +
-            " /Length " + std::to_string(c.data.size()) + " >>\nstream\n" + c.data +
-            "\nendstream"};
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /BitsPerComponent 8 " + c.dictionary + " /Length " +
+            std::to_string(c.data.size()) + " >>\nstream\n" + c.data + "\nendstream"};
     return PdfFile(objects);
 }
 
@@ -116,25 +113,44 @@ TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
     const std::string rgb = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
     const ImageCase cases[] = {
         // Three pixels a row: nine bytes, padded to twelve.
-        {"rgb", "/Width 3 /Height 2 /ColorSpace /DeviceRGB", rgb, 3, 2,
-         {3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0, 12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0}},
-        {"rgb through a filter", "/Width 3 /Height 2 /ColorSpace /DeviceRGB /Filter /AHx",
-         Hex(rgb), 3, 2,
+        {"rgb", "/Width 3 /Height 2 /ColorSpace /DeviceRGB", rgb, 3, 2, {3,  2,  1,  6,  5,  4,
+                                                                         9,  8,  7,  0,  0,  0,
+                                                                         12, 11, 10, 15, 14, 13,
+                                                                         18, 17, 16, 0,  0,  0}},
+        {"rgb through a filter",
+         "/Width 3 /Height 2 /ColorSpace /DeviceRGB /Filter /AHx",
+         Hex(rgb),
+         3,
+         2,
          {3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0, 12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0}},
         // Rows each behind a PNG filter byte (none).
         {"deflated with a predictor",
          "/Width 3 /Height 2 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms "
          "<< /Predictor 15 /Colors 3 /Columns 3 >>",
-         Deflated(Bytes({0}) + rgb.substr(0, 9) + Bytes({0}) + rgb.substr(9)), 3, 2,
+         Deflated(Bytes({0}) + rgb.substr(0, 9) + Bytes({0}) + rgb.substr(9)),
+         3,
+         2,
          {3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0, 12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0}},
-        {"gray", "/Width 2 /Height 2 /ColorSpace /DeviceGray", Bytes({10, 20, 30, 40}), 2, 2,
+        {"gray",
+         "/Width 2 /Height 2 /ColorSpace /DeviceGray",
+         Bytes({10, 20, 30, 40}),
+         2,
+         2,
          {10, 10, 10, 20, 20, 20, 0, 0, 30, 30, 30, 40, 40, 40, 0, 0}},
         // A stream that ends inside the second pixel of the first row: what it lacks is black.
-        {"short", "/Width 2 /Height 2 /ColorSpace /DeviceRGB /Filter /AHx",
-         Hex(Bytes({1, 2, 3, 4})), 2, 2, {3, 2, 1, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"short",
+         "/Width 2 /Height 2 /ColorSpace /DeviceRGB /Filter /AHx",
+         Hex(Bytes({1, 2, 3, 4})),
+         2,
+         2,
+         {3, 2, 1, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         // A decode array inverts the components (MuPDF decodes these).
-        {"inverted", "/Width 1 /Height 2 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]",
-         Bytes({0, 16, 255, 100, 0, 1}), 1, 2, {0, 239, 255, 0, 254, 255, 155, 0}},
+        {"inverted",
+         "/Width 1 /Height 2 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]",
+         Bytes({0, 16, 255, 100, 0, 1}),
+         1,
+         2,
+         {0, 239, 255, 0, 254, 255, 155, 0}},
     };
     std::string dir = ::testing::TempDir();
     // Read at once, and read only when drawn (a page drawn once, no bands): the same pixels.
@@ -166,7 +182,8 @@ TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
 
 // An image stream of a megabyte or more is read from the document's file as the image is drawn
 // (MuPDF would hold the whole stream): the same pixels as a small image's, read at once or when
-// drawn, unfiltered or deflated, a short stream padded with black.
+// drawn, unfiltered or deflated, a short stream padded with black. The image is placed at its own
+// size.
 TEST(DocumentImages, ALargeImageIsReadFromTheFileAsItIsDrawn) {
     const int width = 600, height = 600;
     std::string rgb(size_t(width) * height * 3, '\0');
@@ -192,7 +209,7 @@ TEST(DocumentImages, ALargeImageIsReadFromTheFileAsItIsDrawn) {
     for (bool whenDrawn : {false, true}) {
         for (const ImageCase& c : cases) {
             std::string path = dir + "/large-image.pdf";
-            std::ofstream(path, std::ios::binary) << ImagePdf(c);
+            std::ofstream(path, std::ios::binary) << ImagePdf(c, "q 600 0 0 600 0 0 cm /I Do Q");
             std::vector<DlItem> images;
             std::string error;
             ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn)) << c.name << ": " << error;
@@ -221,14 +238,82 @@ TEST(DocumentImages, ALargeImageIsReadFromTheFileAsItIsDrawn) {
         EXPECT_EQ(picture.bgr[centre + c], 0x40) << "component " << c;
 }
 
+// An image with at least twice the pixels its placement covers along a side is averaged down to
+// those along that side as it is read (here the 40 x 20 pixels of the placement at 72 dpi), from
+// a filter or from the file, read at once or when drawn: each pixel the mean of the image's
+// pixels that fall in it. One with fewer keeps its pixels along that side.
+TEST(DocumentImages, AnImageFarLargerThanItsPlacementIsAveragedDownAsItIsRead) {
+    // Rows of `width` grey pixels, columns of black and white `stripe` wide (black first).
+    auto stripes = [](int width, int height, int stripe) {
+        std::string row;
+        for (int x = 0; x < width; ++x)
+            row += static_cast<char>(x / stripe % 2 ? 255 : 0);
+        std::string all;
+        for (int y = 0; y < height; ++y)
+            all += row;
+        return all;
+    };
+    // Grey rows as the item holds them, each value three times, padded to four bytes.
+    auto items = [](const std::vector<int>& row, int height) {
+        std::vector<uint8_t> out;
+        for (int y = 0; y < height; ++y) {
+            for (int v : row)
+                out.insert(out.end(), 3, static_cast<uint8_t>(v));
+            out.resize((out.size() + 3) / 4 * 4, 0);
+        }
+        return out;
+    };
+    const ImageCase cases[] = {
+        // Columns 0 and 1 in the first pixel, 2 and 3 in the second...: stripes of three go
+        // black, (0 + 255) / 2, white, black, half, white...
+        {"twice the columns", "/Width 80 /Height 20 /ColorSpace /DeviceGray /Filter /AHx",
+         Hex(stripes(80, 20, 3)), 40, 20,
+         items({0,   128, 255, 0,   128, 255, 0,   128, 255, 0,   128, 255, 0,   128,
+                255, 0,   128, 255, 0,   128, 255, 0,   128, 255, 0,   128, 255, 0,
+                128, 255, 0,   128, 255, 0,   128, 255, 0,   128, 255, 0},
+               20)},
+        // 1,200 x 1,000 from the file (a stream of 1.2 MB): 30 columns and 50 rows a pixel,
+        // stripes of 45 columns: black, half, white, black, half, white...
+        {"from the file", "/Width 1200 /Height 1000 /ColorSpace /DeviceGray",
+         stripes(1200, 1000, 45), 40, 20,
+         items({0,   128, 255, 0,   128, 255, 0,   128, 255, 0,   128, 255, 0,   128,
+                255, 0,   128, 255, 0,   128, 255, 0,   128, 255, 0,   128, 255, 0,
+                128, 255, 0,   128, 255, 0,   128, 255, 0,   128, 255, 0},
+               20)},
+        // Thirty rows on twenty and seventy columns on forty are kept: the driver scales them.
+        {"less than twice", "/Width 70 /Height 30 /ColorSpace /DeviceGray /Filter /AHx",
+         Hex(std::string(70 * 30, '\x40')), 70, 30, items(std::vector<int>(70, 0x40), 30)},
+    };
+    std::string dir = ::testing::TempDir();
+    for (bool whenDrawn : {false, true}) {
+        for (const ImageCase& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << (whenDrawn ? ", when drawn" : ", at once"));
+            std::string path = dir + "/reduced.pdf";
+            std::ofstream(path, std::ios::binary) << ImagePdf(c);
+            std::vector<DlItem> images;
+            std::string error;
+            int unread = 0;
+            ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn, &unread)) << error;
+            ASSERT_EQ(images.size(), 1u);
+            EXPECT_EQ(unread, whenDrawn ? 1 : 0);
+            EXPECT_EQ(images[0].width, c.width);
+            EXPECT_EQ(images[0].height, c.height);
+            EXPECT_EQ(std::vector<uint8_t>(images[0].bgr.begin(), images[0].bgr.end()), c.bgr);
+            EXPECT_EQ(images[0].dest.right - images[0].dest.left, 40);
+            EXPECT_EQ(images[0].dest.bottom - images[0].dest.top, 20);
+        }
+    }
+}
+
 // An image whose rows (three bytes a pixel) would take more than the engine's bitmaps may hold,
-// 1 GB, would be lost at the driver: it goes as a picture of its placement, at the device's
-// resolution.
+// 1 GB, would be lost at the driver: one MuPDF decodes (a decode array) goes as a picture of its
+// placement, at the device's resolution.
 TEST(DocumentImages, AnImageTooLargeForABitmapIsAPictureOfItsPlacement) {
     std::string path = ::testing::TempDir() + "/large.pdf";
     std::ofstream(path, std::ios::binary)
         << ImagePdf({"large",
-                     "/Width 18000 /Height 20000 /ColorSpace /DeviceGray",
+                     "/Width 18000 /Height 20000 /ColorSpace /DeviceGray /Decode [1 0]",
                      std::string(100, '\x80'),
                      0,
                      0,
