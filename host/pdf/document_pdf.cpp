@@ -902,14 +902,56 @@ class PageObjects {
     std::vector<std::pair<pdf_obj*, bool>> found_; // each kept, and whether an image
 };
 
-// The rows of an image's stream, in order, each converted to blue, green, red. A short stream
-// leaves the rows it lacks as they were given (zeroed: black), as MuPDF pads a truncated image.
+// Whether an image's pixels can be read row by row from its stream as MuPDF decodes them: 8
+// bits a component of a colour space of colours (no palette, no separations), a filter stream
+// or the file, no colour key (a mask MuPDF makes from the whole image). Its decode array is
+// applied and its colours converted as they are read.
+bool readsInRows(fz_context* ctx, fz_image* image) {
+    const fz_colorspace* space = image->colorspace;
+    if (!space || image->bpc != 8 || image->imagemask || image->use_colorkey || image->w <= 0 ||
+        image->h <= 0 || image->n != fz_colorspace_n(ctx, image->colorspace))
+        return false;
+    switch (fz_colorspace_type(ctx, image->colorspace)) {
+    case FZ_COLORSPACE_GRAY:
+    case FZ_COLORSPACE_RGB:
+    case FZ_COLORSPACE_CMYK:
+    case FZ_COLORSPACE_LAB:
+        break;
+    default:
+        return false;
+    }
+    if (fileImage(image))
+        return true;
+    fz_compressed_buffer* buffer = fz_compressed_image_buffer(ctx, image);
+    if (!buffer || !buffer->buffer)
+        return false;
+    switch (buffer->params.type) {
+    case FZ_IMAGE_RAW:
+    case FZ_IMAGE_FLATE:
+    case FZ_IMAGE_LZW:
+    case FZ_IMAGE_RLD:
+        return true;
+    case FZ_IMAGE_JPEG:
+        return jpegHeightKept(buffer->buffer, image->h);
+    default:
+        return false;
+    }
+}
+
+// The rows of an image that reads in rows, in order, each as blue, green, red: device RGB and
+// gray as the stream holds them, others through a few rows at a time with the decode array
+// applied and the colours converted to RGB. A short stream's missing rows are read as zero
+// bytes, as MuPDF pads a truncated image.
 class StreamRows : public DlImageRows {
   public:
     // Keeps the image while the rows are read.
-    StreamRows(fz_context* ctx, fz_image* image, bool rgb)
-        : ctx_(ctx), image_(fz_keep_image(ctx, image)), rgb_(rgb),
-          row_(static_cast<size_t>(image->w) * (rgb ? 3 : 1)) {}
+    StreamRows(fz_context* ctx, fz_image* image, fz_color_params params)
+        : ctx_(ctx), image_(fz_keep_image(ctx, image)), params_(params),
+          stride_(static_cast<size_t>(image->w) * image->n),
+          plain_(!image->use_decode && (image->colorspace == fz_device_rgb(ctx) ||
+                                        image->colorspace == fz_device_gray(ctx))),
+          rows_(plain_ ? 1 : static_cast<int>(std::max<size_t>(1, (64 << 10) / stride_))),
+          raw_(stride_ * static_cast<size_t>(rows_)) {}
     StreamRows(const StreamRows&) = delete;
     StreamRows& operator=(const StreamRows&) = delete;
     ~StreamRows() override {
@@ -921,7 +963,11 @@ class StreamRows : public DlImageRows {
         const int width = image_->w;
         const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
         fz_context* ctx = ctx_;
+        fz_pixmap* strip = nullptr;
+        fz_pixmap* rgb = nullptr;
         volatile bool ok = true;
+        fz_var(strip);
+        fz_var(rgb);
         fz_try(ctx) {
             if (!stream_) {
                 int l2factor = 0;
@@ -930,18 +976,46 @@ class StreamRows : public DlImageRows {
                                : fz_open_image_decomp_stream_from_buffer(
                                      ctx, fz_compressed_image_buffer(ctx, image_), &l2factor);
             }
-            for (int y = 0; y < count && !ended_; ++y) {
-                size_t got = fz_read(ctx, stream_, row_.data(), row_.size());
-                std::memset(row_.data() + got, 0, row_.size() - got);
-                uint8_t* to = bgr + y * rowBytes;
-                const unsigned char* from = row_.data();
-                if (rgb_)
-                    bgrRow(from, 3, width, to);
-                else
-                    for (int x = 0; x < width; ++x, to += 3)
-                        to[0] = to[1] = to[2] = from[x];
-                ended_ = got < row_.size();
+            for (int y = 0; y < count;) {
+                const int n = std::min(rows_, count - y);
+                const size_t want = stride_ * static_cast<size_t>(n);
+                const size_t got = ended_ ? 0 : fz_read(ctx, stream_, raw_.data(), want);
+                std::memset(raw_.data() + got, 0, want - got);
+                ended_ = got < want;
+                const unsigned char* from = raw_.data();
+                size_t step = stride_;
+                fz_colorspace* space = image_->colorspace;
+                if (!plain_) {
+                    strip = fz_new_pixmap_with_data(ctx, space, width, n, nullptr, 0,
+                                                    static_cast<int>(stride_), raw_.data());
+                    if (image_->use_decode)
+                        fz_decode_tile(ctx, strip, image_->decode);
+                    if (space != fz_device_rgb(ctx) && space != fz_device_gray(ctx)) {
+                        rgb = fz_convert_pixmap(ctx, strip, fz_device_rgb(ctx), nullptr, nullptr,
+                                                params_, 0);
+                        from = fz_pixmap_samples(ctx, rgb);
+                        step = static_cast<size_t>(fz_pixmap_stride(ctx, rgb));
+                        space = fz_device_rgb(ctx);
+                    }
+                }
+                for (int r = 0; r < n; ++r, from += step) {
+                    uint8_t* to = bgr + static_cast<size_t>(y + r) * rowBytes;
+                    if (space == fz_device_rgb(ctx))
+                        bgrRow(from, 3, width, to);
+                    else
+                        for (int x = 0; x < width; ++x, to += 3)
+                            to[0] = to[1] = to[2] = from[x];
+                }
+                fz_drop_pixmap(ctx, rgb);
+                rgb = nullptr;
+                fz_drop_pixmap(ctx, strip);
+                strip = nullptr;
+                y += n;
             }
+        }
+        fz_always(ctx) {
+            fz_drop_pixmap(ctx, rgb);
+            fz_drop_pixmap(ctx, strip);
         }
         fz_catch(ctx) {
             ok = false;
@@ -952,8 +1026,11 @@ class StreamRows : public DlImageRows {
   private:
     fz_context* ctx_;
     fz_image* image_;
-    bool rgb_;
-    std::vector<unsigned char> row_;
+    fz_color_params params_;
+    size_t stride_;
+    bool plain_;
+    int rows_; // read at once
+    std::vector<unsigned char> raw_;
     fz_stream* stream_ = nullptr;
     bool ended_ = false;
 };
@@ -964,41 +1041,21 @@ int keptPixels(int pixels, LONG shown) {
     return pixels / 2 >= shown ? static_cast<int>(shown) : pixels;
 }
 
-// An upright image's pixels read from its stream row by row straight into the item, where
-// MuPDF would hand them over as the stream holds them: 8 bits a component in device RGB or gray,
-// no decode array, mask or colour key, a filter stream. False where the image cannot go so. The
-// item is `width` x `height` pixels: an image larger is averaged down to them as it is read.
-// With `whenDrawn` the item keeps the image and reads its rows when it is drawn.
-bool streamedPixels(fz_context* ctx, fz_image* image, bool whenDrawn, int width, int height,
-                    DlItem* item) {
-    const bool file = fileImage(image) != nullptr;
-    fz_compressed_buffer* buffer = fz_compressed_image_buffer(ctx, image);
-    bool rgb = image->colorspace == fz_device_rgb(ctx) && image->n == 3;
-    bool gray = image->colorspace == fz_device_gray(ctx) && image->n == 1;
-    if ((!file && (!buffer || !buffer->buffer)) || (!rgb && !gray) || image->bpc != 8 ||
-        image->mask || image->use_colorkey || image->use_decode || image->imagemask ||
-        image->w <= 0 || image->h <= 0)
+// An upright image's pixels read from its stream row by row straight into the item, where it
+// reads in rows and has no mask. False where the image cannot go so. The item is `width` x
+// `height` pixels: an image larger is averaged down to them as it is read. With `whenDrawn` the
+// item keeps the image and reads its rows when it is drawn.
+bool streamedPixels(fz_context* ctx, fz_image* image, fz_color_params params, bool whenDrawn,
+                    int width, int height, DlItem* item) {
+    if (image->mask || !readsInRows(ctx, image))
         return false;
-    switch (file ? FZ_IMAGE_FLATE : buffer->params.type) {
-    case FZ_IMAGE_RAW:
-    case FZ_IMAGE_FLATE:
-    case FZ_IMAGE_LZW:
-    case FZ_IMAGE_RLD:
-        break;
-    case FZ_IMAGE_JPEG:
-        if (!jpegHeightKept(buffer->buffer, image->h))
-            return false;
-        break;
-    default:
-        return false;
-    }
     item->kind = DlItem::kImage;
     item->width = width;
     item->height = height;
     std::shared_ptr<fz_image> kept(fz_keep_image(ctx, image),
                                    [ctx](fz_image* i) { fz_drop_image(ctx, i); });
-    auto open = [ctx, kept, rgb, width, height]() {
-        std::unique_ptr<DlImageRows> rows = std::make_unique<StreamRows>(ctx, kept.get(), rgb);
+    auto open = [ctx, kept, params, width, height]() {
+        std::unique_ptr<DlImageRows> rows = std::make_unique<StreamRows>(ctx, kept.get(), params);
         if (width == kept->w && height == kept->h)
             return rows;
         return DlReduceRows(std::move(rows), kept->w, kept->h, width, height);
@@ -1110,7 +1167,7 @@ bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm
     DlItem item;
     bool empty = false;
     bool ok = (upright && fits(width, height) &&
-               streamedPixels(ctx, image, pd->imagesWhenDrawn, width, height, &item)) ||
+               streamedPixels(ctx, image, params, pd->imagesWhenDrawn, width, height, &item)) ||
               (fits(across, down) && pixmapPixels(ctx, image, params, upright, &item, &empty));
     if (!ok)
         return false;

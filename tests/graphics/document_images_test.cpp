@@ -144,17 +144,32 @@ TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
          2,
          2,
          {3, 2, 1, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        // A decode array inverts the components (MuPDF decodes these).
+        // A decode array inverts the components.
         {"inverted",
          "/Width 1 /Height 2 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]",
          Bytes({0, 16, 255, 100, 0, 1}),
          1,
          2,
          {0, 239, 255, 0, 254, 255, 155, 0}},
+        // Cyan, magenta, yellow and black as MuPDF turns them into red, green and blue: each 255
+        // less its ink and the black, no less than 0. White, cyan; red, and (51, 0, 0, 102) as
+        // (255 - 153, 255 - 102, 255 - 102).
+        {"cmyk",
+         "/Width 2 /Height 2 /ColorSpace /DeviceCMYK /Filter /AHx",
+         Hex(Bytes({0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 0, 51, 0, 0, 102})),
+         2,
+         2,
+         {255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 255, 153, 153, 102, 0, 0}},
+        // The same inks stored inverted, as a decode array of 1 0 for each says.
+        {"cmyk inverted",
+         "/Width 2 /Height 2 /ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0] /Filter /AHx",
+         Hex(Bytes({255, 255, 255, 255, 0, 255, 255, 255, 255, 0, 0, 255, 204, 255, 255, 153})),
+         2,
+         2,
+         {255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 255, 153, 153, 102, 0, 0}},
     };
     std::string dir = ::testing::TempDir();
     // Read at once, and read only when drawn (a page drawn once, no bands): the same pixels.
-    // An image MuPDF decodes first (a decode array) comes with its pixels either way.
     for (bool whenDrawn : {false, true}) {
         for (const ImageCase& c : cases) {
             std::string path = dir + "/image.pdf";
@@ -165,7 +180,7 @@ TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
             ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn, &unread))
                 << c.name << ": " << error;
             ASSERT_EQ(images.size(), 1u) << c.name;
-            EXPECT_EQ(unread, whenDrawn && std::string(c.name) != "inverted" ? 1 : 0) << c.name;
+            EXPECT_EQ(unread, whenDrawn ? 1 : 0) << c.name;
             const DlItem& image = images[0];
             EXPECT_EQ(image.width, c.width) << c.name;
             EXPECT_EQ(image.height, c.height) << c.name;
@@ -307,13 +322,13 @@ TEST(DocumentImages, AnImageFarLargerThanItsPlacementIsAveragedDownAsItIsRead) {
 }
 
 // An image whose rows (three bytes a pixel) would take more than the engine's bitmaps may hold,
-// 1 GB, would be lost at the driver: one MuPDF decodes (a decode array) goes as a picture of its
-// placement, at the device's resolution.
+// 1 GB, would be lost at the driver: one MuPDF decodes (with a colour key) goes as a picture of
+// its placement, at the device's resolution.
 TEST(DocumentImages, AnImageTooLargeForABitmapIsAPictureOfItsPlacement) {
     std::string path = ::testing::TempDir() + "/large.pdf";
     std::ofstream(path, std::ios::binary)
         << ImagePdf({"large",
-                     "/Width 18000 /Height 20000 /ColorSpace /DeviceGray /Decode [1 0]",
+                     "/Width 18000 /Height 20000 /ColorSpace /DeviceGray /Mask [0 10]",
                      std::string(100, '\x80'),
                      0,
                      0,
