@@ -684,27 +684,6 @@ bool coversItsBox(fz_shade* shade) {
             shade->u.l_or_r.coords[0][1] != shade->u.l_or_r.coords[1][1]);
 }
 
-// An image's pixels, its mask's (when it has one) and its pixels in RGB without alpha (when
-// they are not that already); false when they cannot be read (whatever was read is dropped).
-bool imagePixmaps(fz_context* ctx, fz_image* image, fz_color_params params, fz_pixmap** pix,
-                  fz_pixmap** mask, fz_pixmap** rgb) {
-    fz_try(ctx) {
-        *pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-        if (image->mask)
-            *mask = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
-        if ((*pix)->colorspace != fz_device_rgb(ctx) || (*pix)->alpha)
-            *rgb = fz_convert_pixmap(ctx, *pix, fz_device_rgb(ctx), nullptr, nullptr, params, 0);
-    }
-    fz_catch(ctx) {
-        for (fz_pixmap** p : {pix, mask, rgb}) {
-            fz_drop_pixmap(ctx, *p);
-            *p = nullptr;
-        }
-        return false;
-    }
-    return true;
-}
-
 // Whether MuPDF reads a JPEG's pixels as its stream holds them: it mends a frame header whose
 // height is missing or larger than the image's before it decodes.
 bool jpegHeightKept(const fz_buffer* jpeg, int height) {
@@ -902,22 +881,37 @@ class PageObjects {
     std::vector<std::pair<pdf_obj*, bool>> found_; // each kept, and whether an image
 };
 
-// Whether an image's pixels can be read row by row from its stream as MuPDF decodes them: 8
-// bits a component of a colour space of colours (no palette, no separations), a filter stream
-// or the file, no colour key (a mask MuPDF makes from the whole image). Its decode array is
-// applied and its colours converted as they are read.
-bool readsInRows(fz_context* ctx, fz_image* image) {
-    const fz_colorspace* space = image->colorspace;
-    if (!space || image->bpc != 8 || image->imagemask || image->use_colorkey || image->w <= 0 ||
-        image->h <= 0 || image->n != fz_colorspace_n(ctx, image->colorspace))
-        return false;
-    switch (fz_colorspace_type(ctx, image->colorspace)) {
+// Whether a colour space's colours convert to RGB as they are read: gray, RGB, CMYK or Lab.
+bool convertible(fz_context* ctx, fz_colorspace* space) {
+    switch (fz_colorspace_type(ctx, space)) {
     case FZ_COLORSPACE_GRAY:
     case FZ_COLORSPACE_RGB:
     case FZ_COLORSPACE_CMYK:
     case FZ_COLORSPACE_LAB:
-        break;
+        return true;
     default:
+        return false;
+    }
+}
+
+// Whether an image's pixels can be read row by row from its stream as MuPDF decodes them: 1, 2,
+// 4, 8 or 16 bits a component of colours that convert as they are read, or of a palette of such
+// colours (its indexes not decoded to others), from a filter stream or the file, without a colour
+// key (a mask MuPDF makes from the whole image).
+bool readsInRows(fz_context* ctx, fz_image* image) {
+    fz_colorspace* space = image->colorspace;
+    const int bpc = image->bpc;
+    if (!space || (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16) || image->imagemask ||
+        image->use_colorkey || image->w <= 0 || image->h <= 0 ||
+        image->n != fz_colorspace_n(ctx, space))
+        return false;
+    if (fz_colorspace_is_indexed(ctx, space)) {
+        // A palette's decode array maps its indexes to themselves unless a document gives one.
+        const bool decodes = image->use_decode && (image->decode[0] != 0 ||
+                                                   image->decode[1] != (1 << std::min(bpc, 8)) - 1);
+        if (decodes || !convertible(ctx, space->u.indexed.base))
+            return false;
+    } else if (!convertible(ctx, space)) {
         return false;
     }
     if (fileImage(image))
@@ -927,31 +921,38 @@ bool readsInRows(fz_context* ctx, fz_image* image) {
         return false;
     switch (buffer->params.type) {
     case FZ_IMAGE_RAW:
+    case FZ_IMAGE_FAX:
     case FZ_IMAGE_FLATE:
     case FZ_IMAGE_LZW:
     case FZ_IMAGE_RLD:
+    case FZ_IMAGE_JBIG2:
         return true;
     case FZ_IMAGE_JPEG:
-        return jpegHeightKept(buffer->buffer, image->h);
+        return bpc == 8 && jpegHeightKept(buffer->buffer, image->h);
     default:
         return false;
     }
 }
 
-// The rows of an image that reads in rows, in order, each as blue, green, red: device RGB and
-// gray as the stream holds them, others through a few rows at a time with the decode array
-// applied and the colours converted to RGB. A short stream's missing rows are read as zero
-// bytes, as MuPDF pads a truncated image.
+// The rows of an image that reads in rows, in order, each as blue, green, red, a few rows at a
+// time as MuPDF decodes them: samples of fewer than 8 bits scaled to 8 (a palette's indexes
+// kept), of 16 bits their high byte, a palette's colours looked up, the decode array applied and
+// the colours converted to RGB (device RGB and gray without a decode array go as they are). A
+// short stream's missing rows are read as zero bytes, as MuPDF pads a truncated image.
 class StreamRows : public DlImageRows {
   public:
     // Keeps the image while the rows are read.
     StreamRows(fz_context* ctx, fz_image* image, fz_color_params params)
         : ctx_(ctx), image_(fz_keep_image(ctx, image)), params_(params),
-          stride_(static_cast<size_t>(image->w) * image->n),
-          plain_(!image->use_decode && (image->colorspace == fz_device_rgb(ctx) ||
-                                        image->colorspace == fz_device_gray(ctx))),
-          rows_(plain_ ? 1 : static_cast<int>(std::max<size_t>(1, (64 << 10) / stride_))),
-          raw_(stride_ * static_cast<size_t>(rows_)) {}
+          palette_(fz_colorspace_is_indexed(ctx, image->colorspace) ? image->colorspace : nullptr),
+          space_(palette_ ? palette_->u.indexed.base : image->colorspace),
+          n_(fz_colorspace_n(ctx, space_)),
+          stride_((static_cast<size_t>(image->w) * image->n * image->bpc + 7) / 8),
+          rows_(static_cast<int>(std::max<size_t>(1, (64 << 10) / stride_))),
+          raw_(stride_ * static_cast<size_t>(rows_)) {
+        if (image->bpc != 8 || palette_)
+            samples_.resize(static_cast<size_t>(image->w) * n_ * static_cast<size_t>(rows_));
+    }
     StreamRows(const StreamRows&) = delete;
     StreamRows& operator=(const StreamRows&) = delete;
     ~StreamRows() override {
@@ -977,28 +978,30 @@ class StreamRows : public DlImageRows {
                                      ctx, fz_compressed_image_buffer(ctx, image_), &l2factor);
             }
             for (int y = 0; y < count;) {
-                const int n = std::min(rows_, count - y);
-                const size_t want = stride_ * static_cast<size_t>(n);
+                const int rows = std::min(rows_, count - y);
+                const size_t want = stride_ * static_cast<size_t>(rows);
                 const size_t got = ended_ ? 0 : fz_read(ctx, stream_, raw_.data(), want);
                 std::memset(raw_.data() + got, 0, want - got);
                 ended_ = got < want;
-                const unsigned char* from = raw_.data();
-                size_t step = stride_;
-                fz_colorspace* space = image_->colorspace;
-                if (!plain_) {
-                    strip = fz_new_pixmap_with_data(ctx, space, width, n, nullptr, 0,
-                                                    static_cast<int>(stride_), raw_.data());
-                    if (image_->use_decode)
-                        fz_decode_tile(ctx, strip, image_->decode);
-                    if (space != fz_device_rgb(ctx) && space != fz_device_gray(ctx)) {
-                        rgb = fz_convert_pixmap(ctx, strip, fz_device_rgb(ctx), nullptr, nullptr,
-                                                params_, 0);
-                        from = fz_pixmap_samples(ctx, rgb);
-                        step = static_cast<size_t>(fz_pixmap_stride(ctx, rgb));
-                        space = fz_device_rgb(ctx);
-                    }
+                unsigned char* from = samples_.empty() ? raw_.data() : unpack(rows);
+                size_t step = static_cast<size_t>(width) * n_;
+                fz_colorspace* space = space_;
+                if (image_->use_decode && !palette_) {
+                    strip = fz_new_pixmap_with_data(ctx, space, width, rows, nullptr, 0,
+                                                    static_cast<int>(step), from);
+                    fz_decode_tile(ctx, strip, image_->decode);
                 }
-                for (int r = 0; r < n; ++r, from += step) {
+                if (space != fz_device_rgb(ctx) && space != fz_device_gray(ctx)) {
+                    if (!strip)
+                        strip = fz_new_pixmap_with_data(ctx, space, width, rows, nullptr, 0,
+                                                        static_cast<int>(step), from);
+                    rgb = fz_convert_pixmap(ctx, strip, fz_device_rgb(ctx), nullptr, nullptr,
+                                            params_, 0);
+                    from = fz_pixmap_samples(ctx, rgb);
+                    step = static_cast<size_t>(fz_pixmap_stride(ctx, rgb));
+                    space = fz_device_rgb(ctx);
+                }
+                for (int r = 0; r < rows; ++r, from += step) {
                     uint8_t* to = bgr + static_cast<size_t>(y + r) * rowBytes;
                     if (space == fz_device_rgb(ctx))
                         bgrRow(from, 3, width, to);
@@ -1010,7 +1013,7 @@ class StreamRows : public DlImageRows {
                 rgb = nullptr;
                 fz_drop_pixmap(ctx, strip);
                 strip = nullptr;
-                y += n;
+                y += rows;
             }
         }
         fz_always(ctx) {
@@ -1024,41 +1027,314 @@ class StreamRows : public DlImageRows {
     }
 
   private:
+    // The raw rows' samples as 8 bits a component of the colour space, a palette's looked up.
+    unsigned char* unpack(int rows) {
+        const int bpc = image_->bpc, n = image_->n, width = image_->w;
+        const int most = (1 << std::min(bpc, 8)) - 1;
+        const int high = palette_ ? palette_->u.indexed.high : 0;
+        const unsigned char* lookup = palette_ ? palette_->u.indexed.lookup : nullptr;
+        unsigned char* out = samples_.data();
+        for (int r = 0; r < rows; ++r) {
+            const unsigned char* row = raw_.data() + static_cast<size_t>(r) * stride_;
+            for (size_t i = 0, count = static_cast<size_t>(width) * n; i < count; ++i) {
+                int v;
+                if (bpc == 16)
+                    v = row[2 * i];
+                else if (bpc == 8)
+                    v = row[i];
+                else
+                    v = row[i * bpc / 8] >> (8 - bpc - static_cast<int>(i * bpc % 8)) & most;
+                if (lookup) {
+                    const unsigned char* colour =
+                        lookup + static_cast<size_t>(std::min(v, high)) * n_;
+                    for (int k = 0; k < n_; ++k)
+                        *out++ = colour[k];
+                } else {
+                    *out++ = static_cast<unsigned char>(bpc < 8 ? v * 255 / most : v);
+                }
+            }
+        }
+        return samples_.data();
+    }
+
     fz_context* ctx_;
     fz_image* image_;
     fz_color_params params_;
-    size_t stride_;
-    bool plain_;
-    int rows_; // read at once
-    std::vector<unsigned char> raw_;
+    fz_colorspace* palette_; // the image's indexed colour space, or null
+    fz_colorspace* space_;   // of the samples as they are converted
+    int n_;                  // the samples' components
+    size_t stride_;          // of a raw row
+    int rows_;               // read at once
+    std::vector<unsigned char> raw_, samples_;
     fz_stream* stream_ = nullptr;
     bool ended_ = false;
 };
 
+// The rows of a decoded image as blue, green, red, a few at a time converted from its colour
+// space as MuPDF converts it (its alpha kept through the conversion, then left out). Keeps the
+// pixmap while the rows are read.
+class PixmapRows : public DlImageRows {
+  public:
+    PixmapRows(fz_context* ctx, fz_pixmap* pix, fz_color_params params)
+        : ctx_(ctx), pix_(fz_keep_pixmap(ctx, pix)), params_(params) {}
+    PixmapRows(const PixmapRows&) = delete;
+    PixmapRows& operator=(const PixmapRows&) = delete;
+    ~PixmapRows() override { fz_drop_pixmap(ctx_, pix_); }
+
+    bool Next(uint8_t* bgr, int count) override {
+        fz_context* ctx = ctx_;
+        const int width = fz_pixmap_width(ctx, pix_);
+        if (count > fz_pixmap_height(ctx, pix_) - at_)
+            return false;
+        const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+        const ptrdiff_t stride = fz_pixmap_stride(ctx, pix_);
+        const int n = pix_->n;
+        const bool plain = !pix_->alpha && (pix_->colorspace == fz_device_rgb(ctx) ||
+                                            pix_->colorspace == fz_device_gray(ctx));
+        fz_pixmap* strip = nullptr;
+        fz_pixmap* rgb = nullptr;
+        volatile bool ok = true;
+        fz_var(strip);
+        fz_var(rgb);
+        fz_try(ctx) {
+            const int rows = plain ? count : std::max(1, static_cast<int>((64 << 10) / stride));
+            for (int y = 0; y < count; y += rows) {
+                const int chunk = std::min(rows, count - y);
+                unsigned char* from = fz_pixmap_samples(ctx, pix_) + (at_ + y) * stride;
+                ptrdiff_t step = stride;
+                int m = n;
+                if (!plain) {
+                    strip = fz_new_pixmap_with_data(ctx, pix_->colorspace, width, chunk, nullptr,
+                                                    pix_->alpha, static_cast<int>(stride), from);
+                    rgb = fz_convert_pixmap(ctx, strip, fz_device_rgb(ctx), nullptr, nullptr,
+                                            params_, pix_->alpha);
+                    from = fz_pixmap_samples(ctx, rgb);
+                    step = fz_pixmap_stride(ctx, rgb);
+                    m = rgb->n;
+                }
+                for (int r = 0; r < chunk; ++r, from += step) {
+                    uint8_t* to = bgr + static_cast<size_t>(y + r) * rowBytes;
+                    if (m >= 3)
+                        bgrRow(from, m, width, to);
+                    else
+                        for (int x = 0; x < width; ++x, to += 3)
+                            to[0] = to[1] = to[2] = from[x * m];
+                }
+                fz_drop_pixmap(ctx, rgb);
+                rgb = nullptr;
+                fz_drop_pixmap(ctx, strip);
+                strip = nullptr;
+            }
+            at_ += count;
+        }
+        fz_always(ctx) {
+            fz_drop_pixmap(ctx, rgb);
+            fz_drop_pixmap(ctx, strip);
+        }
+        fz_catch(ctx) {
+            ok = false;
+        }
+        return ok;
+    }
+
+  private:
+    fz_context* ctx_;
+    fz_pixmap* pix_;
+    fz_color_params params_;
+    int at_ = 0; // rows read
+};
+
+// An image's pixels as MuPDF decodes them, halved as many times as leaves at least `width` x
+// `height` (where its decoder can), taken past MuPDF's store, so that they go once they are read;
+// null when they cannot be read.
+fz_pixmap* decodedPixmap(fz_context* ctx, fz_image* image, int width, int height) {
+    int halved = 0;
+    while (halved < 6 && (image->w >> (halved + 1)) >= width &&
+           (image->h >> (halved + 1)) >= height)
+        ++halved;
+    fz_irect area{0, 0, image->w, image->h};
+    fz_pixmap* pix = nullptr;
+    fz_try(ctx) {
+        pix = image->get_pixmap(ctx, image, &area, image->w >> halved, image->h >> halved, &halved);
+    }
+    fz_catch(ctx) {
+        pix = nullptr;
+    }
+    return pix;
+}
+
+// The rows of a source of `w` x `h` pixels, averaged down to `width` x `height` where larger.
+std::unique_ptr<DlImageRows> keptRows(std::unique_ptr<DlImageRows> rows, int w, int h, int width,
+                                      int height) {
+    if (!rows || (w == width && h == height))
+        return rows;
+    return DlReduceRows(std::move(rows), w, h, width, height);
+}
+
+// Reads the `width` x `height` pixels of `rows` a strip at a time, handing each row to
+// `take(y, row)`; false when they cannot be read.
+template <class Take> bool eachRow(DlImageRows& rows, int width, int height, Take take) {
+    const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    const int strip = static_cast<int>(
+        std::clamp<size_t>((256 << 10) / rowBytes, 1, static_cast<size_t>(height)));
+    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(strip));
+    for (int y = 0; y < height; y += strip) {
+        const int count = std::min(strip, height - y);
+        std::fill(pixels.begin(), pixels.end(), 0);
+        if (!rows.Next(pixels.data(), count))
+            return false;
+        for (int r = 0; r < count; ++r)
+            take(y + r, pixels.data() + static_cast<size_t>(r) * rowBytes);
+    }
+    return true;
+}
+
+// The coverage of pixmap `cover` (its last component) over a grid of `w` x `h` cells laid on it:
+// a cell is covered where the mean of the pixels that fall in it is at least one half, or where
+// the pixels are larger than the cells, the one the cell falls in. Keeps the pixmap.
+class CoverageGrid {
+  public:
+    CoverageGrid(fz_context* ctx, fz_pixmap* cover, int w, int h)
+        : ctx_(ctx), cover_(fz_keep_pixmap(ctx, cover)), columns_(spans(cover->w, w)),
+          rows_(spans(cover->h, h)) {}
+    CoverageGrid(const CoverageGrid&) = delete;
+    CoverageGrid& operator=(const CoverageGrid&) = delete;
+    ~CoverageGrid() { fz_drop_pixmap(ctx_, cover_); }
+
+    bool Covered(int x, int y) const {
+        const auto [x0, x1] = columns_[static_cast<size_t>(x)];
+        const auto [y0, y1] = rows_[static_cast<size_t>(y)];
+        const unsigned char* samples = cover_->samples + cover_->n - 1;
+        uint64_t sum = 0;
+        for (int cy = y0; cy < y1; ++cy)
+            for (int cx = x0; cx < x1; ++cx)
+                sum += samples[cy * static_cast<ptrdiff_t>(cover_->stride) + cx * cover_->n];
+        return sum * 2 >=
+               uint64_t{255} * static_cast<uint64_t>(y1 - y0) * static_cast<uint64_t>(x1 - x0);
+    }
+
+  private:
+    // The pixels, of `pixels` along a side, that fall in each of `cells` cells.
+    static std::vector<std::pair<int, int>> spans(int pixels, int cells) {
+        std::vector<std::pair<int, int>> out(static_cast<size_t>(cells));
+        for (int i = 0; i < cells; ++i) {
+            const int from = static_cast<int>(int64_t{i} * pixels / cells);
+            const int to = static_cast<int>(int64_t{i + 1} * pixels / cells);
+            out[static_cast<size_t>(i)] = {from, std::max(to, from + 1)};
+        }
+        return out;
+    }
+
+    fz_context* ctx_;
+    fz_pixmap* cover_;
+    std::vector<std::pair<int, int>> columns_, rows_;
+};
+
+// The coverage of an image as the item's mask, a bit a pixel set where it is at least one half
+// (the item's pixel (x, y) the image's, or turned its (y, x)), from its mask (a soft mask or a
+// stencil, of any size: it covers the image) or else from the alpha of `pix` (a colour key), as
+// CoverageGrid takes it. Nothing where the image has no coverage; false where it cannot be read.
+// `empty` tells a mask that covers nothing.
+bool coverageBits(fz_context* ctx, fz_image* image, fz_pixmap* pix, bool upright, DlItem* item,
+                  bool* empty) {
+    const int w = upright ? item->width : item->height, h = upright ? item->height : item->width;
+    fz_pixmap* cover = nullptr;
+    if (image->mask)
+        cover = decodedPixmap(ctx, image->mask, w, h);
+    else if (pix && pix->alpha)
+        cover = fz_keep_pixmap(ctx, pix);
+    else
+        return true;
+    if (!cover || cover->n < 1) {
+        fz_drop_pixmap(ctx, cover);
+        return false;
+    }
+    const CoverageGrid grid(ctx, cover, w, h);
+    fz_drop_pixmap(ctx, cover);
+    const size_t maskRow = (static_cast<size_t>(item->width) + 31) / 32 * 4;
+    item->mask.assign(maskRow * static_cast<size_t>(item->height), 0);
+    size_t shown = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!grid.Covered(x, y))
+                continue;
+            const int ix = upright ? x : y, iy = upright ? y : x;
+            item->mask[static_cast<size_t>(iy) * maskRow + static_cast<size_t>(ix / 8)] |=
+                static_cast<uint8_t>(0x80 >> (ix % 8));
+            shown += 1;
+        }
+    if (shown == static_cast<size_t>(w) * static_cast<size_t>(h))
+        item->mask.clear();
+    *empty = shown == 0;
+    return true;
+}
+
+// An image's pixels held in the item, `width` x `height` of them (turned, the image's rows are
+// its columns), read from the stream in rows where the image reads in rows, else as MuPDF
+// decodes it, averaged down where the image is larger, with its coverage (coverageBits); false
+// when they cannot be read.
+bool heldPixels(fz_context* ctx, fz_image* image, fz_color_params params, bool upright, int width,
+                int height, DlItem* item, bool* empty) {
+    const int w = upright ? width : height, h = upright ? height : width;
+    fz_pixmap* pix = nullptr;
+    std::unique_ptr<DlImageRows> rows;
+    if (readsInRows(ctx, image)) {
+        rows = keptRows(std::make_unique<StreamRows>(ctx, image, params), image->w, image->h, w, h);
+    } else if ((pix = decodedPixmap(ctx, image, w, h))) {
+        const int pw = fz_pixmap_width(ctx, pix), ph = fz_pixmap_height(ctx, pix);
+        if (pw >= w && ph >= h)
+            rows = keptRows(std::make_unique<PixmapRows>(ctx, pix, params), pw, ph, w, h);
+    }
+    item->kind = DlItem::kImage;
+    item->width = width;
+    item->height = height;
+    const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    item->bgr.assign(rowBytes * static_cast<size_t>(height), 0);
+    bool ok = rows && eachRow(*rows, w, h, [&](int y, const uint8_t* row) {
+                  if (upright) {
+                      std::memcpy(item->bgr.data() + static_cast<size_t>(y) * rowBytes, row,
+                                  static_cast<size_t>(width) * 3);
+                      return;
+                  }
+                  for (int x = 0; x < w; ++x)
+                      std::memcpy(item->bgr.data() + static_cast<size_t>(x) * rowBytes + 3 * y,
+                                  row + 3 * x, 3);
+              });
+    rows.reset();
+    ok = ok && coverageBits(ctx, image, pix, upright, item, empty);
+    fz_drop_pixmap(ctx, pix);
+    if (!ok)
+        *item = DlItem{};
+    return ok;
+}
+
 // The pixels an image keeps along a side of `pixels` shown on `shown` device pixels: one with at
-// least twice as many as the device shows is averaged down to them as it is read.
-int keptPixels(int pixels, LONG shown) {
-    return pixels / 2 >= shown ? static_cast<int>(shown) : pixels;
+// least twice as many as the device shows is averaged down to them as it is read, and a masked
+// one with more (the device would not shrink its mask with it).
+int keptPixels(int pixels, LONG shown, bool masked) {
+    return pixels / 2 >= shown || (masked && pixels > shown) ? static_cast<int>(shown) : pixels;
 }
 
 // An upright image's pixels read from its stream row by row straight into the item, where it
-// reads in rows and has no mask. False where the image cannot go so. The item is `width` x
-// `height` pixels: an image larger is averaged down to them as it is read. With `whenDrawn` the
-// item keeps the image and reads its rows when it is drawn.
+// reads in rows; its coverage held (coverageBits). False where the image cannot go so. The item
+// is `width` x `height` pixels: an image larger is averaged down to them as it is read. With
+// `whenDrawn` the item keeps the image and reads its rows when it is drawn.
 bool streamedPixels(fz_context* ctx, fz_image* image, fz_color_params params, bool whenDrawn,
-                    int width, int height, DlItem* item) {
-    if (image->mask || !readsInRows(ctx, image))
+                    int width, int height, DlItem* item, bool* empty) {
+    if (!readsInRows(ctx, image))
         return false;
     item->kind = DlItem::kImage;
     item->width = width;
     item->height = height;
+    if (!coverageBits(ctx, image, nullptr, true, item, empty)) {
+        *item = DlItem{};
+        return false;
+    }
     std::shared_ptr<fz_image> kept(fz_keep_image(ctx, image),
                                    [ctx](fz_image* i) { fz_drop_image(ctx, i); });
     auto open = [ctx, kept, params, width, height]() {
-        std::unique_ptr<DlImageRows> rows = std::make_unique<StreamRows>(ctx, kept.get(), params);
-        if (width == kept->w && height == kept->h)
-            return rows;
-        return DlReduceRows(std::move(rows), kept->w, kept->h, width, height);
+        return keptRows(std::make_unique<StreamRows>(ctx, kept.get(), params), kept->w, kept->h,
+                        width, height);
     };
     if (whenDrawn) {
         item->openRows = open;
@@ -1070,110 +1346,52 @@ bool streamedPixels(fz_context* ctx, fz_image* image, fz_color_params params, bo
     return item->kind == DlItem::kImage;
 }
 
-// An image's pixels as MuPDF decodes them into the item, turned upright, with its mask (a soft
-// mask, a stencil or a colour key) as a bit a pixel set where the coverage is at least one
-// half; false when they cannot be read or the mask is not the image's size. `empty` tells a
-// mask that covers nothing.
-bool pixmapPixels(fz_context* ctx, fz_image* image, fz_color_params params, bool upright,
-                  DlItem* item, bool* empty) {
-    fz_pixmap* pix = nullptr;
-    fz_pixmap* rgb = nullptr;
-    fz_pixmap* mask = nullptr;
-    bool ok = imagePixmaps(ctx, image, params, &pix, &mask, &rgb);
-    int w = ok ? fz_pixmap_width(ctx, pix) : 0, h = ok ? fz_pixmap_height(ctx, pix) : 0;
-    // The coverage: the mask's one channel, or the image's own alpha (a colour key).
-    const unsigned char* cover = nullptr;
-    ptrdiff_t coverStride = 0;
-    int coverStep = 1, coverAt = 0;
-    if (ok && mask) {
-        ok = fz_pixmap_width(ctx, mask) == w && fz_pixmap_height(ctx, mask) == h && mask->n >= 1;
-        cover = fz_pixmap_samples(ctx, mask);
-        coverStride = fz_pixmap_stride(ctx, mask);
-        coverStep = mask->n;
-        coverAt = mask->n - 1;
-    } else if (ok && pix->alpha) {
-        cover = fz_pixmap_samples(ctx, pix);
-        coverStride = fz_pixmap_stride(ctx, pix);
-        coverStep = pix->n;
-        coverAt = pix->n - 1;
-    }
-    if (ok) {
-        fz_pixmap* colours = rgb ? rgb : pix;
-        const unsigned char* s = fz_pixmap_samples(ctx, colours);
-        ptrdiff_t stride = fz_pixmap_stride(ctx, colours);
-        int n = colours->n;
-        // Upright, the item's pixel (x, y) is the image's; turned, the image's (y, x).
-        item->kind = DlItem::kImage;
-        item->width = upright ? w : h;
-        item->height = upright ? h : w;
-        size_t rowBytes = (static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3};
-        size_t maskRow = (static_cast<size_t>(item->width) + 31) / 32 * 4;
-        item->bgr.assign(rowBytes * item->height, 0);
-        if (cover)
-            item->mask.assign(maskRow * item->height, 0);
-        size_t shown = 0;
-        for (int y = 0; y < item->height; ++y)
-            for (int x = 0; x < item->width; ++x) {
-                int ix = upright ? x : y, iy = upright ? y : x;
-                const unsigned char* from = s + iy * stride + ix * n;
-                uint8_t* to = item->bgr.data() + y * rowBytes + 3 * x;
-                to[0] = from[2];
-                to[1] = from[1];
-                to[2] = from[0];
-                if (cover && cover[iy * coverStride + ix * coverStep + coverAt] >= 128) {
-                    item->mask[y * maskRow + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-                    shown += 1;
-                }
-            }
-        if (cover && shown == static_cast<size_t>(w) * static_cast<size_t>(h))
-            item->mask.clear();
-        *empty = cover && shown == 0;
-    }
-    fz_drop_pixmap(ctx, mask);
-    fz_drop_pixmap(ctx, rgb);
-    fz_drop_pixmap(ctx, pix);
-    return ok;
-}
-
-// An image whose pixels meet the page at right angles (upright or turned by a quarter, either
-// way mirrored or not) as the driver takes it: at its own resolution with its placement, turned
-// upright, with its mask. False where it cannot go so: a mask of another size than the image,
-// or a masked image the device would shrink (its mask is not shrunk with it); the image is then
-// drawn as a picture.
-bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm,
-                 fz_color_params params) {
-    bool upright = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
-    bool turned = std::fabs(ctm.a) < 1e-6 && std::fabs(ctm.d) < 1e-6;
-    if ((!upright && !turned) || image->n < 1 || image->w <= 0 || image->h <= 0)
+// Whether an image's placement meets the page at right angles (upright or turned by a quarter,
+// either way mirrored or not), and where: the device pixels of its corner (0, 0) and of its
+// opposite corner (turned, the image's rows run across the page), the image turned upright.
+bool rightAngles(fz_matrix ctm, bool* upright, RECTL* dest) {
+    *upright = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
+    const bool turned = std::fabs(ctm.a) < 1e-6 && std::fabs(ctm.d) < 1e-6;
+    if (!*upright && !turned)
         return false;
     auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
     const fz_point origin = at(0, 0);
-    const fz_point corner = upright ? at(1, 1) : fz_make_point(at(0, 1).x, at(1, 0).y);
-    const RECTL dest{
-        static_cast<LONG>(std::lround(origin.x)), static_cast<LONG>(std::lround(origin.y)),
-        static_cast<LONG>(std::lround(corner.x)), static_cast<LONG>(std::lround(corner.y))};
+    const fz_point corner = *upright ? at(1, 1) : fz_make_point(at(0, 1).x, at(1, 0).y);
+    *dest = {static_cast<LONG>(std::lround(origin.x)), static_cast<LONG>(std::lround(origin.y)),
+             static_cast<LONG>(std::lround(corner.x)), static_cast<LONG>(std::lround(corner.y))};
+    return true;
+}
+
+// An image whose pixels meet the page at right angles (upright or turned by a quarter, either
+// way mirrored or not) as the driver takes it: with its placement, at its own resolution or
+// averaged down towards the device's (keptPixels), turned upright, with its mask. False where it
+// cannot go so (pixels that cannot be read, more than a bitmap holds); the image is then drawn
+// as a picture.
+bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm,
+                 fz_color_params params) {
+    bool upright = false;
+    RECTL dest{};
+    if (!rightAngles(ctm, &upright, &dest) || image->n < 1 || image->w <= 0 || image->h <= 0)
+        return false;
     const LONG dw = std::labs(dest.right - dest.left), dh = std::labs(dest.bottom - dest.top);
     if (dw == 0 || dh == 0)
         return true; // nothing to draw
+    const bool masked = image->mask || image->use_colorkey;
+    const int width = keptPixels(upright ? image->w : image->h, dw, masked);
+    const int height = keptPixels(upright ? image->h : image->w, dh, masked);
     // Pixels the engine's bitmaps cannot hold (more than 65,536 a side or 1 GB of rows) would be
-    // lost at the driver: such an image is drawn as a picture of its placement. Of an image read
-    // from its stream, only the pixels it keeps count.
-    auto fits = [](uint64_t across, uint64_t down) {
-        return across <= 0x10000 && down <= 0x10000 &&
-               ((across * 3 + 3) & ~uint64_t{3}) * down <= 0x40000000u;
-    };
-    const int across = upright ? image->w : image->h, down = upright ? image->h : image->w;
-    const int width = keptPixels(across, dw), height = keptPixels(down, dh);
+    // lost at the driver.
+    if (width > 0x10000 || height > 0x10000 ||
+        ((static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3}) * static_cast<uint64_t>(height) >
+            0x40000000u)
+        return false;
     DlItem item;
     bool empty = false;
-    bool ok = (upright && fits(width, height) &&
-               streamedPixels(ctx, image, params, pd->imagesWhenDrawn, width, height, &item)) ||
-              (fits(across, down) && pixmapPixels(ctx, image, params, upright, &item, &empty));
-    if (!ok)
+    if (!(upright &&
+          streamedPixels(ctx, image, params, pd->imagesWhenDrawn, width, height, &item, &empty)) &&
+        !heldPixels(ctx, image, params, upright, width, height, &item, &empty))
         return false;
     item.dest = dest;
-    if (!item.mask.empty() && (dw < item.width || dh < item.height))
-        return false;
     if (!empty)
         pd->Add(std::move(item));
     return true;
@@ -1203,8 +1421,58 @@ void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
         false);
 }
 
+// An image mask (a stencil, or a soft mask as MuPDF gives one) as a clip: at right angles, the
+// device pixels of its placement that it covers (CoverageGrid), read from its pixels as MuPDF
+// decodes them (halved towards the device's); else the coverage of MuPDF's drawing of it.
 void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect) {
-    float black = 0;
+    PageDevice* pd = dev(d);
+    bool upright = false;
+    RECTL dest{};
+    if (rightAngles(ctm, &upright, &dest) && image->w > 0 && image->h > 0) {
+        const LONG dw = std::labs(dest.right - dest.left), dh = std::labs(dest.bottom - dest.top);
+        const fz_rect bounds = fz_make_rect(static_cast<float>(std::min(dest.left, dest.right)),
+                                            static_cast<float>(std::min(dest.top, dest.bottom)),
+                                            static_cast<float>(std::max(dest.left, dest.right)),
+                                            static_cast<float>(std::max(dest.top, dest.bottom)));
+        const fz_irect box = printableBox(pd, bounds);
+        // The grid's cells are the device pixels, along the image's rows and columns.
+        const int w = static_cast<int>(upright ? dw : dh), h = static_cast<int>(upright ? dh : dw);
+        fz_pixmap* cover = w > 0 && h > 0 && box.x1 > box.x0 && box.y1 > box.y0
+                               ? decodedPixmap(ctx, image, w, h)
+                               : nullptr;
+        if (cover && cover->n >= 1) {
+            const CoverageGrid grid(ctx, cover, w, h);
+            fz_drop_pixmap(ctx, cover);
+            // The placement's column of device column x from its corner (0, 0), mirrored or not.
+            auto along = [](LONG from, LONG to, LONG p) {
+                return from < to ? p - from : from - 1 - p;
+            };
+            std::vector<std::vector<std::pair<LONG, LONG>>> rows(
+                static_cast<size_t>(box.y1 - box.y0));
+            for (LONG y = box.y0; y < box.y1; ++y) {
+                auto& runs = rows[static_cast<size_t>(y - box.y0)];
+                for (LONG x = box.x0; x < box.x1; ++x) {
+                    const LONG across = along(dest.left, dest.right, x);
+                    const LONG down = along(dest.top, dest.bottom, y);
+                    if (!grid.Covered(static_cast<int>(upright ? across : down),
+                                      static_cast<int>(upright ? down : across)))
+                        continue;
+                    if (!runs.empty() && runs.back().second == x)
+                        runs.back().second = x + 1;
+                    else
+                        runs.emplace_back(x, x + 1);
+                }
+            }
+            pd->PushClip(DlRegionFromRows(box.y0, rows), bounds);
+            return;
+        }
+        fz_drop_pixmap(ctx, cover);
+        if (box.x1 <= box.x0 || box.y1 <= box.y0) {
+            pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
+            return;
+        }
+    }
+    const float black = 0;
     raster(
         ctx, d, fz_transform_rect(fz_unit_rect, ctm),
         [&](fz_device* draw) {

@@ -16,22 +16,28 @@ namespace {
 
 struct ImageCase {
     const char* name;
-    std::string dictionary; // the image's entries besides its type, length and bits
+    std::string dictionary; // the image's entries besides its type and length (8 bits unless given)
     std::string data;       // the stream's bytes
     int width, height;
     std::vector<uint8_t> bgr; // the item's rows, each padded to four bytes
 };
 
 // A one-page PDF (72 points an inch, so one pixel a point at 72 dpi) drawing the image on a
-// 40 x 20 rectangle, or as `content` places it.
-std::string ImagePdf(const ImageCase& c, std::string content = "q 40 0 0 20 10 10 cm /I Do Q") {
+// 40 x 20 rectangle, or as `content` places it; objects 6 on are `more`.
+std::string ImagePdf(const ImageCase& c, std::string content = "q 40 0 0 20 10 10 cm /I Do Q",
+                     const std::vector<std::string>& more = {}) {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
         "/Resources << /XObject << /I 5 0 R >> >> >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /XObject /Subtype /Image /BitsPerComponent 8 " + c.dictionary + " /Length " +
-            std::to_string(c.data.size()) + " >>\nstream\n" + c.data + "\nendstream"};
+        "<< /Type /XObject /Subtype /Image " +
+            std::string(c.dictionary.find("/BitsPerComponent") == std::string::npos
+                            ? "/BitsPerComponent 8 "
+                            : "") +
+            c.dictionary + " /Length " + std::to_string(c.data.size()) + " >>\nstream\n" + c.data +
+            "\nendstream"};
+    objects.insert(objects.end(), more.begin(), more.end());
     return PdfFile(objects);
 }
 
@@ -167,6 +173,55 @@ TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
          2,
          2,
          {255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 255, 153, 153, 102, 0, 0}},
+        // Samples of fewer bits scaled to 8 (a bit 0 or 255, two bits steps of 85, four of 17);
+        // of 16 bits, the high byte.
+        // Bits 1 0 1 1 0 0 0 0 0 1.
+        {"one bit",
+         "/Width 10 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1",
+         Bytes({0xB0, 0x40}),
+         10,
+         1,
+         {255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255, 0,   0,   0, 0,
+          0,   0,   0,   0, 0, 0, 0,   0,   0,   0,   0,   255, 255, 255, 0, 0}},
+        {"one bit inverted",
+         "/Width 10 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]",
+         Bytes({0xB0, 0x40}),
+         10,
+         1,
+         {0,   0,   0,   255, 255, 255, 0,   0,   0,   0,   0,   0, 255, 255, 255, 255,
+          255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0,   0,   0,   0}},
+        {"two bits",
+         "/Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 2",
+         Bytes({0x1B}),
+         4,
+         1,
+         {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}},
+        {"four bits",
+         "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 4",
+         Bytes({0x1F, 0x80}),
+         1,
+         1,
+         {136, 255, 17, 0}},
+        {"sixteen bits",
+         "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 16",
+         Bytes({0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}),
+         1,
+         1,
+         {0xFF, 0xAB, 0x12, 0}},
+        // A palette's colours looked up, an index past its last taking the last.
+        {"palette",
+         "/Width 3 /Height 1 /ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>]",
+         Bytes({2, 0, 5}),
+         3,
+         1,
+         {255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0}},
+        {"palette of four bits",
+         "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceGray 15 "
+         "<00112233445566778899AABBCCDDEEFF>] /BitsPerComponent 4",
+         Bytes({0x3C}),
+         2,
+         1,
+         {0x33, 0x33, 0x33, 0xCC, 0xCC, 0xCC, 0, 0}},
     };
     std::string dir = ::testing::TempDir();
     // Read at once, and read only when drawn (a page drawn once, no bands): the same pixels.
@@ -321,24 +376,178 @@ TEST(DocumentImages, AnImageFarLargerThanItsPlacementIsAveragedDownAsItIsRead) {
     }
 }
 
+// An image's coverage goes as the item's mask, a bit a pixel set where it is at least one half:
+// a soft mask at the image's size, one of another size (it covers the image whole), a masked
+// image averaged down with its mask (a masked image larger than its placement is, whatever its
+// size, as the device would not shrink its mask), and a colour key. Read at once or when drawn,
+// the mask is held with the item.
+TEST(DocumentImages, ACoverageGoesAsTheItemsMaskAtTheItemsSize) {
+    // A soft mask, object 6, of `width` x `height` grey bytes.
+    auto softMask = [](int width, int height, const std::string& bytes) {
+        return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+               std::to_string(height) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
+               std::to_string(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
+    };
+    struct Case {
+        ImageCase image;
+        std::string content;
+        std::vector<std::string> more;
+        std::vector<uint8_t> mask; // rows of four bytes
+    };
+    const std::string grey = Bytes({10, 20, 30, 40, 50, 60, 70, 80});
+    const std::vector<uint8_t> greyItem = {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40,
+                                           50, 50, 50, 60, 60, 60, 70, 70, 70, 80, 80, 80};
+    const Case cases[] = {
+        // 255 0 200 100 over 128 127 255 0: shown, clear, shown, clear in both rows.
+        {{"soft mask", "/Width 4 /Height 2 /ColorSpace /DeviceGray /SMask 6 0 R", grey, 4, 2,
+          greyItem},
+         "q 4 0 0 2 10 10 cm /I Do Q",
+         {softMask(4, 2, Bytes({255, 0, 200, 100, 128, 127, 255, 0}))},
+         {0xA0, 0, 0, 0, 0xA0, 0, 0, 0}},
+        // Two pixels, shown and clear, over the image's left and right halves.
+        {{"soft mask of another size", "/Width 4 /Height 2 /ColorSpace /DeviceGray /SMask 6 0 R",
+          grey, 4, 2, greyItem},
+         "q 4 0 0 2 10 10 cm /I Do Q",
+         {softMask(2, 1, Bytes({255, 0}))},
+         {0xC0, 0, 0, 0, 0xC0, 0, 0, 0}},
+        // Eight columns on four, two to a pixel: the colours' means, the mask's 255 255, 255 0
+        // (one half), 0 0, 0 255 (one half).
+        {{"averaged down",
+          "/Width 8 /Height 1 /ColorSpace /DeviceGray /SMask 6 0 R",
+          grey,
+          4,
+          1,
+          {15, 15, 15, 35, 35, 35, 55, 55, 55, 75, 75, 75}},
+         "q 4 0 0 1 10 10 cm /I Do Q",
+         {softMask(8, 1, Bytes({255, 255, 255, 0, 0, 0, 0, 255}))},
+         {0xD0, 0, 0, 0}},
+        // Greys from 200 to 255 keyed out; where a key hides a pixel MuPDF leaves it black.
+        {{"colour key",
+          "/Width 4 /Height 1 /ColorSpace /DeviceGray /Mask [200 255]",
+          Bytes({5, 220, 100, 210}),
+          4,
+          1,
+          {5, 5, 5, 0, 0, 0, 100, 100, 100, 0, 0, 0}},
+         "q 4 0 0 1 10 10 cm /I Do Q",
+         {},
+         {0xA0, 0, 0, 0}},
+    };
+    for (bool whenDrawn : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.image.name << (whenDrawn ? ", when drawn" : ", at once"));
+            std::string path = ::testing::TempDir() + "/masked.pdf";
+            std::ofstream(path, std::ios::binary) << ImagePdf(c.image, c.content, c.more);
+            std::vector<DlItem> images;
+            std::string error;
+            ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn)) << error;
+            ASSERT_EQ(images.size(), 1u);
+            EXPECT_EQ(images[0].width, c.image.width);
+            EXPECT_EQ(images[0].height, c.image.height);
+            EXPECT_EQ(std::vector<uint8_t>(images[0].bgr.begin(), images[0].bgr.end()),
+                      c.image.bgr);
+            EXPECT_EQ(images[0].mask, c.mask);
+        }
+    }
+}
+
+// A soft mask clips its image to the device pixels it covers, read from the mask's pixels
+// wherever the image lies at right angles: here only the mask's first pixel (its top-left)
+// covers, so one device pixel is left, where each placement puts the image's first pixel.
+TEST(DocumentImages, ASoftMaskClipsToThePixelsItCoversWhereverTheImageLies) {
+    struct Case {
+        const char* what;
+        std::string content;
+        RECTL pixel; // the one left, at 72 dpi on the 100-point page
+    };
+    const Case cases[] = {
+        {"upright", "q 2 0 0 2 10 10 cm /I Do Q", {10, 88, 11, 89}},
+        {"mirrored", "q -2 0 0 2 12 10 cm /I Do Q", {11, 88, 12, 89}},
+        {"upside down", "q 2 0 0 -2 10 12 cm /I Do Q", {10, 89, 11, 90}},
+        // Its top along the page's left edge: the first pixel at the bottom left.
+        {"turned", "q 0 2 -2 0 12 10 cm /I Do Q", {10, 89, 11, 90}},
+        // Four device pixels a mask pixel.
+        {"enlarged", "q 4 0 0 4 10 10 cm /I Do Q", {10, 86, 12, 88}},
+    };
+    const std::string mask =
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 /Length 4 >>\nstream\n" +
+        Bytes({255, 0, 0, 0}) + "\nendstream";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = ::testing::TempDir() + "/clip.pdf";
+        std::ofstream(path, std::ios::binary)
+            << ImagePdf({c.what,
+                         "/Width 2 /Height 2 /ColorSpace /DeviceGray /SMask 6 0 R",
+                         Bytes({10, 20, 30, 40}),
+                         0,
+                         0,
+                         {}},
+                        c.content, {mask});
+        DocPlacement placement;
+        placement.dpi = 72;
+        placement.size = {100, 100};
+        std::vector<std::vector<RECTL>> clips;
+        std::string error;
+        ASSERT_TRUE(DocForEachPage(
+            path, placement,
+            [&](const DlPage& page) {
+                for (const DlItem& item : page.items)
+                    if (item.kind == DlItem::kImage && item.clip >= 0)
+                        clips.push_back(page.clips[size_t(item.clip)].rects);
+                return true;
+            },
+            &error))
+            << error;
+        ASSERT_EQ(clips.size(), 1u);
+        ASSERT_EQ(clips[0].size(), 1u);
+        const RECTL& r = clips[0][0];
+        EXPECT_EQ(r.left, c.pixel.left);
+        EXPECT_EQ(r.top, c.pixel.top);
+        EXPECT_EQ(r.right, c.pixel.right);
+        EXPECT_EQ(r.bottom, c.pixel.bottom);
+    }
+}
+
 // An image whose rows (three bytes a pixel) would take more than the engine's bitmaps may hold,
-// 1 GB, would be lost at the driver: one MuPDF decodes (with a colour key) goes as a picture of
-// its placement, at the device's resolution.
-TEST(DocumentImages, AnImageTooLargeForABitmapIsAPictureOfItsPlacement) {
-    std::string path = ::testing::TempDir() + "/large.pdf";
-    std::ofstream(path, std::ios::binary)
-        << ImagePdf({"large",
-                     "/Width 18000 /Height 20000 /ColorSpace /DeviceGray /Mask [0 10]",
-                     std::string(100, '\x80'),
-                     0,
-                     0,
-                     {}});
-    std::vector<DlItem> images;
-    std::string error;
-    ASSERT_TRUE(PageImages(path, &images, &error)) << error;
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images[0].width, 40);
-    EXPECT_EQ(images[0].height, 20);
+// 1 GB, would be lost at the driver. One on a small placement goes averaged down to it (one MuPDF
+// decodes, of a spot colour, decoded halved as often as that leaves it larger); one as large as
+// its placement goes as a picture of what the printable area shows of it.
+TEST(DocumentImages, AnImageTooLargeForABitmapIsAveragedDownOrAPictureOfItsPlacement) {
+    struct Case {
+        const char* what;
+        std::string dictionary, data, content;
+        int width, height;
+        bool picture; // else held, averaged down
+    };
+    const Case cases[] = {
+        // 100 pixels of the spot colour at full strength (black), the rest of the rows none
+        // (white).
+        {"averaged down",
+         "/Width 18000 /Height 20000 /ColorSpace [/Separation /Spot /DeviceGray << /FunctionType "
+         "2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]",
+         std::string(100, '\xFF'), "q 40 0 0 20 10 10 cm /I Do Q", 40, 20, false},
+        // 20,000 x 20,000 grey on as many device pixels, the page's 100 x 100 inside it.
+        {"a picture", "/Width 20000 /Height 20000 /ColorSpace /DeviceGray",
+         std::string(100, '\x80'), "q 20000 0 0 20000 0 -19900 cm /I Do Q", 100, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = ::testing::TempDir() + "/large.pdf";
+        std::ofstream(path, std::ios::binary)
+            << ImagePdf({c.what, c.dictionary, c.data, 0, 0, {}}, c.content);
+        std::vector<DlItem> images;
+        std::string error;
+        ASSERT_TRUE(PageImages(path, &images, &error)) << error;
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].width, c.width);
+        EXPECT_EQ(images[0].height, c.height);
+        EXPECT_TRUE(images[0].mask.empty());
+        // The first pixel: white where the black of the image's first row is averaged away, the
+        // grey where the picture shows that row at its own size.
+        ASSERT_FALSE(images[0].bgr.empty());
+        EXPECT_EQ(images[0].bgr[0], c.picture ? 0x80 : 0xFF);
+    }
 }
 
 } // namespace
