@@ -462,31 +462,35 @@ DlItem imageItem(fz_context* ctx, fz_pixmap* pix) {
 
 // A row of pixels MuPDF drew with an alpha, `w` wide, as an item's row (blue, green, red): the
 // colour of each pixel covered at least one half, white elsewhere. Each covered run goes to
-// `runs` (in the page's pixels, the row's first pixel at `x0`) when it is given.
+// `runs` (in the page's pixels, the row's first pixel at `x0`) when it is given. `out` may be
+// `s` itself: each pixel is read before it is written.
 void coveredRow(const unsigned char* s, int n, int w, uint8_t* out, LONG x0,
                 std::vector<std::pair<LONG, LONG>>* runs) {
-    int x = 0;
-    while (x < w) {
-        for (; x < w && s[x * n + n - 1] < 128; ++x)
-            if (out)
-                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = 0xFF;
-        int start = x;
-        for (; x < w && s[x * n + n - 1] >= 128; ++x) {
-            if (!out)
-                continue;
-            unsigned a = s[x * n + n - 1];
-            uint8_t* o = out + 3 * x;
-            if (a == 255) {
-                o[0] = s[x * n + 2];
-                o[1] = s[x * n + 1];
-                o[2] = s[x * n];
-                continue;
-            }
-            for (int c = 0; c < 3; ++c)
-                o[2 - c] = static_cast<uint8_t>(std::min(255u, s[x * n + c] * 255u / a));
+    int start = -1;
+    for (int x = 0; x <= w; ++x) {
+        const unsigned a = x < w ? s[x * n + n - 1] : 0;
+        if (a >= 128 && start < 0)
+            start = x;
+        if (a < 128 && start >= 0) {
+            if (runs)
+                runs->push_back({x0 + start, x0 + x});
+            start = -1;
         }
-        if (x > start && runs)
-            runs->push_back({x0 + start, x0 + x});
+        if (!out || x == w)
+            continue;
+        const unsigned r = s[x * n], g = s[x * n + 1], b = s[x * n + 2];
+        uint8_t* o = out + 3 * x;
+        if (a < 128) {
+            o[0] = o[1] = o[2] = 0xFF;
+        } else if (a == 255) {
+            o[0] = static_cast<uint8_t>(b);
+            o[1] = static_cast<uint8_t>(g);
+            o[2] = static_cast<uint8_t>(r);
+        } else {
+            o[0] = static_cast<uint8_t>(std::min(255u, b * 255u / a));
+            o[1] = static_cast<uint8_t>(std::min(255u, g * 255u / a));
+            o[2] = static_cast<uint8_t>(std::min(255u, r * 255u / a));
+        }
     }
 }
 
@@ -501,7 +505,8 @@ fz_irect printableBox(const PageDevice* pd, fz_rect bounds) {
 }
 
 // Something MuPDF draws into a small image: the image item with its coverage (alpha at
-// least one half) as its clip. `draw` draws on a device whose coordinates are the page's.
+// least one half) as its clip. `draw` draws on a device whose coordinates are the page's. It is
+// drawn with its alpha into the item's own memory, whose rows then become the item's in place.
 template <class Draw>
 void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asClip) {
     PageDevice* pd = dev(d);
@@ -511,48 +516,50 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
             pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
         return;
     }
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const size_t stride = static_cast<size_t>(w) * 4;
+    const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+    DlItem item;
     fz_pixmap* pix = nullptr;
     fz_device* draw_dev = nullptr;
+    volatile bool ok = true;
     fz_var(pix);
     fz_var(draw_dev);
     fz_try(ctx) {
-        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1);
-        fz_clear_pixmap(ctx, pix);
+        item.bgr.assign(stride * static_cast<size_t>(h), 0);
+        pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 1,
+                                      static_cast<int>(stride), item.bgr.data());
+        pix->x = box.x0;
+        pix->y = box.y0;
         draw_dev = fz_new_draw_device(ctx, fz_identity, pix);
         draw(draw_dev);
         fz_close_device(ctx, draw_dev);
     }
     fz_always(ctx) {
         fz_drop_device(ctx, draw_dev);
+        fz_drop_pixmap(ctx, pix);
     }
     fz_catch(ctx) {
-        fz_drop_pixmap(ctx, pix);
-        pix = nullptr;
+        ok = false;
     }
-    if (!pix) {
+    if (!ok) {
         if (asClip)
             pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
         return;
     }
-    int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix);
-    const unsigned char* samples = fz_pixmap_samples(ctx, pix);
-    ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
     std::vector<std::vector<std::pair<LONG, LONG>>> rows(static_cast<size_t>(h));
-    DlItem item;
+    uint8_t* pixels = item.bgr.data();
+    for (int y = 0; y < h; ++y)
+        coveredRow(pixels + y * stride, 4, w, asClip ? nullptr : pixels + y * rowBytes, box.x0,
+                   &rows[static_cast<size_t>(y)]);
+    pd->PushClip(DlRegionFromRows(box.y0, rows), bounds);
+    if (asClip)
+        return;
     item.kind = DlItem::kImage;
     item.width = w;
     item.height = h;
-    size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    item.bgr.assign(rowBytes * h, 0xFF);
+    item.bgr.resize(rowBytes * static_cast<size_t>(h));
     item.dest = {box.x0, box.y0, box.x0 + w, box.y0 + h};
-    for (int y = 0; y < h; ++y)
-        coveredRow(samples + y * stride, pix->n, w, item.bgr.data() + y * rowBytes, box.x0,
-                   &rows[y]);
-    fz_drop_pixmap(ctx, pix);
-    DlRegion covered = DlRegionFromRows(box.y0, rows);
-    pd->PushClip(covered, bounds);
-    if (asClip)
-        return;
     pd->Add(std::move(item));
     pd->clips.pop_back();
 }
@@ -711,18 +718,58 @@ struct FileImage {
 // An image stream of at least this many bytes is read from the file when it is drawn.
 constexpr int kHeldStreamBytes = 1 << 20;
 
-// The whole image, for MuPDF's own drawing of it (a band, a picture): the caller takes the part
-// it needs and shrinks it itself.
-fz_pixmap* fileImagePixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int, int, int*) {
+// The part of the image MuPDF's own drawing of it needs (a picture, a band, a clip), read from
+// the file row by row: the rows and columns of `subarea` (the whole image where none is given),
+// widened to whole blocks of the subsampling asked for, each block averaged into a pixel.
+fz_pixmap* fileImagePixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int, int,
+                           int* l2factor) {
     const auto* file = reinterpret_cast<const FileImage*>(image);
-    fz_pixmap* pix = fz_new_pixmap(ctx, image->colorspace, image->w, image->h, nullptr, 0);
+    const int halved = l2factor ? std::clamp(*l2factor, 0, 6) : 0, block = 1 << halved;
+    fz_irect area = fz_intersect_irect(subarea ? *subarea : fz_irect{0, 0, image->w, image->h},
+                                       fz_irect{0, 0, image->w, image->h});
+    if (fz_is_empty_irect(area))
+        area = {0, 0, image->w, image->h};
+    area.x0 -= area.x0 % block;
+    area.y0 -= area.y0 % block;
+    area.x1 = std::min(image->w, (area.x1 + block - 1) / block * block);
+    area.y1 = std::min(image->h, (area.y1 + block - 1) / block * block);
+    const int n = image->n, w = (area.x1 - area.x0 + block - 1) / block;
+    const int h = (area.y1 - area.y0 + block - 1) / block;
+    fz_pixmap* pix = fz_new_pixmap(ctx, image->colorspace, w, h, nullptr, 0);
     fz_stream* stream = nullptr;
     fz_var(stream);
     fz_try(ctx) {
         stream = pdf_open_stream_number(ctx, file->doc, file->num);
-        size_t size = static_cast<size_t>(fz_pixmap_stride(ctx, pix)) * image->h;
-        size_t got = fz_read(ctx, stream, fz_pixmap_samples(ctx, pix), size);
-        std::memset(fz_pixmap_samples(ctx, pix) + got, 0, size - got);
+        const size_t rowBytes = static_cast<size_t>(image->w) * n;
+        std::vector<unsigned char> row(rowBytes);
+        std::vector<uint32_t> sums(static_cast<size_t>(w) * n);
+        bool ended = false;
+        for (int y = 0; y < area.y1; ++y) {
+            const size_t got = ended ? 0 : fz_read(ctx, stream, row.data(), rowBytes);
+            std::memset(row.data() + got, 0, rowBytes - got);
+            ended = got < rowBytes;
+            if (y < area.y0)
+                continue;
+            for (int x = area.x0; x < area.x1; ++x)
+                for (int k = 0; k < n; ++k)
+                    sums[static_cast<size_t>((x - area.x0) / block) * n + k] +=
+                        row[static_cast<size_t>(x) * n + k];
+            const int down = (y - area.y0) / block;
+            if ((y - area.y0) % block != block - 1 && y != area.y1 - 1)
+                continue;
+            // The block's pixels: its rows so far by its columns within the area.
+            const int rows = (y - area.y0) % block + 1;
+            unsigned char* out = fz_pixmap_samples(ctx, pix) + down * fz_pixmap_stride(ctx, pix);
+            for (int x = 0; x < w; ++x) {
+                const int columns = std::min(block, area.x1 - area.x0 - x * block);
+                const uint32_t count = static_cast<uint32_t>(rows * columns);
+                for (int k = 0; k < n; ++k) {
+                    uint32_t& sum = sums[static_cast<size_t>(x) * n + k];
+                    out[x * n + k] = static_cast<unsigned char>((sum + count / 2) / count);
+                    sum = 0;
+                }
+            }
+        }
     }
     fz_always(ctx) {
         fz_drop_stream(ctx, stream);
@@ -732,7 +779,9 @@ fz_pixmap* fileImagePixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, 
         fz_rethrow(ctx);
     }
     if (subarea)
-        *subarea = {0, 0, image->w, image->h};
+        *subarea = area;
+    if (l2factor)
+        *l2factor -= halved;
     return pix;
 }
 size_t fileImageSize(fz_context*, fz_image*) {

@@ -290,11 +290,19 @@ TEST(DocumentImages, ALargeImageIsReadFromTheFileAsItIsDrawn) {
                 << c.name << (whenDrawn ? ", read when drawn" : ", read at once");
         }
     }
-    // Turned by 30 degrees, MuPDF draws it into a picture of its placement from the same file.
-    const std::string flat(rgb.size(), '\x40');
+    // Turned by 30 degrees, MuPDF draws it into a picture of its placement from the same file,
+    // which gives it its rows and columns halved as often as the picture needs: quarters of red,
+    // green, blue and white, whose centres (u, v) go to (50 + 34.64 u - 20 v, 20 + 20 u + 34.64 v)
+    // of the page, v = 1 the image's first row, the page's top at y = 100.
+    std::string quarters;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            quarters += y < height / 2
+                            ? (x < width / 2 ? Bytes({255, 0, 0}) : Bytes({0, 255, 0}))
+                            : (x < width / 2 ? Bytes({0, 0, 255}) : Bytes({255, 255, 255}));
     std::string path = dir + "/large-turned.pdf";
     std::ofstream(path, std::ios::binary)
-        << ImagePdf({"turned", size, flat, 0, 0, {}}, "q 34.64 20 -20 34.64 50 20 cm /I Do Q");
+        << ImagePdf({"turned", size, quarters, 0, 0, {}}, "q 34.64 20 -20 34.64 50 20 cm /I Do Q");
     std::vector<DlItem> images;
     std::string error;
     ASSERT_TRUE(PageImages(path, &images, &error)) << error;
@@ -302,10 +310,25 @@ TEST(DocumentImages, ALargeImageIsReadFromTheFileAsItIsDrawn) {
     const DlItem& picture = images[0];
     ASSERT_GT(picture.width, 20);
     ASSERT_GT(picture.height, 20);
-    const size_t centre = size_t(picture.height / 2) * ((size_t(picture.width) * 3 + 3) & ~3u) +
-                          size_t(picture.width / 2) * 3;
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(picture.bgr[centre + c], 0x40) << "component " << c;
+    struct Quarter {
+        LONG x, y; // a page pixel at its centre
+        uint8_t blue, green, red;
+    };
+    const Quarter seen[] = {
+        {43, 49, 0, 0, 255},     // (0.25, 0.75) at (43.66, 100 - 50.98)
+        {60, 39, 0, 255, 0},     // (0.75, 0.75) at (60.98, 100 - 60.98)
+        {53, 66, 255, 0, 0},     // (0.25, 0.25) at (53.66, 100 - 33.66)
+        {70, 56, 255, 255, 255}, // (0.75, 0.25) at (70.98, 100 - 43.66)
+    };
+    for (const Quarter& q : seen) {
+        SCOPED_TRACE(testing::Message() << q.x << ", " << q.y);
+        const size_t at = size_t(q.y - picture.dest.top) * ((size_t(picture.width) * 3 + 3) & ~3u) +
+                          size_t(q.x - picture.dest.left) * 3;
+        ASSERT_LT(at + 2, picture.bgr.size());
+        EXPECT_EQ(picture.bgr[at], q.blue);
+        EXPECT_EQ(picture.bgr[at + 1], q.green);
+        EXPECT_EQ(picture.bgr[at + 2], q.red);
+    }
 }
 
 // An image with at least twice the pixels its placement covers along a side is averaged down to
