@@ -958,15 +958,16 @@ class Replay {
     }
 
     // Rows `first` to `end` of an image read as it is drawn, in strips of about kStripBytes
-    // (in a band, at least the band's height, as a picture is drawn once a strip), each drawn
-    // as it is read; rows kept from the band above are taken from there. The last strip's rows
-    // that the band below may show are kept; with `keep`, every row read is (nothing drawn).
+    // (in a band, an image at its own size, such as a picture drawn once a strip, the band's
+    // rows at once), each drawn as it is read; rows kept from the band above are taken from
+    // there. The last strip's rows that the band below may show are kept; with `keep`, every
+    // row read is (nothing drawn).
     bool readRows(const DlItem& item, CLIPOBJ* clip, ImageRead& read, int first, int end,
                   bool keep = false) {
         const size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
         int strip = static_cast<int>(
             std::clamp<size_t>(kStripBytes / rowBytes, 1, static_cast<size_t>(item.height)));
-        if (band_)
+        if (band_ && item.dest.bottom - item.dest.top == item.height)
             strip = std::clamp(static_cast<int>(surface_->sizlBitmap.cy), strip, item.height);
         if (keep)
             strip = item.height;
