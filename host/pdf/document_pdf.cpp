@@ -705,10 +705,11 @@ bool jpegHeightKept(const fz_buffer* jpeg, int height) {
     return true;
 }
 
-// A large image of a PDF document read from its file each time it is drawn, where MuPDF would
-// hold its whole stream from the page's start to its end: 8 bits a component in device RGB or
-// gray, no decode array or mask, its stream deflated or as it stands. Put into MuPDF's store
-// before a page runs, it is what the page's content finds for that image.
+// An image of a PDF document read from its file each time it is drawn: one MuPDF would hold
+// whole from the page's start to its end (a stream of 1 MB or more of 8 bits a component in
+// device RGB or gray, no decode array, deflated or as it stands), or one it would refuse (more
+// than 65,536 pixels a side, which reads in rows through lossless filters). Without a mask. Put
+// into MuPDF's store before a page runs, it is what the page's content finds for that image.
 struct FileImage {
     fz_image image;    // first: MuPDF sees an image
     pdf_document* doc; // the document, which outlives the pages drawn from it
@@ -717,73 +718,14 @@ struct FileImage {
 
 // An image stream of at least this many bytes is read from the file when it is drawn.
 constexpr int kHeldStreamBytes = 1 << 20;
+// MuPDF reads images of at most this many pixels a side; the file's reader, of this many.
+constexpr int kReaderSide = 1 << 16;
+constexpr int kFileSide = 1 << 20;
 
-// The part of the image MuPDF's own drawing of it needs (a picture, a band, a clip), read from
-// the file row by row: the rows and columns of `subarea` (the whole image where none is given),
-// widened to whole blocks of the subsampling asked for, each block averaged into a pixel.
 fz_pixmap* fileImagePixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int, int,
-                           int* l2factor) {
-    const auto* file = reinterpret_cast<const FileImage*>(image);
-    const int halved = l2factor ? std::clamp(*l2factor, 0, 6) : 0, block = 1 << halved;
-    fz_irect area = fz_intersect_irect(subarea ? *subarea : fz_irect{0, 0, image->w, image->h},
-                                       fz_irect{0, 0, image->w, image->h});
-    if (fz_is_empty_irect(area))
-        area = {0, 0, image->w, image->h};
-    area.x0 -= area.x0 % block;
-    area.y0 -= area.y0 % block;
-    area.x1 = std::min(image->w, (area.x1 + block - 1) / block * block);
-    area.y1 = std::min(image->h, (area.y1 + block - 1) / block * block);
-    const int n = image->n, w = (area.x1 - area.x0 + block - 1) / block;
-    const int h = (area.y1 - area.y0 + block - 1) / block;
-    fz_pixmap* pix = fz_new_pixmap(ctx, image->colorspace, w, h, nullptr, 0);
-    fz_stream* stream = nullptr;
-    fz_var(stream);
-    fz_try(ctx) {
-        stream = pdf_open_stream_number(ctx, file->doc, file->num);
-        const size_t rowBytes = static_cast<size_t>(image->w) * n;
-        std::vector<unsigned char> row(rowBytes);
-        std::vector<uint32_t> sums(static_cast<size_t>(w) * n);
-        bool ended = false;
-        for (int y = 0; y < area.y1; ++y) {
-            const size_t got = ended ? 0 : fz_read(ctx, stream, row.data(), rowBytes);
-            std::memset(row.data() + got, 0, rowBytes - got);
-            ended = got < rowBytes;
-            if (y < area.y0)
-                continue;
-            for (int x = area.x0; x < area.x1; ++x)
-                for (int k = 0; k < n; ++k)
-                    sums[static_cast<size_t>((x - area.x0) / block) * n + k] +=
-                        row[static_cast<size_t>(x) * n + k];
-            const int down = (y - area.y0) / block;
-            if ((y - area.y0) % block != block - 1 && y != area.y1 - 1)
-                continue;
-            // The block's pixels: its rows so far by its columns within the area.
-            const int rows = (y - area.y0) % block + 1;
-            unsigned char* out = fz_pixmap_samples(ctx, pix) + down * fz_pixmap_stride(ctx, pix);
-            for (int x = 0; x < w; ++x) {
-                const int columns = std::min(block, area.x1 - area.x0 - x * block);
-                const uint32_t count = static_cast<uint32_t>(rows * columns);
-                for (int k = 0; k < n; ++k) {
-                    uint32_t& sum = sums[static_cast<size_t>(x) * n + k];
-                    out[x * n + k] = static_cast<unsigned char>((sum + count / 2) / count);
-                    sum = 0;
-                }
-            }
-        }
-    }
-    fz_always(ctx) {
-        fz_drop_stream(ctx, stream);
-    }
-    fz_catch(ctx) {
-        fz_drop_pixmap(ctx, pix);
-        fz_rethrow(ctx);
-    }
-    if (subarea)
-        *subarea = area;
-    if (l2factor)
-        *l2factor -= halved;
-    return pix;
-}
+                           int* l2factor);
+bool readsInRows(fz_context* ctx, fz_image* image);
+
 size_t fileImageSize(fz_context*, fz_image*) {
     return sizeof(FileImage);
 }
@@ -794,29 +736,84 @@ FileImage* fileImage(fz_image* image) {
                                                          : nullptr;
 }
 
-// Whether an image object may be read from the file when drawn, and in which colour space.
-fz_colorspace* readFromFile(fz_context* ctx, pdf_obj* image) {
-    if (!pdf_is_indirect(ctx, image) || !pdf_is_stream(ctx, image) ||
-        !pdf_name_eq(ctx, pdf_dict_get(ctx, image, PDF_NAME(Subtype)), PDF_NAME(Image)) ||
-        pdf_dict_get_int(ctx, image, PDF_NAME(Length)) < kHeldStreamBytes ||
-        pdf_dict_get_int(ctx, image, PDF_NAME(BitsPerComponent)) != 8 ||
-        pdf_dict_get_bool(ctx, image, PDF_NAME(ImageMask)) ||
-        pdf_dict_get(ctx, image, PDF_NAME(Mask)) || pdf_dict_get(ctx, image, PDF_NAME(SMask)) ||
-        pdf_dict_get(ctx, image, PDF_NAME(Decode)))
+// Whether each filter of an image's stream keeps its samples as they were (no JPEG, no fax),
+// by its name or its short name.
+bool lossless(fz_context* ctx, pdf_obj* filters) {
+    const int n = pdf_is_array(ctx, filters) ? pdf_array_len(ctx, filters) : filters ? 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* f = pdf_is_array(ctx, filters) ? pdf_array_get(ctx, filters, i) : filters;
+        bool kept = false;
+        for (pdf_obj* name :
+             {PDF_NAME(FlateDecode), PDF_NAME(Fl), PDF_NAME(LZWDecode), PDF_NAME(LZW),
+              PDF_NAME(RunLengthDecode), PDF_NAME(RL), PDF_NAME(ASCIIHexDecode), PDF_NAME(AHx),
+              PDF_NAME(ASCII85Decode), PDF_NAME(A85)})
+            kept = kept || pdf_name_eq(ctx, f, name);
+        if (!kept)
+            return false;
+    }
+    return true;
+}
+
+// The image an image object is read as from the file when drawn (a FileImage), or null where
+// MuPDF reads it itself.
+fz_image* newFileImage(fz_context* ctx, pdf_document* doc, pdf_obj* x) {
+    if (!pdf_is_indirect(ctx, x) || !pdf_is_stream(ctx, x) ||
+        !pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Image)) ||
+        pdf_dict_get_bool(ctx, x, PDF_NAME(ImageMask)) || pdf_dict_get(ctx, x, PDF_NAME(Mask)) ||
+        pdf_dict_get(ctx, x, PDF_NAME(SMask)))
         return nullptr;
-    int w = pdf_dict_get_int(ctx, image, PDF_NAME(Width));
-    int h = pdf_dict_get_int(ctx, image, PDF_NAME(Height));
-    if (w <= 0 || h <= 0 || w > 0x10000 || h > 0x10000)
+    const int w = pdf_dict_get_int(ctx, x, PDF_NAME(Width));
+    const int h = pdf_dict_get_int(ctx, x, PDF_NAME(Height));
+    const int bpc = pdf_dict_get_int(ctx, x, PDF_NAME(BitsPerComponent));
+    pdf_obj* space = pdf_dict_get(ctx, x, PDF_NAME(ColorSpace));
+    pdf_obj* filters = pdf_dict_get(ctx, x, PDF_NAME(Filter));
+    if (w <= 0 || h <= 0 || w > kFileSide || h > kFileSide)
         return nullptr;
-    pdf_obj* filter = pdf_dict_get(ctx, image, PDF_NAME(Filter));
-    if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1)
-        filter = pdf_array_get(ctx, filter, 0);
-    if (filter && !pdf_name_eq(ctx, filter, PDF_NAME(FlateDecode)))
+    if (w <= kReaderSide && h <= kReaderSide) {
+        if (pdf_is_array(ctx, filters) && pdf_array_len(ctx, filters) == 1)
+            filters = pdf_array_get(ctx, filters, 0);
+        if (pdf_dict_get_int(ctx, x, PDF_NAME(Length)) < kHeldStreamBytes || bpc != 8 ||
+            pdf_dict_get(ctx, x, PDF_NAME(Decode)) ||
+            (filters && !pdf_name_eq(ctx, filters, PDF_NAME(FlateDecode))) ||
+            (!pdf_name_eq(ctx, space, PDF_NAME(DeviceRGB)) &&
+             !pdf_name_eq(ctx, space, PDF_NAME(DeviceGray))))
+            return nullptr;
+    } else if (!lossless(ctx, filters)) {
         return nullptr;
-    pdf_obj* space = pdf_dict_get(ctx, image, PDF_NAME(ColorSpace));
-    return pdf_name_eq(ctx, space, PDF_NAME(DeviceRGB))    ? fz_device_rgb(ctx)
-           : pdf_name_eq(ctx, space, PDF_NAME(DeviceGray)) ? fz_device_gray(ctx)
-                                                           : nullptr;
+    }
+    fz_colorspace* colours = nullptr;
+    fz_image* image = nullptr;
+    fz_var(colours);
+    fz_var(image);
+    fz_try(ctx) {
+        colours = pdf_load_colorspace(ctx, space);
+        float decode[FZ_MAX_COLORS * 2];
+        pdf_obj* given = pdf_dict_get(ctx, x, PDF_NAME(Decode));
+        const int n = pdf_array_len(ctx, given);
+        const bool decodes =
+            n > 0 && n == 2 * fz_colorspace_n(ctx, colours) && n <= FZ_MAX_COLORS * 2;
+        for (int i = 0; decodes && i < n; ++i)
+            decode[i] = pdf_array_get_real(ctx, given, i);
+        image = fz_new_image_of_size(
+            ctx, w, h, bpc, colours, 96, 96, pdf_dict_get_bool(ctx, x, PDF_NAME(Interpolate)), 0,
+            decodes ? decode : nullptr, nullptr, nullptr, sizeof(FileImage), fileImagePixmap,
+            fileImageSize, fileImageDrop);
+        auto* file = reinterpret_cast<FileImage*>(image);
+        file->doc = doc;
+        file->num = pdf_to_num(ctx, x);
+    }
+    fz_always(ctx) {
+        fz_drop_colorspace(ctx, colours);
+    }
+    fz_catch(ctx) {
+        fz_drop_image(ctx, image);
+        return nullptr;
+    }
+    if (!readsInRows(ctx, image)) {
+        fz_drop_image(ctx, image);
+        return nullptr;
+    }
+    return image;
 }
 
 constexpr int kFormDepth = 16;
@@ -897,24 +894,15 @@ class PageObjects {
         for (int i = 0, n = pdf_dict_len(ctx, states); i < n; ++i)
             form(ctx, doc, pdf_dict_getp(ctx, pdf_dict_get_val(ctx, states, i), "SMask/G"), depth);
     }
-    // Puts a large image into the store, where there is none yet, as an image read from the
-    // file when drawn.
+    // Puts an image to be read from the file into the store, where there is none yet.
     static void storeFileImage(fz_context* ctx, pdf_document* doc, pdf_obj* x) {
-        fz_colorspace* space = readFromFile(ctx, x);
-        if (!space)
-            return;
         if (fz_image* held = static_cast<fz_image*>(pdf_find_item(ctx, fz_drop_image_imp, x))) {
             fz_drop_image(ctx, held);
             return;
         }
-        fz_image* image = fz_new_image_of_size(
-            ctx, pdf_dict_get_int(ctx, x, PDF_NAME(Width)),
-            pdf_dict_get_int(ctx, x, PDF_NAME(Height)), 8, space, 96, 96,
-            pdf_dict_get_bool(ctx, x, PDF_NAME(Interpolate)), 0, nullptr, nullptr, nullptr,
-            sizeof(FileImage), fileImagePixmap, fileImageSize, fileImageDrop);
-        auto* file = reinterpret_cast<FileImage*>(image);
-        file->doc = doc;
-        file->num = pdf_to_num(ctx, x);
+        fz_image* image = newFileImage(ctx, doc, x);
+        if (!image)
+            return;
         fz_try(ctx) {
             pdf_store_item(ctx, x, image, sizeof(FileImage));
         }
@@ -1118,6 +1106,64 @@ class StreamRows : public DlImageRows {
     fz_stream* stream_ = nullptr;
     bool ended_ = false;
 };
+
+// The part of the image MuPDF's own drawing of it needs (a picture, a band, a clip), read from
+// the file row by row as the driver gets it (blue, green, red): the rows and columns of
+// `subarea` (the whole image where none is given), widened to whole blocks of the subsampling
+// asked for, each block averaged into a pixel of an RGB pixmap.
+fz_pixmap* fileImagePixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int, int,
+                           int* l2factor) {
+    const int halved = l2factor ? std::clamp(*l2factor, 0, 6) : 0, block = 1 << halved;
+    fz_irect area = fz_intersect_irect(subarea ? *subarea : fz_irect{0, 0, image->w, image->h},
+                                       fz_irect{0, 0, image->w, image->h});
+    if (fz_is_empty_irect(area))
+        area = {0, 0, image->w, image->h};
+    area.x0 -= area.x0 % block;
+    area.y0 -= area.y0 % block;
+    area.x1 = std::min(image->w, (area.x1 + block - 1) / block * block);
+    area.y1 = std::min(image->h, (area.y1 + block - 1) / block * block);
+    const int w = (area.x1 - area.x0 + block - 1) / block;
+    const int h = (area.y1 - area.y0 + block - 1) / block;
+    fz_pixmap* pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 0);
+    bool ok = true;
+    {
+        StreamRows rows(ctx, image, fz_default_color_params);
+        std::vector<uint8_t> row((static_cast<size_t>(image->w) * 3 + 3) & ~size_t{3});
+        std::vector<uint32_t> sums(static_cast<size_t>(w) * 3);
+        for (int y = 0; ok && y < area.y1; ++y) {
+            ok = rows.Next(row.data(), 1);
+            if (!ok || y < area.y0)
+                continue;
+            for (int x = area.x0; x < area.x1; ++x)
+                for (int k = 0; k < 3; ++k)
+                    sums[static_cast<size_t>((x - area.x0) / block) * 3 + k] +=
+                        row[static_cast<size_t>(x) * 3 + 2 - k];
+            if ((y - area.y0) % block != block - 1 && y != area.y1 - 1)
+                continue;
+            // The block's pixels: its rows so far by its columns within the area.
+            const int down = (y - area.y0) / block, rowsIn = (y - area.y0) % block + 1;
+            unsigned char* out = fz_pixmap_samples(ctx, pix) + down * fz_pixmap_stride(ctx, pix);
+            for (int x = 0; x < w; ++x) {
+                const int columns = std::min(block, area.x1 - area.x0 - x * block);
+                const uint32_t count = static_cast<uint32_t>(rowsIn * columns);
+                for (int k = 0; k < 3; ++k) {
+                    uint32_t& sum = sums[static_cast<size_t>(x) * 3 + k];
+                    out[x * 3 + k] = static_cast<unsigned char>((sum + count / 2) / count);
+                    sum = 0;
+                }
+            }
+        }
+    }
+    if (!ok) {
+        fz_drop_pixmap(ctx, pix);
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read the image from the file");
+    }
+    if (subarea)
+        *subarea = area;
+    if (l2factor)
+        *l2factor -= halved;
+    return pix;
+}
 
 // The rows of a decoded image as blue, green, red, a few at a time converted from its colour
 // space as MuPDF converts it (its alpha kept through the conversion, then left out). Keeps the

@@ -532,6 +532,45 @@ TEST(DocumentImages, ASoftMaskClipsToThePixelsItCoversWhereverTheImageLies) {
     }
 }
 
+// An image of more than 65,536 pixels a side, which MuPDF refuses to read (the page failed with
+// "image is too wide"), is read from the file and averaged down to its placement of 40 x 20
+// device pixels: one row, its left half black and its right half white; eight columns of one bit,
+// their top half black.
+TEST(DocumentImages, AnImageLargerThanTheReaderTakesIsReadFromTheFile) {
+    auto items = [](int width, int height, bool across) {
+        std::vector<uint8_t> out;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                out.insert(out.end(), 3, (across ? x < width / 2 : y < height / 2) ? 0 : 255);
+            out.resize((out.size() + 3) / 4 * 4, 0);
+        }
+        return out;
+    };
+    // One bit a pixel, a set bit black: 70,000 rows of one byte, 35,000 of them 0xFF.
+    std::string rows(35000, '\xFF');
+    rows += std::string(35000, '\0');
+    const ImageCase cases[] = {
+        {"too wide", "/Width 70000 /Height 1 /ColorSpace /DeviceGray",
+         std::string(35000, '\0') + std::string(35000, '\xFF'), 40, 1, items(40, 1, true)},
+        {"too high",
+         "/Width 8 /Height 70000 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0] "
+         "/Filter /AHx",
+         Hex(rows), 8, 20, items(8, 20, false)},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = ::testing::TempDir() + "/huge.pdf";
+        std::ofstream(path, std::ios::binary) << ImagePdf(c);
+        std::vector<DlItem> images;
+        std::string error;
+        ASSERT_TRUE(PageImages(path, &images, &error, true)) << error;
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].width, c.width);
+        EXPECT_EQ(images[0].height, c.height);
+        EXPECT_TRUE(std::vector<uint8_t>(images[0].bgr.begin(), images[0].bgr.end()) == c.bgr);
+    }
+}
+
 // An image whose rows (three bytes a pixel) would take more than the engine's bitmaps may hold,
 // 1 GB, would be lost at the driver. One on a small placement goes averaged down to it (one MuPDF
 // decodes, of a spot colour, decoded halved as often as that leaves it larger); one as large as
