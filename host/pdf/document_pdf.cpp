@@ -978,18 +978,13 @@ bool readsInRows(fz_context* ctx, fz_image* image) {
 // short stream's missing rows are read as zero bytes, as MuPDF pads a truncated image.
 class StreamRows : public DlImageRows {
   public:
-    // Keeps the image while the rows are read.
-    StreamRows(fz_context* ctx, fz_image* image, fz_color_params params)
+    // Keeps the image while the rows are read. A JPEG may be decoded `halved` times halved (at
+    // most three): its rows are then Width() x Height().
+    StreamRows(fz_context* ctx, fz_image* image, fz_color_params params, int halved = 0)
         : ctx_(ctx), image_(fz_keep_image(ctx, image)), params_(params),
           palette_(fz_colorspace_is_indexed(ctx, image->colorspace) ? image->colorspace : nullptr),
           space_(palette_ ? palette_->u.indexed.base : image->colorspace),
-          n_(fz_colorspace_n(ctx, space_)),
-          stride_((static_cast<size_t>(image->w) * image->n * image->bpc + 7) / 8),
-          rows_(static_cast<int>(std::max<size_t>(1, (64 << 10) / stride_))),
-          raw_(stride_ * static_cast<size_t>(rows_)) {
-        if (image->bpc != 8 || palette_)
-            samples_.resize(static_cast<size_t>(image->w) * n_ * static_cast<size_t>(rows_));
-    }
+          n_(fz_colorspace_n(ctx, space_)), halved_(halved), width_(image->w), height_(image->h) {}
     StreamRows(const StreamRows&) = delete;
     StreamRows& operator=(const StreamRows&) = delete;
     ~StreamRows() override {
@@ -997,8 +992,38 @@ class StreamRows : public DlImageRows {
         fz_drop_image(ctx_, image_);
     }
 
+    // Opens the image's stream (Next does where it is not open yet); false where it cannot be.
+    bool Open() {
+        fz_context* ctx = ctx_;
+        int left = halved_;
+        fz_try(ctx) {
+            const FileImage* file = fileImage(image_);
+            stream_ = file ? pdf_open_stream_number(ctx, file->doc, file->num)
+                           : fz_open_image_decomp_stream_from_buffer(
+                                 ctx, fz_compressed_image_buffer(ctx, image_), &left);
+        }
+        fz_catch(ctx) {
+            return false;
+        }
+        // The decoder answers the halvings it leaves undone; each done halves a side, its last
+        // part pixel counting whole.
+        const int done = halved_ - left;
+        width_ = (image_->w + (1 << done) - 1) >> done;
+        height_ = (image_->h + (1 << done) - 1) >> done;
+        stride_ = (static_cast<size_t>(width_) * image_->n * image_->bpc + 7) / 8;
+        rows_ = static_cast<int>(std::max<size_t>(1, (64 << 10) / stride_));
+        raw_.resize(stride_ * static_cast<size_t>(rows_));
+        if (image_->bpc != 8 || palette_)
+            samples_.resize(static_cast<size_t>(width_) * n_ * static_cast<size_t>(rows_));
+        return true;
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
     bool Next(uint8_t* bgr, int count) override {
-        const int width = image_->w;
+        if (!stream_ && !Open())
+            return false;
+        const int width = width_;
         const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
         fz_context* ctx = ctx_;
         fz_pixmap* strip = nullptr;
@@ -1007,13 +1032,6 @@ class StreamRows : public DlImageRows {
         fz_var(strip);
         fz_var(rgb);
         fz_try(ctx) {
-            if (!stream_) {
-                int l2factor = 0;
-                const FileImage* file = fileImage(image_);
-                stream_ = file ? pdf_open_stream_number(ctx, file->doc, file->num)
-                               : fz_open_image_decomp_stream_from_buffer(
-                                     ctx, fz_compressed_image_buffer(ctx, image_), &l2factor);
-            }
             for (int y = 0; y < count;) {
                 const int rows = std::min(rows_, count - y);
                 const size_t want = stride_ * static_cast<size_t>(rows);
@@ -1066,7 +1084,7 @@ class StreamRows : public DlImageRows {
   private:
     // The raw rows' samples as 8 bits a component of the colour space, a palette's looked up.
     unsigned char* unpack(int rows) {
-        const int bpc = image_->bpc, n = image_->n, width = image_->w;
+        const int bpc = image_->bpc, n = image_->n, width = width_;
         const int most = (1 << std::min(bpc, 8)) - 1;
         const int high = palette_ ? palette_->u.indexed.high : 0;
         const unsigned char* lookup = palette_ ? palette_->u.indexed.lookup : nullptr;
@@ -1100,12 +1118,41 @@ class StreamRows : public DlImageRows {
     fz_colorspace* palette_; // the image's indexed colour space, or null
     fz_colorspace* space_;   // of the samples as they are converted
     int n_;                  // the samples' components
-    size_t stride_;          // of a raw row
-    int rows_;               // read at once
+    int halved_;             // asked of a JPEG's decoder
+    int width_, height_;     // of the rows read
+    size_t stride_ = 0;      // of a raw row
+    int rows_ = 0;           // read at once
     std::vector<unsigned char> raw_, samples_;
     fz_stream* stream_ = nullptr;
     bool ended_ = false;
 };
+
+// The rows of a source of `w` x `h` pixels, averaged down to `width` x `height` where larger.
+std::unique_ptr<DlImageRows> keptRows(std::unique_ptr<DlImageRows> rows, int w, int h, int width,
+                                      int height) {
+    if (!rows || (w == width && h == height))
+        return rows;
+    return DlReduceRows(std::move(rows), w, h, width, height);
+}
+
+// The rows of an image that reads in rows, `width` x `height` of them: a JPEG decoded halved as
+// often as leaves it no smaller (as its decoder does, at most to an eighth), then averaged down
+// as it is read. Null where the image cannot be read.
+std::unique_ptr<DlImageRows> imageRows(fz_context* ctx, fz_image* image, fz_color_params params,
+                                       int width, int height) {
+    int halved = 0;
+    const fz_compressed_buffer* buffer =
+        fileImage(image) ? nullptr : fz_compressed_image_buffer(ctx, image);
+    if (buffer && buffer->params.type == FZ_IMAGE_JPEG)
+        while (halved < 3 && (image->w >> (halved + 1)) >= width &&
+               (image->h >> (halved + 1)) >= height)
+            ++halved;
+    auto rows = std::make_unique<StreamRows>(ctx, image, params, halved);
+    if (!rows->Open())
+        return nullptr;
+    const int w = rows->Width(), h = rows->Height();
+    return keptRows(std::move(rows), w, h, width, height);
+}
 
 // The part of the image MuPDF's own drawing of it needs (a picture, a band, a clip), read from
 // the file row by row as the driver gets it (blue, green, red): the rows and columns of
@@ -1258,14 +1305,6 @@ fz_pixmap* decodedPixmap(fz_context* ctx, fz_image* image, int width, int height
     return pix;
 }
 
-// The rows of a source of `w` x `h` pixels, averaged down to `width` x `height` where larger.
-std::unique_ptr<DlImageRows> keptRows(std::unique_ptr<DlImageRows> rows, int w, int h, int width,
-                                      int height) {
-    if (!rows || (w == width && h == height))
-        return rows;
-    return DlReduceRows(std::move(rows), w, h, width, height);
-}
-
 // Reads the `width` x `height` pixels of `rows` a strip at a time, handing each row to
 // `take(y, row)`; false when they cannot be read.
 template <class Take> bool eachRow(DlImageRows& rows, int width, int height, Take take) {
@@ -1374,7 +1413,7 @@ bool heldPixels(fz_context* ctx, fz_image* image, fz_color_params params, bool u
     fz_pixmap* pix = nullptr;
     std::unique_ptr<DlImageRows> rows;
     if (readsInRows(ctx, image)) {
-        rows = keptRows(std::make_unique<StreamRows>(ctx, image, params), image->w, image->h, w, h);
+        rows = imageRows(ctx, image, params, w, h);
     } else if ((pix = decodedPixmap(ctx, image, w, h))) {
         const int pw = fz_pixmap_width(ctx, pix), ph = fz_pixmap_height(ctx, pix);
         if (pw >= w && ph >= h)
@@ -1428,15 +1467,15 @@ bool streamedPixels(fz_context* ctx, fz_image* image, fz_color_params params, bo
     std::shared_ptr<fz_image> kept(fz_keep_image(ctx, image),
                                    [ctx](fz_image* i) { fz_drop_image(ctx, i); });
     auto open = [ctx, kept, params, width, height]() {
-        return keptRows(std::make_unique<StreamRows>(ctx, kept.get(), params), kept->w, kept->h,
-                        width, height);
+        return imageRows(ctx, kept.get(), params, width, height);
     };
     if (whenDrawn) {
         item->openRows = open;
         return true;
     }
     item->bgr.assign(((static_cast<size_t>(width) * 3 + 3) & ~size_t{3}) * height, 0);
-    if (!open()->Next(item->bgr.data(), height))
+    std::unique_ptr<DlImageRows> rows = open();
+    if (!rows || !rows->Next(item->bgr.data(), height))
         *item = DlItem{};
     return item->kind == DlItem::kImage;
 }
