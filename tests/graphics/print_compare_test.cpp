@@ -717,8 +717,9 @@ TEST_F(PrintCompare, AnImageFarLargerThanItsPlacementPrintsItsAverage) {
                 }
             }
         EXPECT_EQ(wrong, 0);
-        if (mode == kMono)
+        if (mode == kMono) {
             EXPECT_NEAR(double(halfBlack) / half, 0.5, 0.1);
+        }
     }
 }
 
