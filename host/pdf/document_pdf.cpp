@@ -971,6 +971,53 @@ bool readsInRows(fz_context* ctx, fz_image* image) {
     }
 }
 
+// Rows of samples of a colour space (an alpha after the colours where `alpha`), `stride` bytes
+// apart, as rows of blue, green, red `rowBytes` apart: device RGB and gray as they are, others
+// converted to RGB as MuPDF converts them, `decode` (where given) applied first, to the samples
+// themselves. False where MuPDF cannot.
+bool bgrRows(fz_context* ctx, fz_colorspace* space, bool alpha, unsigned char* samples,
+             size_t stride, int width, int rows, const float* decode, fz_color_params params,
+             uint8_t* bgr, size_t rowBytes) {
+    fz_pixmap* strip = nullptr;
+    fz_pixmap* rgb = nullptr;
+    volatile bool ok = true;
+    fz_var(strip);
+    fz_var(rgb);
+    fz_try(ctx) {
+        const unsigned char* from = samples;
+        size_t step = stride;
+        int n = fz_colorspace_n(ctx, space) + (alpha ? 1 : 0);
+        if (decode || (space != fz_device_rgb(ctx) && space != fz_device_gray(ctx)))
+            strip = fz_new_pixmap_with_data(ctx, space, width, rows, nullptr, alpha,
+                                            static_cast<int>(stride), samples);
+        if (decode)
+            fz_decode_tile(ctx, strip, decode);
+        if (space != fz_device_rgb(ctx) && space != fz_device_gray(ctx)) {
+            rgb =
+                fz_convert_pixmap(ctx, strip, fz_device_rgb(ctx), nullptr, nullptr, params, alpha);
+            from = fz_pixmap_samples(ctx, rgb);
+            step = static_cast<size_t>(fz_pixmap_stride(ctx, rgb));
+            n = rgb->n;
+        }
+        for (int r = 0; r < rows; ++r, from += step) {
+            uint8_t* to = bgr + static_cast<size_t>(r) * rowBytes;
+            if (n >= 3)
+                bgrRow(from, n, width, to);
+            else
+                for (int x = 0; x < width; ++x, to += 3)
+                    to[0] = to[1] = to[2] = from[x * n];
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, rgb);
+        fz_drop_pixmap(ctx, strip);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    return ok;
+}
+
 // The rows of an image that reads in rows, in order, each as blue, green, red, a few rows at a
 // time as MuPDF decodes them: samples of fewer than 8 bits scaled to 8 (a palette's indexes
 // kept), of 16 bits their high byte, a palette's colours looked up, the decode array applied and
@@ -1023,62 +1070,29 @@ class StreamRows : public DlImageRows {
     bool Next(uint8_t* bgr, int count) override {
         if (!stream_ && !Open())
             return false;
-        const int width = width_;
-        const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+        const size_t rowBytes = (static_cast<size_t>(width_) * 3 + 3) & ~size_t{3};
         fz_context* ctx = ctx_;
-        fz_pixmap* strip = nullptr;
-        fz_pixmap* rgb = nullptr;
-        volatile bool ok = true;
-        fz_var(strip);
-        fz_var(rgb);
-        fz_try(ctx) {
-            for (int y = 0; y < count;) {
-                const int rows = std::min(rows_, count - y);
-                const size_t want = stride_ * static_cast<size_t>(rows);
-                const size_t got = ended_ ? 0 : fz_read(ctx, stream_, raw_.data(), want);
-                std::memset(raw_.data() + got, 0, want - got);
-                ended_ = got < want;
-                unsigned char* from = samples_.empty() ? raw_.data() : unpack(rows);
-                size_t step = static_cast<size_t>(width) * n_;
-                fz_colorspace* space = space_;
-                if (image_->use_decode && !palette_) {
-                    strip = fz_new_pixmap_with_data(ctx, space, width, rows, nullptr, 0,
-                                                    static_cast<int>(step), from);
-                    fz_decode_tile(ctx, strip, image_->decode);
-                }
-                if (space != fz_device_rgb(ctx) && space != fz_device_gray(ctx)) {
-                    if (!strip)
-                        strip = fz_new_pixmap_with_data(ctx, space, width, rows, nullptr, 0,
-                                                        static_cast<int>(step), from);
-                    rgb = fz_convert_pixmap(ctx, strip, fz_device_rgb(ctx), nullptr, nullptr,
-                                            params_, 0);
-                    from = fz_pixmap_samples(ctx, rgb);
-                    step = static_cast<size_t>(fz_pixmap_stride(ctx, rgb));
-                    space = fz_device_rgb(ctx);
-                }
-                for (int r = 0; r < rows; ++r, from += step) {
-                    uint8_t* to = bgr + static_cast<size_t>(y + r) * rowBytes;
-                    if (space == fz_device_rgb(ctx))
-                        bgrRow(from, 3, width, to);
-                    else
-                        for (int x = 0; x < width; ++x, to += 3)
-                            to[0] = to[1] = to[2] = from[x];
-                }
-                fz_drop_pixmap(ctx, rgb);
-                rgb = nullptr;
-                fz_drop_pixmap(ctx, strip);
-                strip = nullptr;
-                y += rows;
+        for (int y = 0; y < count;) {
+            const int rows = std::min(rows_, count - y);
+            const size_t want = stride_ * static_cast<size_t>(rows);
+            size_t got = 0;
+            fz_var(got);
+            fz_try(ctx) {
+                got = ended_ ? 0 : fz_read(ctx, stream_, raw_.data(), want);
             }
+            fz_catch(ctx) {
+                return false;
+            }
+            std::memset(raw_.data() + got, 0, want - got);
+            ended_ = got < want;
+            unsigned char* from = samples_.empty() ? raw_.data() : unpack(rows);
+            if (!bgrRows(ctx, space_, false, from, static_cast<size_t>(width_) * n_, width_, rows,
+                         image_->use_decode && !palette_ ? image_->decode : nullptr, params_,
+                         bgr + static_cast<size_t>(y) * rowBytes, rowBytes))
+                return false;
+            y += rows;
         }
-        fz_always(ctx) {
-            fz_drop_pixmap(ctx, rgb);
-            fz_drop_pixmap(ctx, strip);
-        }
-        fz_catch(ctx) {
-            ok = false;
-        }
-        return ok;
+        return true;
     }
 
   private:
@@ -1224,59 +1238,16 @@ class PixmapRows : public DlImageRows {
     ~PixmapRows() override { fz_drop_pixmap(ctx_, pix_); }
 
     bool Next(uint8_t* bgr, int count) override {
-        fz_context* ctx = ctx_;
-        const int width = fz_pixmap_width(ctx, pix_);
-        if (count > fz_pixmap_height(ctx, pix_) - at_)
+        if (count > fz_pixmap_height(ctx_, pix_) - at_)
             return false;
-        const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-        const ptrdiff_t stride = fz_pixmap_stride(ctx, pix_);
-        const int n = pix_->n;
-        const bool plain = !pix_->alpha && (pix_->colorspace == fz_device_rgb(ctx) ||
-                                            pix_->colorspace == fz_device_gray(ctx));
-        fz_pixmap* strip = nullptr;
-        fz_pixmap* rgb = nullptr;
-        volatile bool ok = true;
-        fz_var(strip);
-        fz_var(rgb);
-        fz_try(ctx) {
-            const int rows = plain ? count : std::max(1, static_cast<int>((64 << 10) / stride));
-            for (int y = 0; y < count; y += rows) {
-                const int chunk = std::min(rows, count - y);
-                unsigned char* from = fz_pixmap_samples(ctx, pix_) + (at_ + y) * stride;
-                ptrdiff_t step = stride;
-                int m = n;
-                if (!plain) {
-                    strip = fz_new_pixmap_with_data(ctx, pix_->colorspace, width, chunk, nullptr,
-                                                    pix_->alpha, static_cast<int>(stride), from);
-                    rgb = fz_convert_pixmap(ctx, strip, fz_device_rgb(ctx), nullptr, nullptr,
-                                            params_, pix_->alpha);
-                    from = fz_pixmap_samples(ctx, rgb);
-                    step = fz_pixmap_stride(ctx, rgb);
-                    m = rgb->n;
-                }
-                for (int r = 0; r < chunk; ++r, from += step) {
-                    uint8_t* to = bgr + static_cast<size_t>(y + r) * rowBytes;
-                    if (m >= 3)
-                        bgrRow(from, m, width, to);
-                    else
-                        for (int x = 0; x < width; ++x, to += 3)
-                            to[0] = to[1] = to[2] = from[x * m];
-                }
-                fz_drop_pixmap(ctx, rgb);
-                rgb = nullptr;
-                fz_drop_pixmap(ctx, strip);
-                strip = nullptr;
-            }
-            at_ += count;
-        }
-        fz_always(ctx) {
-            fz_drop_pixmap(ctx, rgb);
-            fz_drop_pixmap(ctx, strip);
-        }
-        fz_catch(ctx) {
-            ok = false;
-        }
-        return ok;
+        const int width = fz_pixmap_width(ctx_, pix_);
+        const size_t stride = static_cast<size_t>(fz_pixmap_stride(ctx_, pix_));
+        if (!bgrRows(ctx_, pix_->colorspace, pix_->alpha,
+                     fz_pixmap_samples(ctx_, pix_) + at_ * stride, stride, width, count, nullptr,
+                     params_, bgr, (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}))
+            return false;
+        at_ += count;
+        return true;
     }
 
   private:

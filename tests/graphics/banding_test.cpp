@@ -42,6 +42,21 @@ class Banding : public GraphicsWorld {
         std::string error;
         ASSERT_TRUE(qorv::EngineRenewSurface(device, &error)) << error;
     }
+    // The page printed as a document of its own, nothing of it lost, and its job drawn back.
+    std::vector<PageImage> PrintAndDraw(const DlPage& page) {
+        uint32_t job = 0;
+        std::string error;
+        DlStats stats;
+        std::vector<PageImage> pages;
+        EXPECT_TRUE(qorv::EngineStartDoc(device, u"Page", &job, &error) &&
+                    DlPrintPage(device, &page, &stats, &error) &&
+                    qorv::EngineEndDoc(device, false, &error))
+            << error;
+        EXPECT_EQ(stats.lost, 0u);
+        std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
+        EXPECT_TRUE(RenderJobPages(bytes.data(), bytes.size(), &pages, &error)) << error;
+        return pages;
+    }
     // The image records of a job: "x, y - right, bottom from W x H pixels, B bits".
     std::vector<std::string> Images(const std::vector<uint8_t>& job) {
         std::string listing;
@@ -173,16 +188,7 @@ TEST_F(Banding, MonoBandsHalftoneGreyIntoDots) {
         fill.path.Close();
         page.items.push_back(fill);
     }
-    uint32_t job = 0;
-    std::string error;
-    DlStats stats;
-    ASSERT_TRUE(qorv::EngineStartDoc(device, u"Grey", &job, &error)) << error;
-    ASSERT_TRUE(DlPrintPage(device, &page, &stats, &error)) << error;
-    ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
-    EXPECT_EQ(stats.lost, 0u);
-    std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
-    std::vector<PageImage> pages;
-    ASSERT_TRUE(RenderJobPages(bytes.data(), bytes.size(), &pages, &error)) << error;
+    std::vector<PageImage> pages = PrintAndDraw(page);
     ASSERT_EQ(pages.size(), 1u);
     const PageImage& p = pages[0];
     for (size_t i = 0; i < std::size(patches); ++i) {
@@ -270,16 +276,7 @@ TEST_F(Banding, AnImageReadAsItIsDrawnIsReadOnceAcrossTheBands) {
             };
             page.items.push_back(image);
         }
-        uint32_t job = 0;
-        std::string error;
-        DlStats stats;
-        ASSERT_TRUE(qorv::EngineStartDoc(device, u"Stripes", &job, &error)) << error;
-        ASSERT_TRUE(DlPrintPage(device, &page, &stats, &error)) << error;
-        ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
-        EXPECT_EQ(stats.lost, 0u);
-        std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
-        std::vector<PageImage> pages;
-        ASSERT_TRUE(RenderJobPages(bytes.data(), bytes.size(), &pages, &error)) << error;
+        std::vector<PageImage> pages = PrintAndDraw(page);
         ASSERT_EQ(pages.size(), 1u);
         const PageImage& p = pages[0];
         for (size_t i = 0; i < std::size(cases); ++i) {
