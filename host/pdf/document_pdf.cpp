@@ -466,31 +466,29 @@ DlItem imageItem(fz_context* ctx, fz_pixmap* pix) {
 // `s` itself: each pixel is read before it is written.
 void coveredRow(const unsigned char* s, int n, int w, uint8_t* out, LONG x0,
                 std::vector<std::pair<LONG, LONG>>* runs) {
-    int start = -1;
-    for (int x = 0; x <= w; ++x) {
-        const unsigned a = x < w ? s[x * n + n - 1] : 0;
-        if (a >= 128 && start < 0)
-            start = x;
-        if (a < 128 && start >= 0) {
-            if (runs)
-                runs->push_back({x0 + start, x0 + x});
-            start = -1;
-        }
-        if (!out || x == w)
-            continue;
-        const unsigned r = s[x * n], g = s[x * n + 1], b = s[x * n + 2];
-        uint8_t* o = out + 3 * x;
-        if (a < 128) {
-            o[0] = o[1] = o[2] = 0xFF;
-        } else if (a == 255) {
-            o[0] = static_cast<uint8_t>(b);
-            o[1] = static_cast<uint8_t>(g);
-            o[2] = static_cast<uint8_t>(r);
-        } else {
+    int x = 0;
+    while (x < w) {
+        for (; x < w && s[x * n + n - 1] < 128; ++x)
+            if (out)
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = 0xFF;
+        int start = x;
+        for (; x < w && s[x * n + n - 1] >= 128; ++x) {
+            if (!out)
+                continue;
+            const unsigned r = s[x * n], g = s[x * n + 1], b = s[x * n + 2], a = s[x * n + n - 1];
+            uint8_t* o = out + 3 * x;
+            if (a == 255) {
+                o[0] = static_cast<uint8_t>(b);
+                o[1] = static_cast<uint8_t>(g);
+                o[2] = static_cast<uint8_t>(r);
+                continue;
+            }
             o[0] = static_cast<uint8_t>(std::min(255u, b * 255u / a));
             o[1] = static_cast<uint8_t>(std::min(255u, g * 255u / a));
             o[2] = static_cast<uint8_t>(std::min(255u, r * 255u / a));
         }
+        if (x > start && runs)
+            runs->push_back({x0 + start, x0 + x});
     }
 }
 

@@ -988,10 +988,10 @@ class Replay {
             read.opened = true;
             read.rows = item.openRows();
         }
-        DlPixels pixels;
+        DlPixels pixels(rowBytes * static_cast<size_t>(std::max(0, std::min(strip, end - first))));
         for (int at = first; at < end; at += strip) {
             const int count = std::min(strip, end - at);
-            pixels.assign(rowBytes * static_cast<size_t>(count), 0);
+            pixels.resize(rowBytes * static_cast<size_t>(count));
             if (!take(read, rowBytes, pixels.data(), at, count) ||
                 (!keep && !imageRows(item, clip, pixels.data(), at, count))) {
                 read.rows.reset();
@@ -1015,8 +1015,8 @@ class Replay {
     }
 
     // Rows `at` to `at + count` of an image into `pixels`: those kept taken from there, the
-    // others read on from the reader, skipping rows not wanted; false where they have gone by or
-    // cannot be read.
+    // others read on from the reader into zeroed rows, skipping rows not wanted; false where they
+    // have gone by or cannot be read.
     static bool take(ImageRead& read, size_t rowBytes, uint8_t* pixels, int at, int count) {
         int r = at;
         const int keptEnd = read.keptFirst + read.keptCount;
