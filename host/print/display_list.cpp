@@ -1007,7 +1007,6 @@ class Replay {
             }
         }
         if (end == item.height && !keep) {
-            read.rows.reset();
             read.kept = DlPixels();
             read.keptCount = 0;
         }
