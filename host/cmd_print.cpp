@@ -373,7 +373,7 @@ int run(HostContext& ctx) {
         placement.size = {static_cast<LONG>(gdi.ulHorzRes), static_cast<LONG>(gdi.ulVertRes)};
         placement.paper = gdi.szlPhysSize;
         placement.fit = o.fit;
-        placement.imagesWhenDrawn = !qorv::EngineIsBanding(device);
+        placement.imagesWhenDrawn = true;
         std::string why;
         auto onPage = [&](const DlPage& page) {
             if (page.repaired && pages == 0)

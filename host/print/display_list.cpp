@@ -419,6 +419,80 @@ DlRegion DlIntersect(const DlRegion& a, const DlRegion& b) {
     return out;
 }
 
+namespace {
+
+class ReducedRows : public DlImageRows {
+  public:
+    ReducedRows(std::unique_ptr<DlImageRows> source, int sourceWidth, int sourceHeight, int width,
+                int height)
+        : source_(std::move(source)), sourceHeight_(sourceHeight), width_(width), height_(height),
+          row_((static_cast<size_t>(sourceWidth) * 3 + 3) & ~size_t{3}),
+          sums_(static_cast<size_t>(width) * 3), firstColumn_(static_cast<size_t>(width) + 1) {
+        for (int x = 0; x <= width; ++x)
+            firstColumn_[static_cast<size_t>(x)] =
+                static_cast<int>(static_cast<int64_t>(x) * sourceWidth / width);
+    }
+
+    bool Next(uint8_t* bgr, int count) override {
+        const size_t rowBytes = (static_cast<size_t>(width_) * 3 + 3) & ~size_t{3};
+        for (int y = 0; y < count; ++y, ++at_) {
+            if (at_ >= height_)
+                return false;
+            const int from = static_cast<int>(static_cast<int64_t>(at_) * sourceHeight_ / height_);
+            const int to =
+                static_cast<int>(static_cast<int64_t>(at_ + 1) * sourceHeight_ / height_);
+            std::fill(sums_.begin(), sums_.end(), 0);
+            for (int r = from; r < to; ++r) {
+                std::fill(row_.begin(), row_.end(), 0);
+                if (!source_->Next(row_.data(), 1))
+                    return false;
+                const uint8_t* s = row_.data();
+                uint64_t* sum = sums_.data();
+                for (int x = 0; x < width_; ++x, sum += 3) {
+                    // At most 65,536 columns of 255: the row's sums fit 32 bits.
+                    uint32_t b = 0, g = 0, red = 0;
+                    for (int n = firstColumn_[x + 1] - firstColumn_[x]; n > 0; --n, s += 3) {
+                        b += s[0];
+                        g += s[1];
+                        red += s[2];
+                    }
+                    sum[0] += b;
+                    sum[1] += g;
+                    sum[2] += red;
+                }
+            }
+            uint8_t* out = bgr + static_cast<size_t>(y) * rowBytes;
+            for (int x = 0; x < width_; ++x) {
+                const uint64_t n = static_cast<uint64_t>(to - from) *
+                                   static_cast<uint64_t>(firstColumn_[x + 1] - firstColumn_[x]);
+                for (int c = 0; c < 3; ++c) {
+                    const uint64_t sum = sums_[static_cast<size_t>(x) * 3 + c];
+                    out[x * 3 + c] = static_cast<uint8_t>(n ? (sum + n / 2) / n : 0);
+                }
+            }
+        }
+        return true;
+    }
+
+  private:
+    std::unique_ptr<DlImageRows> source_;
+    int sourceHeight_, width_, height_;
+    std::vector<uint8_t> row_;
+    std::vector<uint64_t> sums_;
+    std::vector<int> firstColumn_;
+    int at_ = 0; // the next row of the result
+};
+
+} // namespace
+
+std::unique_ptr<DlImageRows> DlReduceRows(std::unique_ptr<DlImageRows> source, int sourceWidth,
+                                          int sourceHeight, int width, int height) {
+    if (!source)
+        return nullptr;
+    return std::make_unique<ReducedRows>(std::move(source), sourceWidth, sourceHeight, width,
+                                         height);
+}
+
 std::vector<RECTL> DlSubtract(const RECTL& r, const std::vector<RECTL>& holes) {
     std::vector<RECTL> in; // the holes cut to r
     std::vector<LONG> ys{r.top, r.bottom};
@@ -478,14 +552,21 @@ RECTL moved(const RECTL& r, LONG dx, LONG dy) {
     return {r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
 }
 
-// What the bands of a page have read of its images at their own size read as they are drawn:
-// a band reads only the rows it shows, going on from where the band above it stopped.
+// What has been read of an image read as it is drawn: its reader (null once it cannot be read
+// on), the first row not read yet, and the rows kept from the last strip drawn, which the band
+// below may show too.
+struct ImageRead {
+    std::unique_ptr<DlImageRows> rows;
+    bool opened = false;
+    int next = 0;
+    DlPixels kept;
+    int keptFirst = 0, keptCount = 0;
+};
+
+// What the bands of a page have read of its images read as they are drawn: a band reads only the
+// rows it shows, going on from where the band above it stopped.
 struct BandReads {
-    struct Image {
-        std::unique_ptr<DlImageRows> rows; // null once it cannot be read on
-        int next = 0;                      // the first row not read yet
-    };
-    std::map<const DlItem*, Image> images;
+    std::map<const DlItem*, ImageRead> images;
 };
 
 // The page's items replayed onto the device's surface, or onto one band of it: in a band the
@@ -817,37 +898,18 @@ class Replay {
     }
 
     // An image held whole, or read as it is drawn a strip of rows at a time, each strip drawn
-    // on its share of the destination.
+    // on its share of the destination; in a band, only the strips the band shows.
     void image(const DlItem& item, CLIPOBJ* clip) {
         if (item.width <= 0 || item.height <= 0)
             return;
         bool ok = true;
         if (!item.bgr.empty() || !item.openRows) {
             ok = imageRows(item, clip, item.bgr.data(), 0, item.height);
-        } else if (reads_ && item.dest.right - item.dest.left == item.width &&
-                   item.dest.bottom - item.dest.top == item.height) {
-            ok = bandImage(item, clip, reads_->images[&item]);
+        } else if (!band_) {
+            ImageRead read;
+            ok = readRows(item, clip, read, 0, item.height);
         } else {
-            std::unique_ptr<DlImageRows> rows = item.openRows();
-            const size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
-            int strip = static_cast<int>(
-                std::clamp<size_t>(kStripBytes / rowBytes, 1, static_cast<size_t>(item.height)));
-            // Where a whole number of the image's rows fills a whole number of device rows, the
-            // strips are made of such runs: each then lies exactly where it lies in the whole
-            // image, as scaled by the printer.
-            const int run =
-                item.height /
-                std::gcd(item.height, std::abs(static_cast<int>(item.dest.bottom - item.dest.top)));
-            if (run <= strip)
-                strip -= strip % run;
-            DlPixels pixels;
-            ok = rows != nullptr;
-            for (int first = 0; ok && first < item.height; first += strip) {
-                const int count = std::min(strip, item.height - first);
-                pixels.assign(rowBytes * static_cast<size_t>(count), 0);
-                ok = rows->Next(pixels.data(), count) &&
-                     imageRows(item, clip, pixels.data(), first, count);
-            }
+            ok = bandImage(item, clip, reads_->images[&item]);
         }
         if (ok)
             stats_->drawn += 1;
@@ -855,26 +917,133 @@ class Replay {
             stats_->lost += 1;
     }
 
-    // The rows this band shows of an image at its own size read as it is drawn. Bands go down
-    // the page and the image is drawn in each band it meets, so they follow on from the rows
-    // the band above read.
-    bool bandImage(const DlItem& item, CLIPOBJ* clip, BandReads::Image& read) {
+    // The device row (of the page) where row `r` of an image begins: where the whole image, as
+    // scaled onto its destination, puts it.
+    static LONG rowAt(const DlItem& item, int r) {
         const RECTL& d = item.dest;
+        return d.top + static_cast<LONG>(
+                           std::lround(static_cast<double>(r) * (d.bottom - d.top) / item.height));
+    }
+
+    // The row of an image (upright) that device row `y` of its destination shows.
+    static int rowOf(const DlItem& item, LONG y) {
+        const RECTL& d = item.dest;
+        int r = static_cast<int>(
+            std::clamp<int64_t>(static_cast<int64_t>(y - d.top) * item.height / (d.bottom - d.top),
+                                0, item.height - 1));
+        while (r + 1 < item.height && rowAt(item, r + 1) <= y)
+            ++r;
+        while (r > 0 && rowAt(item, r) > y)
+            --r;
+        return r;
+    }
+
+    // The rows of an image read as it is drawn that this band shows. Bands go down the page and
+    // the image is drawn in each band it meets, so they follow on from the rows the band above
+    // read. An image upside down is read whole in the first band it meets, and kept for the
+    // others.
+    bool bandImage(const DlItem& item, CLIPOBJ* clip, ImageRead& read) {
+        const RECTL& d = item.dest;
+        if (d.top > d.bottom) {
+            if (!read.opened && readRows(item, nullptr, read, 0, item.height, true))
+                read.rows.reset();
+            return read.keptCount == item.height &&
+                   imageRows(item, clip, read.kept.data(), 0, item.height);
+        }
         const LONG top = std::max(d.top, origin_.y);
         const LONG bottom = std::min(d.bottom, origin_.y + surface_->sizlBitmap.cy);
         if (top >= bottom)
             return true;
-        const int first = static_cast<int>(top - d.top), count = static_cast<int>(bottom - top);
-        if (!read.rows && read.next == 0)
-            read.rows = item.openRows();
+        return readRows(item, clip, read, rowOf(item, top), rowOf(item, bottom - 1) + 1);
+    }
+
+    // Rows `first` to `end` of an image read as it is drawn, in strips of about kStripBytes
+    // (in a band, an image at its own size, such as a picture drawn once a strip, the band's
+    // rows at once), each drawn as it is read; rows kept from the band above are taken from
+    // there. The last strip's rows that the band below may show are kept; with `keep`, every
+    // row read is (nothing drawn).
+    bool readRows(const DlItem& item, CLIPOBJ* clip, ImageRead& read, int first, int end,
+                  bool keep = false) {
         const size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
-        DlPixels pixels(rowBytes * static_cast<size_t>(count), 0);
-        if (!read.rows || first != read.next || !read.rows->Next(pixels.data(), count)) {
-            read.rows = nullptr;
-            return false;
+        int strip = static_cast<int>(
+            std::clamp<size_t>(kStripBytes / rowBytes, 1, static_cast<size_t>(item.height)));
+        if (band_ && item.dest.bottom - item.dest.top == item.height)
+            strip = std::clamp(static_cast<int>(surface_->sizlBitmap.cy), strip, item.height);
+        if (keep)
+            strip = item.height;
+        // Where a whole number of the image's rows fills a whole number of device rows, the
+        // strips are made of such runs: each then lies exactly where it lies in the whole
+        // image, as scaled by the printer.
+        int run =
+            item.height /
+            std::gcd(item.height, std::abs(static_cast<int>(item.dest.bottom - item.dest.top)));
+        if (run <= strip) {
+            strip -= strip % run;
+            first -= first % run;
+            end = std::min(item.height, (end + run - 1) / run * run);
+        } else {
+            run = 1;
         }
-        read.next = first + count;
-        return imageRows(item, clip, pixels.data(), first, count);
+        if (!read.opened) {
+            read.opened = true;
+            read.rows = item.openRows();
+        }
+        DlPixels pixels(rowBytes * static_cast<size_t>(std::max(0, std::min(strip, end - first))));
+        for (int at = first; at < end; at += strip) {
+            const int count = std::min(strip, end - at);
+            pixels.resize(rowBytes * static_cast<size_t>(count));
+            if (!take(read, rowBytes, pixels.data(), at, count) ||
+                (!keep && !imageRows(item, clip, pixels.data(), at, count))) {
+                read.rows.reset();
+                return false;
+            }
+            if ((band_ || keep) && at + count == end) {
+                const int from = keep ? at : std::max(at, end - run);
+                read.kept.assign(pixels.begin() + static_cast<ptrdiff_t>(
+                                                      static_cast<size_t>(from - at) * rowBytes),
+                                 pixels.end());
+                read.keptFirst = from;
+                read.keptCount = end - from;
+            }
+        }
+        if (end == item.height && !keep) {
+            read.kept = DlPixels();
+            read.keptCount = 0;
+        }
+        return true;
+    }
+
+    // Rows `at` to `at + count` of an image into `pixels`: those kept taken from there, the
+    // others read on from the reader into zeroed rows, skipping rows not wanted; false where they
+    // have gone by or cannot be read.
+    static bool take(ImageRead& read, size_t rowBytes, uint8_t* pixels, int at, int count) {
+        int r = at;
+        const int keptEnd = read.keptFirst + read.keptCount;
+        if (r >= read.keptFirst && r < keptEnd) {
+            const int n = std::min(at + count, keptEnd) - r;
+            std::memcpy(pixels,
+                        read.kept.data() + static_cast<size_t>(r - read.keptFirst) * rowBytes,
+                        static_cast<size_t>(n) * rowBytes);
+            r += n;
+        }
+        if (r == at + count)
+            return true;
+        if (!read.rows || r < read.next)
+            return false;
+        uint8_t* to = pixels + static_cast<size_t>(r - at) * rowBytes;
+        const int room = at + count - r;
+        while (read.next < r) {
+            const int skip = std::min(room, r - read.next);
+            std::memset(to, 0, static_cast<size_t>(skip) * rowBytes);
+            if (!read.rows->Next(to, skip))
+                return false;
+            read.next += skip;
+        }
+        std::memset(to, 0, static_cast<size_t>(room) * rowBytes);
+        if (!read.rows->Next(to, room))
+            return false;
+        read.next += room;
+        return true;
     }
 
     // Rows `first` to `first + count` of an image, `pixels` holding them, drawn on their share
@@ -882,13 +1051,9 @@ class Replay {
     // neither gap nor overlap.
     bool imageRows(const DlItem& item, CLIPOBJ* clip, const uint8_t* pixels, int first, int count) {
         const RECTL& whole = item.dest;
-        auto rowAt = [&](int r) {
-            return whole.top +
-                   static_cast<LONG>(std::lround(static_cast<double>(r) *
-                                                 (whole.bottom - whole.top) / item.height));
-        };
-        RECTL dest = moved({whole.left, rowAt(first), whole.right, rowAt(first + count)}, origin_.x,
-                           origin_.y);
+        RECTL dest =
+            moved({whole.left, rowAt(item, first), whole.right, rowAt(item, first + count)},
+                  origin_.x, origin_.y);
         if (dest.top == dest.bottom)
             return true; // shrunk to no row of the page
         LONG row = (item.width * 3 + 3) & ~3;

@@ -82,6 +82,13 @@ class DlImageRows {
     virtual bool Next(uint8_t* bgr, int count) = 0;
 };
 
+// The rows of an image of `sourceWidth` x `sourceHeight` pixels read from `source`, averaged
+// down as they are read to `width` x `height` (no larger along either side): each pixel of the
+// result is the mean of the source's pixels that fall in it, source column x in result column
+// x * width / sourceWidth (rounded down), and so for rows.
+std::unique_ptr<DlImageRows> DlReduceRows(std::unique_ptr<DlImageRows> source, int sourceWidth,
+                                          int sourceHeight, int width, int height);
+
 struct DlItem {
     // kFillStroke: a path filled in `colour` and stroked in `strokeColour`, one call.
     // kPattern: `dest` within the clip filled with a brush of a cell of pixels (`bgr`, `width`

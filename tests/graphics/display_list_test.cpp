@@ -215,3 +215,85 @@ TEST_F(DisplayListFonts, CharactersGoOnlyWhereEachIsOneGlyph) {
 }
 
 } // namespace
+
+// Rows of pixels given as blue, green, red triples, handed over in order; counts the rows.
+class GivenRows : public DlImageRows {
+  public:
+    GivenRows(std::vector<std::vector<uint8_t>> rows, int* read)
+        : rows_(std::move(rows)), read_(read) {}
+    bool Next(uint8_t* bgr, int count) override {
+        const size_t rowBytes = (rows_[0].size() + 3) & ~size_t{3};
+        for (int y = 0; y < count; ++y, ++next_) {
+            if (next_ >= rows_.size())
+                return false;
+            std::copy(rows_[next_].begin(), rows_[next_].end(), bgr + y * rowBytes);
+            *read_ += 1;
+        }
+        return true;
+    }
+
+  private:
+    std::vector<std::vector<uint8_t>> rows_;
+    size_t next_ = 0;
+    int* read_;
+};
+
+std::vector<uint8_t> Grey(std::initializer_list<int> values) {
+    std::vector<uint8_t> row;
+    for (int v : values)
+        row.insert(row.end(), 3, static_cast<uint8_t>(v));
+    return row;
+}
+
+// An image averaged down as it is read: each pixel the mean of the source pixels that fall in
+// it (rounded), every source row read once, the result's rows padded to four bytes.
+TEST(DisplayListPixels, AnImageIsAveragedDownAsItIsRead) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> source;
+        int width, height;
+        std::vector<uint8_t> bgr; // the result's rows
+    };
+    const Case cases[] = {
+        // Two by two blocks: (0 + 100 + 50 + 50) / 4, (200 + 255 + 50 + 50) / 4 = 138.75.
+        {"halves",
+         {Grey({0, 100, 200, 255}), Grey({50, 50, 50, 50})},
+         2,
+         1,
+         {50, 50, 50, 139, 139, 139, 0, 0}},
+        // Five columns on two: columns 0 and 1 in the first, 2 to 4 in the second.
+        {"uneven columns", {Grey({10, 20, 30, 40, 50})}, 2, 1, {15, 15, 15, 40, 40, 40, 0, 0}},
+        // Red, blue, green and white: each component (0 + 255 + 0 + 255) / 4 = 127.5.
+        {"colours", {{0, 0, 255, 255, 0, 0}, {0, 255, 0, 255, 255, 255}}, 1, 1, {128, 128, 128, 0}},
+        // Rows only, the columns kept: (0 + 0 + 255) / 3 and (30 + 60 + 90) / 3.
+        {"rows only",
+         {Grey({0, 30}), Grey({0, 60}), Grey({255, 90})},
+         2,
+         1,
+         {85, 85, 85, 60, 60, 60, 0, 0}},
+        // Four rows on three: rows 0, 1 and 2 to 3.
+        {"uneven rows",
+         {Grey({8}), Grey({16}), Grey({100}), Grey({200})},
+         1,
+         3,
+         {8, 8, 8, 0, 16, 16, 16, 0, 150, 150, 150, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int sourceWidth = int(c.source[0].size() / 3), sourceHeight = int(c.source.size());
+        const size_t rowBytes = (size_t(c.width) * 3 + 3) & ~size_t{3};
+        // Read as one strip, and a row at a time.
+        for (int strip : {c.height, 1}) {
+            int read = 0;
+            std::unique_ptr<DlImageRows> rows =
+                DlReduceRows(std::make_unique<GivenRows>(c.source, &read), sourceWidth,
+                             sourceHeight, c.width, c.height);
+            std::vector<uint8_t> out(rowBytes * size_t(c.height), 0);
+            for (int y = 0; y < c.height; y += strip)
+                ASSERT_TRUE(rows->Next(out.data() + size_t(y) * rowBytes, strip));
+            EXPECT_EQ(out, c.bgr);
+            EXPECT_EQ(read, sourceHeight);
+            EXPECT_FALSE(rows->Next(out.data(), 1)) << "past the last row";
+        }
+    }
+}

@@ -133,7 +133,7 @@ class PrintCompare : public GraphicsWorld {
         placement.dpi = gdi.ulLogPixelsX;
         placement.offset = gdi.ptlPhysOffset;
         placement.size = {LONG(gdi.ulHorzRes), LONG(gdi.ulVertRes)};
-        placement.imagesWhenDrawn = !holdImages && !qorv::EngineIsBanding(device);
+        placement.imagesWhenDrawn = !holdImages;
         DlFonts fonts;
         EXPECT_TRUE(DocForEachPage(
             path, placement,
@@ -267,7 +267,7 @@ doc.save(scriptArgs[1], "");
     }
 
     std::map<std::string, Reference> references;
-    // Images read at once and held whole until they are drawn, as a banding device gets them.
+    // Images read at once and held whole until they are drawn.
     bool holdImages = false;
 };
 
@@ -726,6 +726,65 @@ TEST_F(PrintCompare, AnImageInStripsPrintsAsTheWholeImage) {
     }
     EXPECT_EQ(exactRows, 0) << "rows that differ where the strips meet exactly";
     EXPECT_EQ(movedRows, 0) << "rows further than one device row from their place";
+}
+
+// An image far larger than its placement is averaged down as it is read, in every mode: columns
+// of six black and six white pixels, four of them to a device pixel (2,400 on 600), print as
+// black, half and white device columns in turn (0 to 3 black; 4 and 5 black, 6 and 7 white; 8 to
+// 11 white), the half a mid grey, or half black dots on mono bands. Sent at its size, each device
+// column showed one of the image's, black or white.
+TEST_F(PrintCompare, AnImageFarLargerThanItsPlacementPrintsItsAverage) {
+    std::string row;
+    for (int x = 0; x < 2400; ++x)
+        row += x / 6 % 2 ? "FF" : "00";
+    std::string data;
+    for (int y = 0; y < 60; ++y)
+        data += row + "\n";
+    // 72 points (600 device pixels) across, 60 device pixels down, 72 points from the top left.
+    std::string pdf = HandPdf(
+        root, "reduced", "/XObject << /I 5 0 R >>", "q 72 0 0 7.2 72 762.8 cm /I Do Q",
+        "5 0 obj << /Type /XObject /Subtype /Image /Width 2400 /Height 60 "
+        "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /AHx /Length " +
+            std::to_string(data.size() + 1) + " >> stream\n" + data + ">\nendstream endobj\n");
+    enum Mode { kVector, kColour, kMono };
+    for (Mode mode : {kVector, kColour, kMono}) {
+        SCOPED_TRACE(mode == kVector ? "vector" : mode == kColour ? "colour bands" : "mono bands");
+        if (mode != kVector) {
+            qorv::EngineClose(device);
+            device = nullptr;
+            std::vector<std::pair<unsigned, uint64_t>> set = {{Key::rdmImagePrint, 1}};
+            if (mode == kMono) {
+                set.push_back({Key::dmColor, 1});
+                set.push_back({Key::rdmColorProcess, 1});
+            }
+            Open(DevmodeWithSettings(set));
+        }
+        DlStats stats;
+        std::vector<PageImage> pages = PrintAndDraw(pdf, &stats);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(stats.lost, 0u);
+        const PageImage& p = pages[0];
+        const POINTL offset = qorv::EngineGdiInfo(device).ptlPhysOffset;
+        int wrong = 0, halfBlack = 0, half = 0;
+        for (int y = 600; y < 660; ++y)
+            for (int x = 600; x < 1200; ++x) {
+                const uint8_t* px =
+                    p.rgb.data() + (size_t(y - offset.y) * p.width + size_t(x - offset.x)) * 3;
+                const int column = (x - 600) % 3;
+                if (column == 1 && mode == kMono) {
+                    half += 1;
+                    halfBlack += px[0] == 0;
+                    wrong += px[0] != 0 && px[0] != 0xFF;
+                } else {
+                    const int want = column == 0 ? 0 : column == 1 ? 128 : 255;
+                    wrong += std::abs(px[0] - want) > 1 || px[1] != px[0] || px[2] != px[0];
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+        if (mode == kMono) {
+            EXPECT_NEAR(double(halfBlack) / half, 0.5, 0.1);
+        }
+    }
 }
 
 // A shading extended to the page's edges and clipped to a triangle is drawn as a picture of
