@@ -1664,21 +1664,6 @@ std::vector<fz_irect> transparentAreas(Transparency* t, const RECTL& printable) 
     return kept;
 }
 
-// MuPDF's draw device composes a group with a blend mode that is not isolated as though the
-// alpha of what it holds were 1 where it holds anything: a fill with Multiply and an alpha of
-// 0.3, which the reader wraps in such a group, came out at full strength over the paper and
-// about half over a fill. A group that is not a knockout group and holds what is drawn normally
-// composes the same isolated, which the device does right: its groups with a blend mode begin
-// isolated.
-void (*drawBeginGroup)(fz_context*, fz_device*, fz_rect, fz_colorspace*, int, int, int,
-                       float) = nullptr;
-void beginBlendGroupIsolated(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs,
-                             int isolated, int knockout, int blendmode, float alpha) {
-    if (blendmode != FZ_BLEND_NORMAL && !knockout)
-        isolated = 1;
-    drawBeginGroup(ctx, d, area, cs, isolated, knockout, blendmode, alpha);
-}
-
 // The page as MuPDF draws it inside an area, on white and without anti-aliasing, read when it is
 // drawn: each strip of rows drawn from a recording of the page, which it keeps, so that no
 // area's picture is held whole.
@@ -1707,8 +1692,6 @@ class PictureRows : public DlImageRows {
             fz_clear_pixmap_with_value(ctx, pix, 0xFF);
             fz_set_aa_level(ctx, 0);
             draw = fz_new_draw_device(ctx, fz_identity, pix);
-            drawBeginGroup = draw->begin_group;
-            draw->begin_group = beginBlendGroupIsolated;
             fz_run_display_list(ctx, page_.get(), draw, fz_identity, fz_rect_from_irect(part),
                                 nullptr);
             fz_close_device(ctx, draw);
@@ -1739,17 +1722,106 @@ class PictureRows : public DlImageRows {
     std::vector<unsigned char> samples_;
 };
 
+// A device that hands what it is given on to another, `next`.
+struct Relay {
+    fz_device super;
+    fz_device* next;
+};
+
+// A device entry that calls the same entry of the relay's next device.
+template <auto Call> struct Relayed;
+template <class R, class... A, R (*Call)(fz_context*, fz_device*, A...)> struct Relayed<Call> {
+    static R Entry(fz_context* ctx, fz_device* d, A... a) {
+        return Call(ctx, reinterpret_cast<Relay*>(d)->next, a...);
+    }
+};
+
+// Sets every drawing entry of a relay.
+void relayAll(fz_device& d) {
+    d.fill_path = Relayed<fz_fill_path>::Entry;
+    d.stroke_path = Relayed<fz_stroke_path>::Entry;
+    d.clip_path = Relayed<fz_clip_path>::Entry;
+    d.clip_stroke_path = Relayed<fz_clip_stroke_path>::Entry;
+    d.fill_text = Relayed<fz_fill_text>::Entry;
+    d.stroke_text = Relayed<fz_stroke_text>::Entry;
+    d.clip_text = Relayed<fz_clip_text>::Entry;
+    d.clip_stroke_text = Relayed<fz_clip_stroke_text>::Entry;
+    d.ignore_text = Relayed<fz_ignore_text>::Entry;
+    d.fill_shade = Relayed<fz_fill_shade>::Entry;
+    d.fill_image = Relayed<fz_fill_image>::Entry;
+    d.fill_image_mask = Relayed<fz_fill_image_mask>::Entry;
+    d.clip_image_mask = Relayed<fz_clip_image_mask>::Entry;
+    d.pop_clip = Relayed<fz_pop_clip>::Entry;
+    d.begin_mask = Relayed<fz_begin_mask>::Entry;
+    d.end_mask = Relayed<fz_end_mask>::Entry;
+    d.begin_group = Relayed<fz_begin_group>::Entry;
+    d.end_group = Relayed<fz_end_group>::Entry;
+    d.begin_tile = Relayed<fz_begin_tile_id>::Entry;
+    d.end_tile = Relayed<fz_end_tile>::Entry;
+    d.render_flags = Relayed<fz_render_flags>::Entry;
+    d.set_default_colorspaces = Relayed<fz_set_default_colorspaces>::Entry;
+    d.begin_layer = Relayed<fz_begin_layer>::Entry;
+    d.end_layer = Relayed<fz_end_layer>::Entry;
+}
+
+// The page's recording for the pictures, made through a relay that gives each group to MuPDF's
+// draw device in a form it composes rightly. The device composes a group that is not isolated
+// as though what it holds were opaque wherever nothing opaque lies under the group on its page:
+// red at alpha 0.5 inside a form's plain transparency group came out (254, 0, 0), a fill with
+// Multiply at 0.3 at full strength. It composes isolated groups rightly. A plain group (not
+// isolated, not knockout, normal and opaque) draws as what it holds drawn without it, which
+// also lets a blend mode inside it blend with what lies beneath: it is left out. Any other is
+// begun isolated: the same where what it holds is drawn normally, which a blend mode's own group
+// (the reader's for an object drawn with one) always holds, and for a knockout group too where
+// each object's shape is whole pixels, as the pictures are drawn without anti-aliasing.
+struct PictureRecorder {
+    Relay relay;
+    std::vector<bool> leftOut; // per open group: whether it was left out
+};
+
+void recordGroup(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
+                 int knockout, int blendmode, float alpha) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    const bool plain = !isolated && !knockout && blendmode == FZ_BLEND_NORMAL && alpha >= 1;
+    r->leftOut.push_back(plain);
+    if (!plain)
+        fz_begin_group(ctx, r->relay.next, area, cs, 1, knockout, blendmode, alpha);
+}
+
+void recordGroupEnd(fz_context* ctx, fz_device* d) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    if (r->leftOut.empty())
+        return;
+    const bool plain = r->leftOut.back();
+    r->leftOut.pop_back();
+    if (!plain)
+        fz_end_group(ctx, r->relay.next);
+}
+
 // The page recorded as MuPDF runs it with `ctm`, for pictures drawn later.
 std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matrix ctm) {
     fz_display_list* list = fz_new_display_list(ctx, fz_infinite_rect);
     fz_device* recorder = nullptr;
+    PictureRecorder* volatile relay = nullptr;
     fz_var(recorder);
     fz_try(ctx) {
         recorder = fz_new_list_device(ctx, list);
-        fz_run_page(ctx, p, recorder, ctm, nullptr);
+        PictureRecorder* made = fz_new_derived_device(ctx, PictureRecorder);
+        new (&made->leftOut) std::vector<bool>();
+        relay = made;
+        made->relay.next = recorder;
+        relayAll(made->relay.super);
+        made->relay.super.begin_group = recordGroup;
+        made->relay.super.end_group = recordGroupEnd;
+        fz_run_page(ctx, p, &made->relay.super, ctm, nullptr);
+        fz_close_device(ctx, &made->relay.super);
         fz_close_device(ctx, recorder);
     }
     fz_always(ctx) {
+        if (PictureRecorder* made = relay) {
+            made->leftOut.~vector();
+            fz_drop_device(ctx, &made->relay.super);
+        }
         fz_drop_device(ctx, recorder);
     }
     fz_catch(ctx) {
