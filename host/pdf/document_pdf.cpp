@@ -676,12 +676,47 @@ struct ShadeOpener {
 };
 
 // Whether a shading covers every pixel of any box it is drawn in: an axial shading extended
-// both ways, not bounded. Others cover only their parts.
+// both ways, or a radial one whose circles, one inside the other, are extended out from the
+// larger and in from the smaller (unless that is a point), not bounded. Others cover only their
+// parts.
 bool coversItsBox(fz_shade* shade) {
-    return shade->type == FZ_LINEAR && shade->u.l_or_r.extend[0] && shade->u.l_or_r.extend[1] &&
-           fz_is_infinite_rect(shade->bbox) &&
-           (shade->u.l_or_r.coords[0][0] != shade->u.l_or_r.coords[1][0] ||
-            shade->u.l_or_r.coords[0][1] != shade->u.l_or_r.coords[1][1]);
+    if (!fz_is_infinite_rect(shade->bbox) || !shade->u.l_or_r.extend[0] ||
+        !shade->u.l_or_r.extend[1])
+        return false;
+    const float(&c)[2][3] = shade->u.l_or_r.coords;
+    if (shade->type == FZ_LINEAR)
+        return c[0][0] != c[1][0] || c[0][1] != c[1][1];
+    if (shade->type != FZ_RADIAL)
+        return false;
+    const float apart = std::hypot(c[1][0] - c[0][0], c[1][1] - c[0][1]);
+    return apart + std::min(c[0][2], c[1][2]) < std::max(c[0][2], c[1][2]);
+}
+
+// The bounds of a shading drawn with `ctm`. MuPDF bounds an axial or radial shading by its box
+// alone, most often the whole plane: a radial one lies within the bounds of its two circles,
+// the circles between being each as far along between theirs, and of the point an extension
+// shrinks its circles to; extended where they grow, or stay as large, it has no bounds.
+fz_rect shadeBounds(fz_context* ctx, fz_shade* shade, fz_matrix ctm) {
+    const fz_rect bounds = fz_bound_shade(ctx, shade, ctm);
+    if (shade->type != FZ_RADIAL)
+        return bounds;
+    const float(&c)[2][3] = shade->u.l_or_r.coords;
+    fz_rect circles = fz_empty_rect;
+    for (int end = 0; end < 2; ++end) {
+        circles =
+            fz_union_rect(circles, fz_make_rect(c[end][0] - c[end][2], c[end][1] - c[end][2],
+                                                c[end][0] + c[end][2], c[end][1] + c[end][2]));
+        if (!shade->u.l_or_r.extend[end])
+            continue;
+        const float* at = c[end];
+        const float* other = c[1 - end];
+        if (at[2] >= other[2])
+            return bounds;
+        const float past = at[2] / (other[2] - at[2]);
+        const float x = at[0] + (at[0] - other[0]) * past, y = at[1] + (at[1] - other[1]) * past;
+        circles = fz_union_rect(circles, fz_make_rect(x, y, x, y));
+    }
+    return fz_intersect_rect(bounds, fz_transform_rect(circles, fz_concat(shade->matrix, ctm)));
 }
 
 // An image's pixels, its mask's (when it has one) and its pixels in RGB without alpha (when
@@ -1083,7 +1118,7 @@ void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
 void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
                fz_color_params params) {
     PageDevice* pd = dev(d);
-    fz_rect area = fz_bound_shade(ctx, shade, ctm);
+    fz_rect area = shadeBounds(ctx, shade, ctm);
     if (!pd->Opaque(alpha, [&] { return area; }))
         return;
     // An extended shading reaches the page's edges: its picture covers what the clip leaves.
@@ -1091,21 +1126,49 @@ void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, fl
     fz_irect box = printableBox(pd, area);
     if (box.x1 <= box.x0 || box.y1 <= box.y0)
         return;
-    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    const bool whenDrawn = rowBytes * static_cast<size_t>(h) > ShadeRows::kStripBytes;
+    auto rowBytesOf = [](const fz_irect& b) {
+        return (static_cast<size_t>(b.x1 - b.x0) * 3 + 3) & ~size_t{3};
+    };
+    const size_t rowBytes = rowBytesOf(box);
+    const bool whenDrawn = rowBytes * static_cast<size_t>(box.y1 - box.y0) > ShadeRows::kStripBytes;
     const bool whole = whenDrawn && coversItsBox(shade);
+    std::vector<std::vector<std::pair<LONG, LONG>>> rows(whole ? 0 : box.y1 - box.y0);
+    DlPixels pixels;
+    if (!whenDrawn)
+        pixels.assign(rowBytes * rows.size(), 0);
+    if (!whole) {
+        if (!ShadeRows(ctx, shade, ctm, params, box)
+                 .Read(whenDrawn ? nullptr : pixels.data(), box.y1 - box.y0, rows.data()))
+            return; // a shading that cannot be drawn leaves nothing
+        // The item is as large as what the shading covers, where its bounds were wider.
+        fz_irect covered{box.x1, box.y1, box.x0, box.y0};
+        for (int y = box.y0; y < box.y1; ++y)
+            for (const auto& [left, right] : rows[y - box.y0]) {
+                covered = {std::min(covered.x0, static_cast<int>(left)), std::min(covered.y0, y),
+                           std::max(covered.x1, static_cast<int>(right)),
+                           std::max(covered.y1, y + 1)};
+            }
+        if (fz_is_empty_irect(covered))
+            return;
+        if (!whenDrawn) {
+            DlPixels cut(rowBytesOf(covered) * static_cast<size_t>(covered.y1 - covered.y0), 0);
+            for (int y = covered.y0; y < covered.y1; ++y)
+                std::memcpy(cut.data() + static_cast<size_t>(y - covered.y0) * rowBytesOf(covered),
+                            pixels.data() + static_cast<size_t>(y - box.y0) * rowBytes +
+                                static_cast<size_t>(covered.x0 - box.x0) * 3,
+                            static_cast<size_t>(covered.x1 - covered.x0) * 3);
+            pixels = std::move(cut);
+        }
+        rows.erase(rows.begin() + (covered.y1 - box.y0), rows.end());
+        rows.erase(rows.begin(), rows.begin() + (covered.y0 - box.y0));
+        box = covered;
+    }
     DlItem item;
     item.kind = DlItem::kImage;
-    item.width = w;
-    item.height = h;
+    item.width = box.x1 - box.x0;
+    item.height = box.y1 - box.y0;
     item.dest = {box.x0, box.y0, box.x1, box.y1};
-    std::vector<std::vector<std::pair<LONG, LONG>>> rows(whole ? 0 : static_cast<size_t>(h));
-    if (!whenDrawn)
-        item.bgr.assign(rowBytes * static_cast<size_t>(h), 0);
-    if (!whole && !ShadeRows(ctx, shade, ctm, params, box)
-                       .Read(whenDrawn ? nullptr : item.bgr.data(), h, rows.data()))
-        return; // a shading that cannot be drawn leaves nothing
+    item.bgr = std::move(pixels);
     if (whenDrawn) {
         std::shared_ptr<fz_shade> kept(fz_keep_shade(ctx, shade),
                                        [ctx](fz_shade* s) { fz_drop_shade(ctx, s); });

@@ -135,8 +135,8 @@ const std::string kShadings =
     // Along a diagonal, not extended: it covers a band across the page.
     "/B << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [30 20 70 60] /Function << "
     "/FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> "
-    // Circles, the start extended: a disc.
-    "/R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40] /Function << "
+    // Circles, the start extended: a disc, larger than the page's part it is clipped to.
+    "/R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 60] /Function << "
     "/FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0.8 0.8] /N 1 >> /Extend [true false] >> "
     ">>";
 

@@ -815,6 +815,71 @@ TEST_F(PrintCompare, AClippedShadingIsAPictureOfTheClipsBoundsOnly) {
     EXPECT_LE(std::stoi(m[2]), 1010);
 }
 
+// A shading is as large as what it covers: a disc (not extended), a cone extended from its
+// small circle to the point it shrinks to, circles one inside the other extended both ways
+// (covering all the clip leaves) and an axial shading not extended, across a wide clip, go each
+// as an image of its own bounds, not of the page or the clip. In vector mode and in colour bands
+// the A6 page matches the reference render.
+TEST_F(PrintCompare, AShadingIsAsLargeAsWhatItCovers) {
+    auto shading = [](int type, const char* coords, const char* extend) {
+        return "<< /ShadingType " + std::to_string(type) + " /ColorSpace /DeviceRGB /Coords [" +
+               coords +
+               "] /Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.8 0.1] /C1 [0.1 0.2 "
+               "0.8] /N 1 >> /Extend [" +
+               extend + "] >>";
+    };
+    const std::string content =
+        "/D sh /C sh q 40 40 220 80 re W n /A sh Q q 20 200 260 40 re W n /L sh Q";
+    const std::string path = root + "/radial.pdf";
+    std::ofstream(path, std::ios::binary) << PdfFile(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 298 420] /Contents 4 0 R /Resources << "
+         "/Shading << /D " +
+             shading(3, "100 300 0 100 300 50", "false false") + " /C " +
+             shading(3, "220 300 10 220 250 40", "true false") + " /A " +
+             shading(3, "150 80 0 150 80 40", "true true") + " /L " +
+             shading(2, "60 0 120 0", "false false") + " >> >> >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+             "\nendstream"});
+    // The bounds in points (from the page's top left): the disc's circle; the cone's circles
+    // and its point at (220, 316.7) from the foot; the first clip; the axial's ends across the
+    // second clip.
+    struct Box {
+        double left, top, right, bottom;
+    } bounds[] = {
+        {50, 70, 150, 170}, {180, 103.3, 260, 210}, {40, 300, 260, 380}, {60, 180, 120, 220}};
+    for (bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "colour bands" : "vector");
+        std::vector<std::pair<unsigned, uint64_t>> set = {{Key::dmPaperSize, 70}};
+        if (banded)
+            set.push_back({Key::rdmImagePrint, 1});
+        qorv::EngineClose(device);
+        device = nullptr;
+        Open(DevmodeWithSettings(set));
+        std::string listing;
+        ExpectMatch(path, 0.1, &listing);
+        if (banded)
+            break;
+        // Each image lies within one of the bounds (a pixel of rounding each way).
+        const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+        const double px = gdi.ulLogPixelsX / 72.0;
+        std::regex image(R"( 32 image: (-?\d+), (-?\d+) - (-?\d+), (-?\d+) from)");
+        size_t images = 0;
+        for (auto it = std::sregex_iterator(listing.begin(), listing.end(), image);
+             it != std::sregex_iterator(); ++it, ++images) {
+            const double l = std::stoi((*it)[1]) + gdi.ptlPhysOffset.x;
+            const double t = std::stoi((*it)[2]) + gdi.ptlPhysOffset.y;
+            const double r = std::stoi((*it)[3]) + gdi.ptlPhysOffset.x;
+            const double b = std::stoi((*it)[4]) + gdi.ptlPhysOffset.y;
+            EXPECT_TRUE(std::any_of(std::begin(bounds), std::end(bounds), [&](const Box& k) {
+                return l >= k.left * px - 1.5 && t >= k.top * px - 1.5 && r <= k.right * px + 1.5 &&
+                       b <= k.bottom * px + 1.5;
+            })) << (*it)[0];
+        }
+        EXPECT_GE(images, 4u) << listing;
+    }
+}
+
 // The same drawings on one page, drawn by the engine into colour bands (paths by the engine
 // itself, images through the driver's hooked transfer) and sent band by band.
 TEST_F(PrintCompare, ABandedColourPageMatchesTheReferenceRender) {
