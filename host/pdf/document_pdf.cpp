@@ -1837,9 +1837,14 @@ void relayAll(fz_device& d) {
 // begun isolated: the same where what it holds is drawn normally, which a blend mode's own group
 // (the reader's for an object drawn with one) always holds, and for a knockout group too where
 // each object's shape is whole pixels, as the pictures are drawn without anti-aliasing.
+//
+// Each strip of a picture is drawn from the recording, and an image in it was read again for
+// every strip (a JPEG photo under a caption nine to fifteen times a page): it is read once.
 struct PictureRecorder {
     Relay relay;
     std::vector<bool> leftOut; // per open group: whether it was left out
+    const std::vector<fz_irect>* areas;
+    int tiles; // tiling cells open: an image in one is drawn at each of its places
 };
 
 void recordGroup(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
@@ -1861,8 +1866,162 @@ void recordGroupEnd(fz_context* ctx, fz_device* d) {
         fz_end_group(ctx, r->relay.next);
 }
 
-// The page recorded as MuPDF runs it with `ctm`, for pictures drawn later.
-std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matrix ctm) {
+int recordTile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep,
+               fz_matrix ctm, int id) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    r->tiles += 1;
+    return fz_begin_tile_id(ctx, r->relay.next, area, view, xstep, ystep, ctm, id);
+}
+
+void recordTileEnd(fz_context* ctx, fz_device* d) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    r->tiles -= 1;
+    fz_end_tile(ctx, r->relay.next);
+}
+
+// The part of an image drawn with `ctm` that the areas show, in its pixels, with a few pixels
+// around for smoothing; empty where they show none of it.
+fz_irect shownPart(fz_image* image, fz_matrix ctm, const std::vector<fz_irect>& areas) {
+    const fz_rect placed = fz_transform_rect(fz_unit_rect, ctm);
+    fz_rect shown = fz_empty_rect;
+    for (const fz_irect& a : areas)
+        shown = fz_union_rect(shown, fz_intersect_rect(placed, fz_rect_from_irect(a)));
+    if (fz_is_empty_rect(shown))
+        return fz_empty_irect;
+    const fz_rect unit = fz_transform_rect(shown, fz_invert_matrix(ctm));
+    constexpr int kAround = 16;
+    auto edge = [](double v, int size) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(size)));
+    };
+    return fz_make_irect(edge(std::floor(unit.x0 * image->w) - kAround, image->w),
+                         edge(std::floor(unit.y0 * image->h) - kAround, image->h),
+                         edge(std::ceil(unit.x1 * image->w) + kAround, image->w),
+                         edge(std::ceil(unit.y1 * image->h) + kAround, image->h));
+}
+
+// An image of the recording that hands MuPDF's draw device the pixels it asks for from one
+// reading of the original: the part the pictures show, read at the first strip that asks and
+// kept. The device sees the original (its size, placement and colours), so it draws each strip
+// as it would draw it from the original.
+struct HeldImage {
+    fz_image super;
+    fz_image* original;
+    fz_irect shown; // the part the pictures show
+    fz_pixmap* tile;
+    fz_irect area; // the part of the image the tile holds
+};
+
+// The part asked for of a held image: the device's reading for a picture's strip. The reader's
+// store keeps each answer by the part asked for, so each is a view of the held pixels of just
+// that part. One asked for subsampled, or whole, is read as asked.
+fz_pixmap* heldPixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int w, int h,
+                      int* l2factor) {
+    auto* held = reinterpret_cast<HeldImage*>(image);
+    fz_image* original = held->original;
+    if (*l2factor != 0 || !subarea)
+        return original->get_pixmap(ctx, original, subarea, w, h, l2factor);
+    const fz_irect want = *subarea;
+    const fz_irect& area = held->area;
+    if (!held->tile || want.x0 < area.x0 || want.y0 < area.y0 || want.x1 > area.x1 ||
+        want.y1 > area.y1) {
+        const fz_irect& shown = held->shown;
+        fz_irect read = fz_make_irect(std::min(shown.x0, want.x0), std::min(shown.y0, want.y0),
+                                      std::max(shown.x1, want.x1), std::max(shown.y1, want.y1));
+        int left = 0;
+        fz_pixmap* tile = original->get_pixmap(ctx, original, &read, w, h, &left);
+        fz_drop_pixmap(ctx, held->tile);
+        held->tile = tile;
+        held->area = read;
+    }
+    const fz_pixmap* tile = held->tile;
+    fz_irect view = fz_make_irect(tile->x + want.x0 - area.x0, tile->y + want.y0 - area.y0,
+                                  tile->x + want.x1 - area.x0, tile->y + want.y1 - area.y0);
+    view = fz_intersect_irect(view, fz_pixmap_bbox(ctx, tile));
+    return fz_new_pixmap_from_pixmap(ctx, held->tile, &view);
+}
+
+size_t heldSize(fz_context* ctx, fz_image* image) {
+    auto* held = reinterpret_cast<HeldImage*>(image);
+    return sizeof(HeldImage) + (held->tile
+                                    ? static_cast<size_t>(fz_pixmap_stride(ctx, held->tile)) *
+                                          static_cast<size_t>(fz_pixmap_height(ctx, held->tile))
+                                    : 0);
+}
+
+void heldDrop(fz_context* ctx, fz_image* image) {
+    auto* held = reinterpret_cast<HeldImage*>(image);
+    fz_drop_pixmap(ctx, held->tile);
+    fz_drop_image(ctx, held->original);
+}
+
+// The image the recording draws in place of `image` drawn with `ctm` (a new reference): one that
+// reads it once where the areas show it, or the image itself where that gains nothing (an image
+// of pixels, one outside the areas, one in a tiling's cell, drawn at each of its places, one
+// turned as its file says) or the reader's store serves it as well (a subsampled one, kept in it
+// at each subsampling read).
+fz_image* heldImage(fz_context* ctx, PictureRecorder* r, fz_image* image, fz_matrix ctm) {
+    const fz_irect shown = r->tiles == 0 ? shownPart(image, ctm, *r->areas) : fz_empty_irect;
+    // Drawn at less than half its size either way, it is read subsampled.
+    const bool subsampled =
+        image->w >= 2 * std::hypot(ctm.a, ctm.b) && image->h >= 2 * std::hypot(ctm.c, ctm.d);
+    if (fz_is_empty_irect(shown) || subsampled || image->get_pixmap == heldPixmap ||
+        fz_pixmap_image_tile(ctx, reinterpret_cast<fz_pixmap_image*>(image)) ||
+        fz_image_orientation(ctx, image) > 1)
+        return fz_keep_image(ctx, image);
+    HeldImage* held = fz_new_derived_image(
+        ctx, image->w, image->h, image->bpc, image->colorspace, image->xres, image->yres,
+        image->interpolate, image->imagemask, image->use_decode ? image->decode : nullptr,
+        image->use_colorkey ? image->colorkey : nullptr, image->mask, HeldImage, heldPixmap,
+        heldSize, heldDrop);
+    held->super.invert_cmyk_jpeg = image->invert_cmyk_jpeg;
+    held->super.decoded = image->decoded;
+    held->super.scalable = image->scalable;
+    held->super.orientation = image->orientation;
+    held->original = fz_keep_image(ctx, image);
+    held->shown = shown;
+    return &held->super;
+}
+
+// Draws on the next device with the image the recording holds in place of `image`.
+template <class Draw>
+void withHeldImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, Draw draw) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    fz_image* held = heldImage(ctx, r, image, ctm);
+    fz_try(ctx) {
+        draw(r->relay.next, held);
+    }
+    fz_always(ctx) {
+        fz_drop_image(ctx, held);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+void recordImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
+                 fz_color_params params) {
+    withHeldImage(ctx, d, image, ctm, [&](fz_device* next, fz_image* held) {
+        fz_fill_image(ctx, next, held, ctm, alpha, params);
+    });
+}
+
+void recordImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                     fz_colorspace* cs, const float* colour, float alpha, fz_color_params params) {
+    withHeldImage(ctx, d, image, ctm, [&](fz_device* next, fz_image* held) {
+        fz_fill_image_mask(ctx, next, held, ctm, cs, colour, alpha, params);
+    });
+}
+
+void recordClipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                         fz_rect scissor) {
+    withHeldImage(ctx, d, image, ctm, [&](fz_device* next, fz_image* held) {
+        fz_clip_image_mask(ctx, next, held, ctm, scissor);
+    });
+}
+
+// The page recorded as MuPDF runs it with `ctm`, for the pictures of `areas` drawn later.
+std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matrix ctm,
+                                            const std::vector<fz_irect>& areas) {
     fz_display_list* list = fz_new_display_list(ctx, fz_infinite_rect);
     fz_device* recorder = nullptr;
     PictureRecorder* volatile relay = nullptr;
@@ -1873,11 +2032,19 @@ std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matr
         new (&made->leftOut) std::vector<bool>();
         relay = made;
         made->relay.next = recorder;
-        relayAll(made->relay.super);
-        made->relay.super.begin_group = recordGroup;
-        made->relay.super.end_group = recordGroupEnd;
-        fz_run_page(ctx, p, &made->relay.super, ctm, nullptr);
-        fz_close_device(ctx, &made->relay.super);
+        made->areas = &areas;
+        made->tiles = 0;
+        fz_device& f = made->relay.super;
+        relayAll(f);
+        f.begin_group = recordGroup;
+        f.end_group = recordGroupEnd;
+        f.begin_tile = recordTile;
+        f.end_tile = recordTileEnd;
+        f.fill_image = recordImage;
+        f.fill_image_mask = recordImageMask;
+        f.clip_image_mask = recordClipImageMask;
+        fz_run_page(ctx, p, &f, ctm, nullptr);
+        fz_close_device(ctx, &f);
         fz_close_device(ctx, recorder);
     }
     fz_always(ctx) {
@@ -2009,7 +2176,7 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
                     shade->shown = item.shown;
             // The pictures are read when drawn (on a banding device, band by band) from one
             // recording of the page.
-            std::shared_ptr<fz_display_list> recorded = recordPage(ctx, p, ctm);
+            std::shared_ptr<fz_display_list> recorded = recordPage(ctx, p, ctm, areas);
             for (size_t i : order) {
                 DlItem picture;
                 const fz_irect a = areas[i];
