@@ -17,6 +17,7 @@ extern fz_document_handler img_document_handler;
 }
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1964,7 +1965,7 @@ fz_image* heldImage(fz_context* ctx, PictureRecorder* r, fz_image* image, fz_mat
     // Drawn at less than half its size either way, it is read subsampled.
     const bool subsampled =
         image->w >= 2 * std::hypot(ctm.a, ctm.b) && image->h >= 2 * std::hypot(ctm.c, ctm.d);
-    if (fz_is_empty_irect(shown) || subsampled || image->get_pixmap == heldPixmap ||
+    if (fz_is_empty_irect(shown) || subsampled ||
         fz_pixmap_image_tile(ctx, reinterpret_cast<fz_pixmap_image*>(image)) ||
         fz_image_orientation(ctx, image) > 1)
         return fz_keep_image(ctx, image);
@@ -2214,6 +2215,12 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
             return false;
         input = temporary;
     }
+    // The pixmaps MuPDF draws a picture's strip in (of its groups, its masks) are made and let
+    // go strip after strip, megabytes each: the allocator keeps what is let go for the next strip
+    // instead of handing it back to the system, where each strip's fresh memory cost a page
+    // fault every 4 KB (two thirds of the time of a page of forms in transparency groups).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) {
         *error = "no memory for the document reader";
