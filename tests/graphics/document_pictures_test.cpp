@@ -142,14 +142,7 @@ const std::string kShadings =
 
 // An image of 64 x 48 pixels of two ramps, drawn in the unit square, as an inline image.
 std::string InlineImage() {
-    std::string hex;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            char b[8];
-            std::snprintf(b, sizeof b, "%02X%02X%02X", x * 4, y * 5, 0x80);
-            hex += b;
-        }
-    return "BI /W 64 /H 48 /CS /RGB /BPC 8 /F /AHx ID " + hex + "> EI";
+    return "BI /W 64 /H 48 /CS /RGB /BPC 8 /F /AHx ID " + RampImageHex() + "> EI";
 }
 
 // Shadings as large as most of the page, and flattened areas over one and over an image, read in

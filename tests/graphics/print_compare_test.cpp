@@ -1240,14 +1240,7 @@ TEST_F(PrintCompare, ContentGoesToTheEntryThePrintSystemWouldCall) {
         std::snprintf(b, sizeof b, "%.6f", v);
         return std::string(b);
     };
-    // A 64 x 48 image of two ramps, as hexadecimal.
-    std::string hex;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            char b[8];
-            std::snprintf(b, sizeof b, "%02X%02X%02X", x * 4, y * 5, 0x80);
-            hex += b;
-        }
+    const std::string hex = RampImageHex();
     const std::string cell = num(32 * px), half = num(16 * px);
     // The pattern's origin on a whole device pixel (the page's top is not one at every
     // resolution): the reference render then draws whole cells, no cell blended into the next.
