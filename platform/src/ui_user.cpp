@@ -285,7 +285,8 @@ bool Scroll(HWND bar, int code, int position, std::string* error) {
         if (!own->bars[SB_HORZ].shown && !own->bars[SB_VERT].shown)
             return Refuse(error, "control " + IdOf(bar) + " shows no scroll bar");
         const Wnd::Bar& b = own->bars[own->bars[SB_HORZ].shown ? SB_HORZ : SB_VERT];
-        if (code == SB_THUMBPOSITION && !ThumbReaches(bar, position, b.min, WinBarLastPos(b), error))
+        if (code == SB_THUMBPOSITION &&
+            !ThumbReaches(bar, position, b.min, WinBarLastPos(b), error))
             return false;
         PostMessageW(bar, own->bars[SB_HORZ].shown ? WM_HSCROLL : WM_VSCROLL,
                      MAKELONG(static_cast<WORD>(code), static_cast<WORD>(position)), 0);
@@ -296,9 +297,8 @@ bool Scroll(HWND bar, int code, int position, std::string* error) {
         return false;
     if (w->arrowsDisabled == ESB_DISABLE_BOTH)
         return Refuse(error, "control " + IdOf(bar) + " has its arrows disabled");
-    if (code == SB_THUMBPOSITION &&
-        !ThumbReaches(bar, position, std::min(w->rangeMin, w->rangeMax),
-                      std::max(w->rangeMin, w->rangeMax), error))
+    if (code == SB_THUMBPOSITION && !ThumbReaches(bar, position, std::min(w->rangeMin, w->rangeMax),
+                                                  std::max(w->rangeMin, w->rangeMax), error))
         return false;
     // A scroll bar a person can tab to takes the focus when pressed.
     if (w->style & WS_TABSTOP) {
@@ -857,8 +857,10 @@ bool ScriptUser::Step(HWND modal, size_t index) {
     if (verb == "shot") {
         if (!modal || rest.empty())
             return fail(modal ? "no file named" : "no dialog is open");
-        std::string error;
-        return WriteScreenshot(modal, rest, &error) || fail(error);
+        std::string error, png;
+        if (!shots_)
+            return WriteScreenshot(modal, rest, &error) || fail(error);
+        return (EncodeScreenshot(modal, &png, &error) && shots_(rest, png, &error)) || fail(error);
     }
     if (verb == "ok" || verb == "cancel" || verb == "apply") {
         if (!modal)

@@ -175,8 +175,10 @@ TEST_F(OwnStateLinks, ARefusedDriverModuleIsNamed) {
     std::filesystem::remove(module);
     std::filesystem::create_symlink(outside, module);
     std::string out;
-    EXPECT_EQ(
-        Host("print '" + qorv::MachineUtf8(printerName) + "' --blank 1 -o 'C:\\job.prn'", &out), 1);
+    EXPECT_EQ(Host("print '" + qorv::MachineUtf8(printerName) +
+                       "' --blank 1 -o 'C:\\Users\\User\\job.prn'",
+                   &out),
+              1);
     EXPECT_NE(out.find("qorvhost print: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvgr.dll "
                        "leads out of the machine root through a link"),
               std::string::npos)
