@@ -665,6 +665,30 @@ std::vector<HWND> WindowChain(HWND window) {
         chain.push_back(w->self);
     return chain;
 }
+// Whether a message box shows the string `format`: its text as the string has it, what each
+// conversion (%s, %d, ...) stands for aside. The parts between the conversions appear in their
+// order, the first at the start; text may follow the last (a box may add a line after it).
+bool ShowsString(const std::u16string& format, const std::u16string& text) {
+    if (format.empty())
+        return false;
+    if (format.find(u'%') == std::u16string::npos)
+        return format == text;
+    size_t at = 0;
+    for (size_t from = 0; from <= format.size();) {
+        const size_t conversion = format.find(u'%', from);
+        const std::u16string part = format.substr(
+            from, conversion == std::u16string::npos ? conversion : conversion - from);
+        const size_t found = from == 0 ? (text.compare(0, part.size(), part) == 0 ? 0 : part.npos)
+                                       : text.find(part, at);
+        if (found == std::u16string::npos)
+            return false;
+        at = found + part.size();
+        if (conversion == std::u16string::npos)
+            break;
+        from = conversion + 2;
+    }
+    return true;
+}
 } // namespace
 
 bool ScriptUser::Idle(HWND modal) {
@@ -698,13 +722,9 @@ int ScriptUser::MessageBox(const MessageBoxSeen& box) {
     if (verb != "expect" || what != "box") {
         // Which string the unexpected box shows, when the resource library has it.
         UINT found = 0;
-        for (UINT i = 1; i < 65536 && !found && strings_; ++i) {
-            std::u16string s = strings_(i);
-            if (!s.empty() &&
-                (s == box.text || (s.find(u'%') != std::u16string::npos &&
-                                   box.text.compare(0, s.find(u'%'), s, 0, s.find(u'%')) == 0)))
+        for (UINT i = 1; i < 65536 && !found && strings_; ++i)
+            if (ShowsString(strings_(i), box.text))
                 found = i;
-        }
         const std::string why =
             "unexpected message box " + (found ? std::to_string(found) : "\"" + text + "\"");
         if (ran_ < lines_.size())
@@ -718,13 +738,7 @@ int ScriptUser::MessageBox(const MessageBoxSeen& box) {
         FailAt(at, "not \"expect box ID -> ANSWER\"");
         return CancellingAnswer(box.type);
     }
-    const std::u16string expected = strings_ ? strings_(id) : u"";
-    const size_t cut = expected.find(u'%');
-    const bool matches =
-        !expected.empty() &&
-        (expected == box.text ||
-         (cut != std::u16string::npos && box.text.compare(0, cut, expected, 0, cut) == 0));
-    if (!matches) {
+    if (!ShowsString(strings_ ? strings_(id) : u"", box.text)) {
         FailAt(at, "the message box \"" + text + "\" is not string " + std::to_string(id));
         return CancellingAnswer(box.type);
     }
