@@ -331,7 +331,9 @@ int run(HostContext& ctx) {
     std::string error;
     qorv::EngineDevice* device = qorv::EngineOpen(printer, devmode, &error);
     if (!device) {
-        std::fprintf(stderr, "qorvhost print: '%s': %s\n", o.printer.c_str(), error.c_str());
+        // A printer whose files lead out of the machine root is said to, in the one sentence.
+        if (!HostSayWayOut("print"))
+            std::fprintf(stderr, "qorvhost print: '%s': %s\n", o.printer.c_str(), error.c_str());
         return 1;
     }
     uint32_t jobId = 0;
@@ -433,6 +435,8 @@ int run(HostContext& ctx) {
     }
     qorv::EngineClose(device);
     if (!ok) {
+        if (std::string wayOut = HostWayOut(); !wayOut.empty())
+            error = wayOut;
         std::fprintf(stderr, "qorvhost print: the job was abandoned: %s; nothing was written\n",
                      error.c_str());
         if (jobId != 0)
