@@ -20,6 +20,8 @@ class NamedFiles : public HostWorld {
         HostWorld::SetUp();
         files = root + "-files";
         std::filesystem::create_directories(files + "/pics");
+        std::filesystem::create_directories(files + "/exp");
+        std::ofstream(files + "/exp/settings.rst") << "my notes\n";
         std::filesystem::copy_file(TestSourceDir() + "/models/QK7700ZP.QDF", files + "/my.QDF");
         std::filesystem::copy_file(files + "/my.QDF", HostPath(u"C:\\Users\\User") + "/my.QDF");
         std::ofstream(files + "/notes.txt") << "my notes\n";
@@ -96,6 +98,9 @@ TEST_F(NamedFiles, EveryCommandTakesItsPathsByOneRule) {
         {"export " + P + " notes.txt", 1,
          "qorvhost export: 'notes.txt' exists and is not a settings file: " + keep +
              "FILE, or give --force to replace it); nothing changed\n"},
+        {"bundle " + P + " export exp", 1,
+         "qorvhost bundle: 'exp/settings.rst' exists and is not a settings file: " + keep +
+             "FOLDER, or give --force to replace it); nothing changed\n"},
         {"properties " + P + " --script steps.txt --shot notes.txt", 1,
          "qorvhost properties: 'notes.txt' exists and is not a PNG picture: " + keep +
              "picture with --shot, or give --force to replace it); nothing was written\n"},
