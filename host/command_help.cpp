@@ -47,7 +47,8 @@ const Help kHelp[] = {
                 "                the description\n"
                 "  --force       replace an IMAGE that holds something other than an image\n"},
     {"connect", "  \\\\SERVER\\PRINTER   the print server's printer\n"
-                "  MODEL              the model serving it (QK7700 unless named)\n"},
+                "  MODEL              the model serving it (QK7700 unless named); installing\n"
+                "                     its driver, where this computer lacks it, needs --admin\n"},
     {"convert", "  PRINTER                      the printer whose driver converts\n"
                 "  --mode convert|351|default   to this driver's layout, to the 3.51 layout, or\n"
                 "                               the driver's default (no IN)\n"
