@@ -874,6 +874,11 @@ const Fixed kFixed[] = {
     {10028, u"Delete this file?"},
     {10060, u"The file name does not end in .rpo, the extension of overlay files. Use it all the "
             u"same?"},
+    {12051, u"%s cannot be the name of a file: a name cannot hold \\ / : * ? \" < > or |, and CON, "
+            u"PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 are the names of devices."},
+    {12052, u"%s cannot be opened: its drive or folder is not there."},
+    {12053, u"%s cannot be opened: settings files are opened from a drive of this computer, such "
+            u"as C:."},
     {374, u"The file is read-only: it cannot be changed or deleted."},
     {375, u"A favourite or a quality set uses this file: it cannot be deleted."},
 };

@@ -18,6 +18,7 @@ extern fz_document_handler img_document_handler;
 }
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -701,7 +702,8 @@ DlItem imageItem(fz_context* ctx, fz_pixmap* pix) {
 
 // A row of pixels MuPDF drew with an alpha, `w` wide, as an item's row (blue, green, red): the
 // colour of each pixel covered at least one half, white elsewhere. Each covered run goes to
-// `runs` (in the page's pixels, the row's first pixel at `x0`) when it is given.
+// `runs` (in the page's pixels, the row's first pixel at `x0`) when it is given. `out` may be
+// `s` itself: each pixel is read before it is written.
 void coveredRow(const unsigned char* s, int n, int w, uint8_t* out, LONG x0,
                 std::vector<std::pair<LONG, LONG>>* runs) {
     int x = 0;
@@ -713,16 +715,17 @@ void coveredRow(const unsigned char* s, int n, int w, uint8_t* out, LONG x0,
         for (; x < w && s[x * n + n - 1] >= 128; ++x) {
             if (!out)
                 continue;
-            unsigned a = s[x * n + n - 1];
+            const unsigned r = s[x * n], g = s[x * n + 1], b = s[x * n + 2], a = s[x * n + n - 1];
             uint8_t* o = out + 3 * x;
             if (a == 255) {
-                o[0] = s[x * n + 2];
-                o[1] = s[x * n + 1];
-                o[2] = s[x * n];
+                o[0] = static_cast<uint8_t>(b);
+                o[1] = static_cast<uint8_t>(g);
+                o[2] = static_cast<uint8_t>(r);
                 continue;
             }
-            for (int c = 0; c < 3; ++c)
-                o[2 - c] = static_cast<uint8_t>(std::min(255u, s[x * n + c] * 255u / a));
+            o[0] = static_cast<uint8_t>(std::min(255u, b * 255u / a));
+            o[1] = static_cast<uint8_t>(std::min(255u, g * 255u / a));
+            o[2] = static_cast<uint8_t>(std::min(255u, r * 255u / a));
         }
         if (x > start && runs)
             runs->push_back({x0 + start, x0 + x});
@@ -740,7 +743,8 @@ fz_irect printableBox(const PageDevice* pd, fz_rect bounds) {
 }
 
 // Something MuPDF draws into a small image: the image item with its coverage (alpha at
-// least one half) as its clip. `draw` draws on a device whose coordinates are the page's.
+// least one half) as its clip. `draw` draws on a device whose coordinates are the page's. It is
+// drawn with its alpha into the item's own memory, whose rows then become the item's in place.
 template <class Draw>
 void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asClip) {
     PageDevice* pd = dev(d);
@@ -750,49 +754,51 @@ void raster(fz_context* ctx, fz_device* d, fz_rect bounds, Draw draw, bool asCli
             pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
         return;
     }
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const size_t stride = static_cast<size_t>(w) * 4;
+    const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+    DlItem item;
     fz_pixmap* pix = nullptr;
     fz_device* draw_dev = nullptr;
+    volatile bool ok = true;
     fz_var(pix);
     fz_var(draw_dev);
     fz_try(ctx) {
-        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1);
-        fz_clear_pixmap(ctx, pix);
+        item.bgr.assign(stride * static_cast<size_t>(h), 0);
+        pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 1,
+                                      static_cast<int>(stride), item.bgr.data());
+        pix->x = box.x0;
+        pix->y = box.y0;
         draw_dev = fz_new_draw_device(ctx, fz_identity, pix);
         draw(draw_dev);
         fz_close_device(ctx, draw_dev);
     }
     fz_always(ctx) {
         fz_drop_device(ctx, draw_dev);
+        fz_drop_pixmap(ctx, pix);
     }
     fz_catch(ctx) {
-        fz_drop_pixmap(ctx, pix);
-        pix = nullptr;
+        ok = false;
     }
-    if (!pix) {
+    if (!ok) {
         pd->page->LeaveOut("images, masks and tilings that cannot be drawn");
         if (asClip)
             pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
         return;
     }
-    int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix);
-    const unsigned char* samples = fz_pixmap_samples(ctx, pix);
-    ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
     std::vector<std::vector<std::pair<LONG, LONG>>> rows(static_cast<size_t>(h));
-    DlItem item;
+    uint8_t* pixels = item.bgr.data();
+    for (int y = 0; y < h; ++y)
+        coveredRow(pixels + y * stride, 4, w, asClip ? nullptr : pixels + y * rowBytes, box.x0,
+                   &rows[static_cast<size_t>(y)]);
+    pd->PushClip(DlRegionFromRows(box.y0, rows), bounds);
+    if (asClip)
+        return;
     item.kind = DlItem::kImage;
     item.width = w;
     item.height = h;
-    size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    item.bgr.assign(rowBytes * h, 0xFF);
+    item.bgr.resize(rowBytes * static_cast<size_t>(h));
     item.dest = {box.x0, box.y0, box.x0 + w, box.y0 + h};
-    for (int y = 0; y < h; ++y)
-        coveredRow(samples + y * stride, pix->n, w, item.bgr.data() + y * rowBytes, box.x0,
-                   &rows[y]);
-    fz_drop_pixmap(ctx, pix);
-    DlRegion covered = DlRegionFromRows(box.y0, rows);
-    pd->PushClip(covered, bounds);
-    if (asClip)
-        return;
     pd->Add(std::move(item));
     pd->clips.pop_back();
 }
@@ -916,33 +922,47 @@ struct ShadeOpener {
 };
 
 // Whether a shading covers every pixel of any box it is drawn in: an axial shading extended
-// both ways, not bounded. Others cover only their parts.
+// both ways, or a radial one whose circles, one inside the other, are extended out from the
+// larger and in from the smaller (unless that is a point), not bounded. Others cover only their
+// parts.
 bool coversItsBox(fz_shade* shade) {
-    return shade->type == FZ_LINEAR && shade->u.l_or_r.extend[0] && shade->u.l_or_r.extend[1] &&
-           fz_is_infinite_rect(shade->bbox) &&
-           (shade->u.l_or_r.coords[0][0] != shade->u.l_or_r.coords[1][0] ||
-            shade->u.l_or_r.coords[0][1] != shade->u.l_or_r.coords[1][1]);
+    if (!fz_is_infinite_rect(shade->bbox) || !shade->u.l_or_r.extend[0] ||
+        !shade->u.l_or_r.extend[1])
+        return false;
+    const float(&c)[2][3] = shade->u.l_or_r.coords;
+    if (shade->type == FZ_LINEAR)
+        return c[0][0] != c[1][0] || c[0][1] != c[1][1];
+    if (shade->type != FZ_RADIAL)
+        return false;
+    const float apart = std::hypot(c[1][0] - c[0][0], c[1][1] - c[0][1]);
+    return apart + std::min(c[0][2], c[1][2]) < std::max(c[0][2], c[1][2]);
 }
 
-// An image's pixels, its mask's (when it has one) and its pixels in RGB without alpha (when
-// they are not that already); false when they cannot be read (whatever was read is dropped).
-bool imagePixmaps(fz_context* ctx, fz_image* image, fz_color_params params, fz_pixmap** pix,
-                  fz_pixmap** mask, fz_pixmap** rgb) {
-    fz_try(ctx) {
-        *pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-        if (image->mask)
-            *mask = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
-        if ((*pix)->colorspace != fz_device_rgb(ctx) || (*pix)->alpha)
-            *rgb = fz_convert_pixmap(ctx, *pix, fz_device_rgb(ctx), nullptr, nullptr, params, 0);
+// The bounds of a shading drawn with `ctm`. MuPDF bounds an axial or radial shading by its box
+// alone, most often the whole plane: a radial one lies within the bounds of its two circles,
+// the circles between being each as far along between theirs, and of the point an extension
+// shrinks its circles to; extended where they grow, or stay as large, it has no bounds.
+fz_rect shadeBounds(fz_context* ctx, fz_shade* shade, fz_matrix ctm) {
+    const fz_rect bounds = fz_bound_shade(ctx, shade, ctm);
+    if (shade->type != FZ_RADIAL)
+        return bounds;
+    const float(&c)[2][3] = shade->u.l_or_r.coords;
+    fz_rect circles = fz_empty_rect;
+    for (int end = 0; end < 2; ++end) {
+        circles =
+            fz_union_rect(circles, fz_make_rect(c[end][0] - c[end][2], c[end][1] - c[end][2],
+                                                c[end][0] + c[end][2], c[end][1] + c[end][2]));
+        if (!shade->u.l_or_r.extend[end])
+            continue;
+        const float* at = c[end];
+        const float* other = c[1 - end];
+        if (at[2] >= other[2])
+            return bounds;
+        const float past = at[2] / (other[2] - at[2]);
+        const float x = at[0] + (at[0] - other[0]) * past, y = at[1] + (at[1] - other[1]) * past;
+        circles = fz_union_rect(circles, fz_make_rect(x, y, x, y));
     }
-    fz_catch(ctx) {
-        for (fz_pixmap** p : {pix, mask, rgb}) {
-            fz_drop_pixmap(ctx, *p);
-            *p = nullptr;
-        }
-        return false;
-    }
-    return true;
+    return fz_intersect_rect(bounds, fz_transform_rect(circles, fz_concat(shade->matrix, ctm)));
 }
 
 // Whether MuPDF reads a JPEG's pixels as its stream holds them: it mends a frame header whose
@@ -959,10 +979,11 @@ bool jpegHeightKept(const fz_buffer* jpeg, int height) {
     return true;
 }
 
-// A large image of a PDF document read from its file each time it is drawn, where MuPDF would
-// hold its whole stream from the page's start to its end: 8 bits a component in device RGB or
-// gray, no decode array or mask, its stream deflated or as it stands. Put into MuPDF's store
-// before a page runs, it is what the page's content finds for that image.
+// An image of a PDF document read from its file each time it is drawn: one MuPDF would hold
+// whole from the page's start to its end (a stream of 1 MB or more of 8 bits a component in
+// device RGB or gray, no decode array, deflated or as it stands), or one it would refuse (more
+// than 65,536 pixels a side, which reads in rows through lossless filters). Without a mask. Put
+// into MuPDF's store before a page runs, it is what the page's content finds for that image.
 struct FileImage {
     fz_image image;    // first: MuPDF sees an image
     pdf_document* doc; // the document, which outlives the pages drawn from it
@@ -971,31 +992,14 @@ struct FileImage {
 
 // An image stream of at least this many bytes is read from the file when it is drawn.
 constexpr int kHeldStreamBytes = 1 << 20;
+// MuPDF reads images of at most this many pixels a side; the file's reader, of this many.
+constexpr int kReaderSide = 1 << 16;
+constexpr int kFileSide = 1 << 20;
 
-// The whole image, for MuPDF's own drawing of it (a band, a picture): the caller takes the part
-// it needs and shrinks it itself.
-fz_pixmap* fileImagePixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int, int, int*) {
-    const auto* file = reinterpret_cast<const FileImage*>(image);
-    fz_pixmap* pix = fz_new_pixmap(ctx, image->colorspace, image->w, image->h, nullptr, 0);
-    fz_stream* stream = nullptr;
-    fz_var(stream);
-    fz_try(ctx) {
-        stream = pdf_open_stream_number(ctx, file->doc, file->num);
-        size_t size = static_cast<size_t>(fz_pixmap_stride(ctx, pix)) * image->h;
-        size_t got = fz_read(ctx, stream, fz_pixmap_samples(ctx, pix), size);
-        std::memset(fz_pixmap_samples(ctx, pix) + got, 0, size - got);
-    }
-    fz_always(ctx) {
-        fz_drop_stream(ctx, stream);
-    }
-    fz_catch(ctx) {
-        fz_drop_pixmap(ctx, pix);
-        fz_rethrow(ctx);
-    }
-    if (subarea)
-        *subarea = {0, 0, image->w, image->h};
-    return pix;
-}
+fz_pixmap* fileImagePixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int, int,
+                           int* l2factor);
+bool readsInRows(fz_context* ctx, fz_image* image);
+
 size_t fileImageSize(fz_context*, fz_image*) {
     return sizeof(FileImage);
 }
@@ -1006,65 +1010,173 @@ FileImage* fileImage(fz_image* image) {
                                                          : nullptr;
 }
 
-// Whether an image object may be read from the file when drawn, and in which colour space.
-fz_colorspace* readFromFile(fz_context* ctx, pdf_obj* image) {
-    if (!pdf_is_indirect(ctx, image) || !pdf_is_stream(ctx, image) ||
-        !pdf_name_eq(ctx, pdf_dict_get(ctx, image, PDF_NAME(Subtype)), PDF_NAME(Image)) ||
-        pdf_dict_get_int(ctx, image, PDF_NAME(Length)) < kHeldStreamBytes ||
-        pdf_dict_get_int(ctx, image, PDF_NAME(BitsPerComponent)) != 8 ||
-        pdf_dict_get_bool(ctx, image, PDF_NAME(ImageMask)) ||
-        pdf_dict_get(ctx, image, PDF_NAME(Mask)) || pdf_dict_get(ctx, image, PDF_NAME(SMask)) ||
-        pdf_dict_get(ctx, image, PDF_NAME(Decode)))
+// Whether each filter of an image's stream keeps its samples as they were (no JPEG, no fax),
+// by its name or its short name.
+bool lossless(fz_context* ctx, pdf_obj* filters) {
+    const int n = pdf_is_array(ctx, filters) ? pdf_array_len(ctx, filters) : filters ? 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* f = pdf_is_array(ctx, filters) ? pdf_array_get(ctx, filters, i) : filters;
+        bool kept = false;
+        for (pdf_obj* name :
+             {PDF_NAME(FlateDecode), PDF_NAME(Fl), PDF_NAME(LZWDecode), PDF_NAME(LZW),
+              PDF_NAME(RunLengthDecode), PDF_NAME(RL), PDF_NAME(ASCIIHexDecode), PDF_NAME(AHx),
+              PDF_NAME(ASCII85Decode), PDF_NAME(A85)})
+            kept = kept || pdf_name_eq(ctx, f, name);
+        if (!kept)
+            return false;
+    }
+    return true;
+}
+
+// The image an image object is read as from the file when drawn (a FileImage), or null where
+// MuPDF reads it itself.
+fz_image* newFileImage(fz_context* ctx, pdf_document* doc, pdf_obj* x) {
+    if (!pdf_is_indirect(ctx, x) || !pdf_is_stream(ctx, x) ||
+        !pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Image)) ||
+        pdf_dict_get_bool(ctx, x, PDF_NAME(ImageMask)) || pdf_dict_get(ctx, x, PDF_NAME(Mask)) ||
+        pdf_dict_get(ctx, x, PDF_NAME(SMask)))
         return nullptr;
-    int w = pdf_dict_get_int(ctx, image, PDF_NAME(Width));
-    int h = pdf_dict_get_int(ctx, image, PDF_NAME(Height));
-    if (w <= 0 || h <= 0 || w > 0x10000 || h > 0x10000)
+    const int w = pdf_dict_get_int(ctx, x, PDF_NAME(Width));
+    const int h = pdf_dict_get_int(ctx, x, PDF_NAME(Height));
+    const int bpc = pdf_dict_get_int(ctx, x, PDF_NAME(BitsPerComponent));
+    pdf_obj* space = pdf_dict_get(ctx, x, PDF_NAME(ColorSpace));
+    pdf_obj* filters = pdf_dict_get(ctx, x, PDF_NAME(Filter));
+    if (w <= 0 || h <= 0 || w > kFileSide || h > kFileSide)
         return nullptr;
-    pdf_obj* filter = pdf_dict_get(ctx, image, PDF_NAME(Filter));
-    if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1)
-        filter = pdf_array_get(ctx, filter, 0);
-    if (filter && !pdf_name_eq(ctx, filter, PDF_NAME(FlateDecode)))
+    if (w <= kReaderSide && h <= kReaderSide) {
+        if (pdf_is_array(ctx, filters) && pdf_array_len(ctx, filters) == 1)
+            filters = pdf_array_get(ctx, filters, 0);
+        if (pdf_dict_get_int(ctx, x, PDF_NAME(Length)) < kHeldStreamBytes || bpc != 8 ||
+            pdf_dict_get(ctx, x, PDF_NAME(Decode)) ||
+            (filters && !pdf_name_eq(ctx, filters, PDF_NAME(FlateDecode))) ||
+            (!pdf_name_eq(ctx, space, PDF_NAME(DeviceRGB)) &&
+             !pdf_name_eq(ctx, space, PDF_NAME(DeviceGray))))
+            return nullptr;
+    } else if (!lossless(ctx, filters)) {
         return nullptr;
-    pdf_obj* space = pdf_dict_get(ctx, image, PDF_NAME(ColorSpace));
-    return pdf_name_eq(ctx, space, PDF_NAME(DeviceRGB))    ? fz_device_rgb(ctx)
-           : pdf_name_eq(ctx, space, PDF_NAME(DeviceGray)) ? fz_device_gray(ctx)
-                                                           : nullptr;
+    }
+    fz_colorspace* colours = nullptr;
+    fz_image* image = nullptr;
+    fz_var(colours);
+    fz_var(image);
+    fz_try(ctx) {
+        colours = pdf_load_colorspace(ctx, space);
+        float decode[FZ_MAX_COLORS * 2];
+        pdf_obj* given = pdf_dict_get(ctx, x, PDF_NAME(Decode));
+        const int n = pdf_array_len(ctx, given);
+        const bool decodes =
+            n > 0 && n == 2 * fz_colorspace_n(ctx, colours) && n <= FZ_MAX_COLORS * 2;
+        for (int i = 0; decodes && i < n; ++i)
+            decode[i] = pdf_array_get_real(ctx, given, i);
+        image = fz_new_image_of_size(
+            ctx, w, h, bpc, colours, 96, 96, pdf_dict_get_bool(ctx, x, PDF_NAME(Interpolate)), 0,
+            decodes ? decode : nullptr, nullptr, nullptr, sizeof(FileImage), fileImagePixmap,
+            fileImageSize, fileImageDrop);
+        auto* file = reinterpret_cast<FileImage*>(image);
+        file->doc = doc;
+        file->num = pdf_to_num(ctx, x);
+    }
+    fz_always(ctx) {
+        fz_drop_colorspace(ctx, colours);
+    }
+    fz_catch(ctx) {
+        fz_drop_image(ctx, image);
+        return nullptr;
+    }
+    if (!readsInRows(ctx, image)) {
+        fz_drop_image(ctx, image);
+        return nullptr;
+    }
+    return image;
 }
 
 constexpr int kFormDepth = 16;
 
-// Puts into MuPDF's store, for each large image that the resources or their forms name and
-// that is not there yet, an image read from the file when drawn.
-void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources, std::set<int>* seen,
-                     int depth = 0) {
-    pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
-    for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i) {
-        pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
-        int num = pdf_to_num(ctx, x);
-        if (!seen->insert(num).second)
-            continue;
-        if (pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Form))) {
-            // Forms inside forms are looked into as deep as a page's content plausibly goes.
-            if (depth < kFormDepth)
-                storeFileImages(ctx, doc, pdf_dict_get(ctx, x, PDF_NAME(Resources)), seen,
-                                depth + 1);
-            continue;
+// The images and shadings a page may load: those its resources name, and those of their forms,
+// patterns and soft masks and of its annotations' appearances. MuPDF keeps what it loads of them
+// (an image with its whole stream) in its store for the pages after: they are let go once the
+// page has been read, so that each page of a document takes only its own. A large image is put
+// into the store first as an image read from the file when drawn.
+class PageObjects {
+  public:
+    PageObjects() = default;
+    PageObjects(const PageObjects&) = delete;
+    PageObjects& operator=(const PageObjects&) = delete;
+
+    void Find(fz_context* ctx, pdf_page* page) {
+        resources(ctx, page->doc, pdf_page_resources(ctx, page), 0);
+        pdf_obj* annots = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
+        for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
+            pdf_obj* shown = pdf_dict_getp(ctx, pdf_array_get(ctx, annots, i), "AP/N");
+            if (pdf_is_stream(ctx, shown)) {
+                form(ctx, page->doc, shown, 0);
+                continue;
+            }
+            for (int j = 0, states = pdf_dict_len(ctx, shown); j < states; ++j)
+                form(ctx, page->doc, pdf_dict_get_val(ctx, shown, j), 0);
         }
-        fz_colorspace* space = readFromFile(ctx, x);
-        if (!space)
-            continue;
+    }
+
+    // Takes the images and shadings found out of MuPDF's store.
+    void Forget(fz_context* ctx) {
+        for (auto [object, image] : found_) {
+            pdf_remove_item(ctx, image ? fz_drop_image_imp : fz_drop_shade_imp, object);
+            pdf_drop_obj(ctx, object);
+        }
+        found_.clear();
+    }
+
+  private:
+    bool first(fz_context* ctx, pdf_obj* object) {
+        return pdf_is_indirect(ctx, object) && seen_.insert(pdf_to_num(ctx, object)).second;
+    }
+    void keep(fz_context* ctx, pdf_obj* object, bool image) {
+        found_.emplace_back(pdf_keep_obj(ctx, object), image);
+    }
+    // Forms inside forms are looked into as deep as a page's content plausibly goes.
+    void form(fz_context* ctx, pdf_document* doc, pdf_obj* form, int depth) {
+        if (depth < kFormDepth && first(ctx, form))
+            resources(ctx, doc, pdf_dict_get(ctx, form, PDF_NAME(Resources)), depth + 1);
+    }
+    void shading(fz_context* ctx, pdf_obj* shading) {
+        if (first(ctx, shading))
+            keep(ctx, shading, false);
+    }
+    void resources(fz_context* ctx, pdf_document* doc, pdf_obj* resources, int depth) {
+        pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i) {
+            pdf_obj* x = pdf_dict_get_val(ctx, xobjects, i);
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, x, PDF_NAME(Subtype)), PDF_NAME(Form))) {
+                form(ctx, doc, x, depth);
+            } else if (first(ctx, x)) {
+                keep(ctx, x, true);
+                storeFileImage(ctx, doc, x);
+            }
+        }
+        pdf_obj* patterns = pdf_dict_get(ctx, resources, PDF_NAME(Pattern));
+        for (int i = 0, n = pdf_dict_len(ctx, patterns); i < n; ++i) {
+            pdf_obj* pattern = pdf_dict_get_val(ctx, patterns, i);
+            if (pdf_dict_get_int(ctx, pattern, PDF_NAME(PatternType)) == 2)
+                shading(ctx, pdf_dict_get(ctx, pattern, PDF_NAME(Shading)));
+            else
+                form(ctx, doc, pattern, depth);
+        }
+        pdf_obj* shadings = pdf_dict_get(ctx, resources, PDF_NAME(Shading));
+        for (int i = 0, n = pdf_dict_len(ctx, shadings); i < n; ++i)
+            shading(ctx, pdf_dict_get_val(ctx, shadings, i));
+        pdf_obj* states = pdf_dict_get(ctx, resources, PDF_NAME(ExtGState));
+        for (int i = 0, n = pdf_dict_len(ctx, states); i < n; ++i)
+            form(ctx, doc, pdf_dict_getp(ctx, pdf_dict_get_val(ctx, states, i), "SMask/G"), depth);
+    }
+    // Puts an image to be read from the file into the store, where there is none yet.
+    static void storeFileImage(fz_context* ctx, pdf_document* doc, pdf_obj* x) {
         if (fz_image* held = static_cast<fz_image*>(pdf_find_item(ctx, fz_drop_image_imp, x))) {
             fz_drop_image(ctx, held);
-            continue;
+            return;
         }
-        fz_image* image = fz_new_image_of_size(
-            ctx, pdf_dict_get_int(ctx, x, PDF_NAME(Width)),
-            pdf_dict_get_int(ctx, x, PDF_NAME(Height)), 8, space, 96, 96,
-            pdf_dict_get_bool(ctx, x, PDF_NAME(Interpolate)), 0, nullptr, nullptr, nullptr,
-            sizeof(FileImage), fileImagePixmap, fileImageSize, fileImageDrop);
-        auto* file = reinterpret_cast<FileImage*>(image);
-        file->doc = doc;
-        file->num = num;
+        fz_image* image = newFileImage(ctx, doc, x);
+        if (!image)
+            return;
         fz_try(ctx) {
             pdf_store_item(ctx, x, image, sizeof(FileImage));
         }
@@ -1075,16 +1187,125 @@ void storeFileImages(fz_context* ctx, pdf_document* doc, pdf_obj* resources, std
             fz_rethrow(ctx);
         }
     }
+
+    std::set<int> seen_;
+    std::vector<std::pair<pdf_obj*, bool>> found_; // each kept, and whether an image
+};
+
+// Whether a colour space's colours convert to RGB as they are read: gray, RGB, CMYK or Lab.
+bool convertible(fz_context* ctx, fz_colorspace* space) {
+    switch (fz_colorspace_type(ctx, space)) {
+    case FZ_COLORSPACE_GRAY:
+    case FZ_COLORSPACE_RGB:
+    case FZ_COLORSPACE_CMYK:
+    case FZ_COLORSPACE_LAB:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// The rows of an image's stream, in order, each converted to blue, green, red. A short stream
-// leaves the rows it lacks as they were given (zeroed: black), as MuPDF pads a truncated image.
+// Whether an image's pixels can be read row by row from its stream as MuPDF decodes them: 1, 2,
+// 4, 8 or 16 bits a component of colours that convert as they are read, or of a palette of such
+// colours (its indexes not decoded to others), from a filter stream or the file, without a colour
+// key (a mask MuPDF makes from the whole image).
+bool readsInRows(fz_context* ctx, fz_image* image) {
+    fz_colorspace* space = image->colorspace;
+    const int bpc = image->bpc;
+    if (!space || (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16) || image->imagemask ||
+        image->use_colorkey || image->w <= 0 || image->h <= 0 ||
+        image->n != fz_colorspace_n(ctx, space))
+        return false;
+    if (fz_colorspace_is_indexed(ctx, space)) {
+        // A palette's decode array maps its indexes to themselves unless a document gives one.
+        const bool decodes = image->use_decode && (image->decode[0] != 0 ||
+                                                   image->decode[1] != (1 << std::min(bpc, 8)) - 1);
+        if (decodes || !convertible(ctx, space->u.indexed.base))
+            return false;
+    } else if (!convertible(ctx, space)) {
+        return false;
+    }
+    if (fileImage(image))
+        return true;
+    fz_compressed_buffer* buffer = fz_compressed_image_buffer(ctx, image);
+    if (!buffer || !buffer->buffer)
+        return false;
+    switch (buffer->params.type) {
+    case FZ_IMAGE_RAW:
+    case FZ_IMAGE_FAX:
+    case FZ_IMAGE_FLATE:
+    case FZ_IMAGE_LZW:
+    case FZ_IMAGE_RLD:
+    case FZ_IMAGE_JBIG2:
+        return true;
+    case FZ_IMAGE_JPEG:
+        return bpc == 8 && jpegHeightKept(buffer->buffer, image->h);
+    default:
+        return false;
+    }
+}
+
+// Rows of samples of a colour space (an alpha after the colours where `alpha`), `stride` bytes
+// apart, as rows of blue, green, red `rowBytes` apart: device RGB and gray as they are, others
+// converted to RGB as MuPDF converts them, `decode` (where given) applied first, to the samples
+// themselves. False where MuPDF cannot.
+bool bgrRows(fz_context* ctx, fz_colorspace* space, bool alpha, unsigned char* samples,
+             size_t stride, int width, int rows, const float* decode, fz_color_params params,
+             uint8_t* bgr, size_t rowBytes) {
+    fz_pixmap* strip = nullptr;
+    fz_pixmap* rgb = nullptr;
+    volatile bool ok = true;
+    fz_var(strip);
+    fz_var(rgb);
+    fz_try(ctx) {
+        const unsigned char* from = samples;
+        size_t step = stride;
+        int n = fz_colorspace_n(ctx, space) + (alpha ? 1 : 0);
+        if (decode || (space != fz_device_rgb(ctx) && space != fz_device_gray(ctx)))
+            strip = fz_new_pixmap_with_data(ctx, space, width, rows, nullptr, alpha,
+                                            static_cast<int>(stride), samples);
+        if (decode)
+            fz_decode_tile(ctx, strip, decode);
+        if (space != fz_device_rgb(ctx) && space != fz_device_gray(ctx)) {
+            rgb =
+                fz_convert_pixmap(ctx, strip, fz_device_rgb(ctx), nullptr, nullptr, params, alpha);
+            from = fz_pixmap_samples(ctx, rgb);
+            step = static_cast<size_t>(fz_pixmap_stride(ctx, rgb));
+            n = rgb->n;
+        }
+        for (int r = 0; r < rows; ++r, from += step) {
+            uint8_t* to = bgr + static_cast<size_t>(r) * rowBytes;
+            if (n >= 3)
+                bgrRow(from, n, width, to);
+            else
+                for (int x = 0; x < width; ++x, to += 3)
+                    to[0] = to[1] = to[2] = from[x * n];
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, rgb);
+        fz_drop_pixmap(ctx, strip);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    return ok;
+}
+
+// The rows of an image that reads in rows, in order, each as blue, green, red, a few rows at a
+// time as MuPDF decodes them: samples of fewer than 8 bits scaled to 8 (a palette's indexes
+// kept), of 16 bits their high byte, a palette's colours looked up, the decode array applied and
+// the colours converted to RGB (device RGB and gray without a decode array go as they are). A
+// short stream's missing rows are read as zero bytes, as MuPDF pads a truncated image.
 class StreamRows : public DlImageRows {
   public:
-    // Keeps the image while the rows are read.
-    StreamRows(fz_context* ctx, fz_image* image, bool rgb)
-        : ctx_(ctx), image_(fz_keep_image(ctx, image)), rgb_(rgb),
-          row_(static_cast<size_t>(image->w) * (rgb ? 3 : 1)) {}
+    // Keeps the image while the rows are read. A JPEG may be decoded `halved` times halved (at
+    // most three): its rows are then Width() x Height().
+    StreamRows(fz_context* ctx, fz_image* image, fz_color_params params, int halved = 0)
+        : ctx_(ctx), image_(fz_keep_image(ctx, image)), params_(params),
+          palette_(fz_colorspace_is_indexed(ctx, image->colorspace) ? image->colorspace : nullptr),
+          space_(palette_ ? palette_->u.indexed.base : image->colorspace),
+          n_(fz_colorspace_n(ctx, space_)), halved_(halved), width_(image->w), height_(image->h) {}
     StreamRows(const StreamRows&) = delete;
     StreamRows& operator=(const StreamRows&) = delete;
     ~StreamRows() override {
@@ -1092,192 +1313,467 @@ class StreamRows : public DlImageRows {
         fz_drop_image(ctx_, image_);
     }
 
-    bool Next(uint8_t* bgr, int count) override {
-        const int width = image_->w;
-        const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    // Opens the image's stream (Next does where it is not open yet); false where it cannot be.
+    bool Open() {
         fz_context* ctx = ctx_;
-        volatile bool ok = true;
+        int left = halved_;
         fz_try(ctx) {
-            if (!stream_) {
-                int l2factor = 0;
-                const FileImage* file = fileImage(image_);
-                stream_ = file ? pdf_open_stream_number(ctx, file->doc, file->num)
-                               : fz_open_image_decomp_stream_from_buffer(
-                                     ctx, fz_compressed_image_buffer(ctx, image_), &l2factor);
-            }
-            for (int y = 0; y < count && !ended_; ++y) {
-                size_t got = fz_read(ctx, stream_, row_.data(), row_.size());
-                std::memset(row_.data() + got, 0, row_.size() - got);
-                uint8_t* to = bgr + y * rowBytes;
-                const unsigned char* from = row_.data();
-                if (rgb_)
-                    bgrRow(from, 3, width, to);
-                else
-                    for (int x = 0; x < width; ++x, to += 3)
-                        to[0] = to[1] = to[2] = from[x];
-                ended_ = got < row_.size();
-            }
+            const FileImage* file = fileImage(image_);
+            stream_ = file ? pdf_open_stream_number(ctx, file->doc, file->num)
+                           : fz_open_image_decomp_stream_from_buffer(
+                                 ctx, fz_compressed_image_buffer(ctx, image_), &left);
         }
         fz_catch(ctx) {
-            ok = false;
+            return false;
         }
-        return ok;
+        // The decoder answers the halvings it leaves undone; each done halves a side, its last
+        // part pixel counting whole.
+        const int done = halved_ - left;
+        width_ = (image_->w + (1 << done) - 1) >> done;
+        height_ = (image_->h + (1 << done) - 1) >> done;
+        stride_ = (static_cast<size_t>(width_) * image_->n * image_->bpc + 7) / 8;
+        rows_ = static_cast<int>(std::max<size_t>(1, (64 << 10) / stride_));
+        raw_.resize(stride_ * static_cast<size_t>(rows_));
+        if (image_->bpc != 8 || palette_)
+            samples_.resize(static_cast<size_t>(width_) * n_ * static_cast<size_t>(rows_));
+        return true;
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    bool Next(uint8_t* bgr, int count) override {
+        if (!stream_ && !Open())
+            return false;
+        const size_t rowBytes = (static_cast<size_t>(width_) * 3 + 3) & ~size_t{3};
+        fz_context* ctx = ctx_;
+        for (int y = 0; y < count;) {
+            const int rows = std::min(rows_, count - y);
+            const size_t want = stride_ * static_cast<size_t>(rows);
+            size_t got = 0;
+            fz_var(got);
+            fz_try(ctx) {
+                got = ended_ ? 0 : fz_read(ctx, stream_, raw_.data(), want);
+            }
+            fz_catch(ctx) {
+                return false;
+            }
+            std::memset(raw_.data() + got, 0, want - got);
+            ended_ = got < want;
+            unsigned char* from = samples_.empty() ? raw_.data() : unpack(rows);
+            if (!bgrRows(ctx, space_, false, from, static_cast<size_t>(width_) * n_, width_, rows,
+                         image_->use_decode && !palette_ ? image_->decode : nullptr, params_,
+                         bgr + static_cast<size_t>(y) * rowBytes, rowBytes))
+                return false;
+            y += rows;
+        }
+        return true;
     }
 
   private:
+    // The raw rows' samples as 8 bits a component of the colour space, a palette's looked up.
+    unsigned char* unpack(int rows) {
+        const int bpc = image_->bpc, n = image_->n, width = width_;
+        const int most = (1 << std::min(bpc, 8)) - 1;
+        const int high = palette_ ? palette_->u.indexed.high : 0;
+        const unsigned char* lookup = palette_ ? palette_->u.indexed.lookup : nullptr;
+        unsigned char* out = samples_.data();
+        for (int r = 0; r < rows; ++r) {
+            const unsigned char* row = raw_.data() + static_cast<size_t>(r) * stride_;
+            for (size_t i = 0, count = static_cast<size_t>(width) * n; i < count; ++i) {
+                int v;
+                if (bpc == 16)
+                    v = row[2 * i];
+                else if (bpc == 8)
+                    v = row[i];
+                else
+                    v = row[i * bpc / 8] >> (8 - bpc - static_cast<int>(i * bpc % 8)) & most;
+                if (lookup) {
+                    const unsigned char* colour =
+                        lookup + static_cast<size_t>(std::min(v, high)) * n_;
+                    for (int k = 0; k < n_; ++k)
+                        *out++ = colour[k];
+                } else {
+                    *out++ = static_cast<unsigned char>(bpc < 8 ? v * 255 / most : v);
+                }
+            }
+        }
+        return samples_.data();
+    }
+
     fz_context* ctx_;
     fz_image* image_;
-    bool rgb_;
-    std::vector<unsigned char> row_;
+    fz_color_params params_;
+    fz_colorspace* palette_; // the image's indexed colour space, or null
+    fz_colorspace* space_;   // of the samples as they are converted
+    int n_;                  // the samples' components
+    int halved_;             // asked of a JPEG's decoder
+    int width_, height_;     // of the rows read
+    size_t stride_ = 0;      // of a raw row
+    int rows_ = 0;           // read at once
+    std::vector<unsigned char> raw_, samples_;
     fz_stream* stream_ = nullptr;
     bool ended_ = false;
 };
 
-// An upright image's pixels read from its stream row by row straight into the item, where
-// MuPDF would hand them over as the stream holds them: 8 bits a component in device RGB or gray,
-// no decode array, mask or colour key, a filter stream. False where the image cannot go so. With
-// `whenDrawn` the item keeps the image and reads its rows when it is drawn.
-bool streamedPixels(fz_context* ctx, fz_image* image, bool whenDrawn, DlItem* item) {
-    const bool file = fileImage(image) != nullptr;
-    fz_compressed_buffer* buffer = fz_compressed_image_buffer(ctx, image);
-    bool rgb = image->colorspace == fz_device_rgb(ctx) && image->n == 3;
-    bool gray = image->colorspace == fz_device_gray(ctx) && image->n == 1;
-    if ((!file && (!buffer || !buffer->buffer)) || (!rgb && !gray) || image->bpc != 8 ||
-        image->mask || image->use_colorkey || image->use_decode || image->imagemask ||
-        image->w <= 0 || image->h <= 0)
-        return false;
-    switch (file ? FZ_IMAGE_FLATE : buffer->params.type) {
-    case FZ_IMAGE_RAW:
-    case FZ_IMAGE_FLATE:
-    case FZ_IMAGE_LZW:
-    case FZ_IMAGE_RLD:
-        break;
-    case FZ_IMAGE_JPEG:
-        if (!jpegHeightKept(buffer->buffer, image->h))
-            return false;
-        break;
-    default:
-        return false;
+// The rows of a source of `w` x `h` pixels, averaged down to `width` x `height` where larger.
+std::unique_ptr<DlImageRows> keptRows(std::unique_ptr<DlImageRows> rows, int w, int h, int width,
+                                      int height) {
+    if (!rows || (w == width && h == height))
+        return rows;
+    return DlReduceRows(std::move(rows), w, h, width, height);
+}
+
+// The rows of an image that reads in rows, `width` x `height` of them: a JPEG decoded halved as
+// often as leaves it no smaller (as its decoder does, at most to an eighth), then averaged down
+// as it is read. Null where the image cannot be read.
+std::unique_ptr<DlImageRows> imageRows(fz_context* ctx, fz_image* image, fz_color_params params,
+                                       int width, int height) {
+    int halved = 0;
+    const fz_compressed_buffer* buffer =
+        fileImage(image) ? nullptr : fz_compressed_image_buffer(ctx, image);
+    if (buffer && buffer->params.type == FZ_IMAGE_JPEG)
+        while (halved < 3 && (image->w >> (halved + 1)) >= width &&
+               (image->h >> (halved + 1)) >= height)
+            ++halved;
+    auto rows = std::make_unique<StreamRows>(ctx, image, params, halved);
+    if (!rows->Open())
+        return nullptr;
+    const int w = rows->Width(), h = rows->Height();
+    return keptRows(std::move(rows), w, h, width, height);
+}
+
+// The part of the image MuPDF's own drawing of it needs (a picture, a band, a clip), read from
+// the file row by row as the driver gets it (blue, green, red): the rows and columns of
+// `subarea` (the whole image where none is given), widened to whole blocks of the subsampling
+// asked for, each block averaged into a pixel of an RGB pixmap.
+fz_pixmap* fileImagePixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int, int,
+                           int* l2factor) {
+    const int halved = l2factor ? std::clamp(*l2factor, 0, 6) : 0, block = 1 << halved;
+    fz_irect area = fz_intersect_irect(subarea ? *subarea : fz_irect{0, 0, image->w, image->h},
+                                       fz_irect{0, 0, image->w, image->h});
+    if (fz_is_empty_irect(area))
+        area = {0, 0, image->w, image->h};
+    area.x0 -= area.x0 % block;
+    area.y0 -= area.y0 % block;
+    area.x1 = std::min(image->w, (area.x1 + block - 1) / block * block);
+    area.y1 = std::min(image->h, (area.y1 + block - 1) / block * block);
+    const int w = (area.x1 - area.x0 + block - 1) / block;
+    const int h = (area.y1 - area.y0 + block - 1) / block;
+    fz_pixmap* pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 0);
+    bool ok = true;
+    {
+        StreamRows rows(ctx, image, fz_default_color_params);
+        std::vector<uint8_t> row((static_cast<size_t>(image->w) * 3 + 3) & ~size_t{3});
+        std::vector<uint32_t> sums(static_cast<size_t>(w) * 3);
+        for (int y = 0; ok && y < area.y1; ++y) {
+            ok = rows.Next(row.data(), 1);
+            if (!ok || y < area.y0)
+                continue;
+            for (int x = area.x0; x < area.x1; ++x)
+                for (int k = 0; k < 3; ++k)
+                    sums[static_cast<size_t>((x - area.x0) / block) * 3 + k] +=
+                        row[static_cast<size_t>(x) * 3 + 2 - k];
+            if ((y - area.y0) % block != block - 1 && y != area.y1 - 1)
+                continue;
+            // The block's pixels: its rows so far by its columns within the area.
+            const int down = (y - area.y0) / block, rowsIn = (y - area.y0) % block + 1;
+            unsigned char* out = fz_pixmap_samples(ctx, pix) + down * fz_pixmap_stride(ctx, pix);
+            for (int x = 0; x < w; ++x) {
+                const int columns = std::min(block, area.x1 - area.x0 - x * block);
+                const uint32_t count = static_cast<uint32_t>(rowsIn * columns);
+                for (int k = 0; k < 3; ++k) {
+                    uint32_t& sum = sums[static_cast<size_t>(x) * 3 + k];
+                    out[x * 3 + k] = static_cast<unsigned char>((sum + count / 2) / count);
+                    sum = 0;
+                }
+            }
+        }
     }
-    item->kind = DlItem::kImage;
-    item->width = image->w;
-    item->height = image->h;
-    if (whenDrawn) {
-        std::shared_ptr<fz_image> kept(fz_keep_image(ctx, image),
-                                       [ctx](fz_image* i) { fz_drop_image(ctx, i); });
-        item->openRows = [ctx, kept, rgb]() -> std::unique_ptr<DlImageRows> {
-            return std::make_unique<StreamRows>(ctx, kept.get(), rgb);
-        };
+    if (!ok) {
+        fz_drop_pixmap(ctx, pix);
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read the image from the file");
+    }
+    if (subarea)
+        *subarea = area;
+    if (l2factor)
+        *l2factor -= halved;
+    return pix;
+}
+
+// The rows of a decoded image as blue, green, red, a few at a time converted from its colour
+// space as MuPDF converts it (its alpha kept through the conversion, then left out). Keeps the
+// pixmap while the rows are read.
+class PixmapRows : public DlImageRows {
+  public:
+    PixmapRows(fz_context* ctx, fz_pixmap* pix, fz_color_params params)
+        : ctx_(ctx), pix_(fz_keep_pixmap(ctx, pix)), params_(params) {}
+    PixmapRows(const PixmapRows&) = delete;
+    PixmapRows& operator=(const PixmapRows&) = delete;
+    ~PixmapRows() override { fz_drop_pixmap(ctx_, pix_); }
+
+    bool Next(uint8_t* bgr, int count) override {
+        if (count > fz_pixmap_height(ctx_, pix_) - at_)
+            return false;
+        const int width = fz_pixmap_width(ctx_, pix_);
+        const size_t stride = static_cast<size_t>(fz_pixmap_stride(ctx_, pix_));
+        if (!bgrRows(ctx_, pix_->colorspace, pix_->alpha,
+                     fz_pixmap_samples(ctx_, pix_) + at_ * stride, stride, width, count, nullptr,
+                     params_, bgr, (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}))
+            return false;
+        at_ += count;
         return true;
     }
-    item->bgr.assign(((static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3}) * item->height, 0);
-    if (!StreamRows(ctx, image, rgb).Next(item->bgr.data(), item->height))
+
+  private:
+    fz_context* ctx_;
+    fz_pixmap* pix_;
+    fz_color_params params_;
+    int at_ = 0; // rows read
+};
+
+// An image's pixels as MuPDF decodes them, halved as many times as leaves at least `width` x
+// `height` (where its decoder can), taken past MuPDF's store, so that they go once they are read;
+// null when they cannot be read.
+fz_pixmap* decodedPixmap(fz_context* ctx, fz_image* image, int width, int height) {
+    int halved = 0;
+    while (halved < 6 && (image->w >> (halved + 1)) >= width &&
+           (image->h >> (halved + 1)) >= height)
+        ++halved;
+    fz_irect area{0, 0, image->w, image->h};
+    fz_pixmap* pix = nullptr;
+    fz_try(ctx) {
+        pix = image->get_pixmap(ctx, image, &area, image->w >> halved, image->h >> halved, &halved);
+    }
+    fz_catch(ctx) {
+        pix = nullptr;
+    }
+    return pix;
+}
+
+// Reads the `width` x `height` pixels of `rows` a strip at a time, handing each row to
+// `take(y, row)`; false when they cannot be read.
+template <class Take> bool eachRow(DlImageRows& rows, int width, int height, Take take) {
+    const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    const int strip = static_cast<int>(
+        std::clamp<size_t>((256 << 10) / rowBytes, 1, static_cast<size_t>(height)));
+    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(strip));
+    for (int y = 0; y < height; y += strip) {
+        const int count = std::min(strip, height - y);
+        std::fill(pixels.begin(), pixels.end(), 0);
+        if (!rows.Next(pixels.data(), count))
+            return false;
+        for (int r = 0; r < count; ++r)
+            take(y + r, pixels.data() + static_cast<size_t>(r) * rowBytes);
+    }
+    return true;
+}
+
+// The coverage of pixmap `cover` (its last component) over a grid of `w` x `h` cells laid on it:
+// a cell is covered where the mean of the pixels that fall in it is at least one half, or where
+// the pixels are larger than the cells, the one the cell falls in. Keeps the pixmap.
+class CoverageGrid {
+  public:
+    CoverageGrid(fz_context* ctx, fz_pixmap* cover, int w, int h)
+        : ctx_(ctx), cover_(fz_keep_pixmap(ctx, cover)), columns_(spans(cover->w, w)),
+          rows_(spans(cover->h, h)) {}
+    CoverageGrid(const CoverageGrid&) = delete;
+    CoverageGrid& operator=(const CoverageGrid&) = delete;
+    ~CoverageGrid() { fz_drop_pixmap(ctx_, cover_); }
+
+    bool Covered(int x, int y) const {
+        const auto [x0, x1] = columns_[static_cast<size_t>(x)];
+        const auto [y0, y1] = rows_[static_cast<size_t>(y)];
+        const unsigned char* samples = cover_->samples + cover_->n - 1;
+        uint64_t sum = 0;
+        for (int cy = y0; cy < y1; ++cy)
+            for (int cx = x0; cx < x1; ++cx)
+                sum += samples[cy * static_cast<ptrdiff_t>(cover_->stride) + cx * cover_->n];
+        return sum * 2 >=
+               uint64_t{255} * static_cast<uint64_t>(y1 - y0) * static_cast<uint64_t>(x1 - x0);
+    }
+
+  private:
+    // The pixels, of `pixels` along a side, that fall in each of `cells` cells.
+    static std::vector<std::pair<int, int>> spans(int pixels, int cells) {
+        std::vector<std::pair<int, int>> out(static_cast<size_t>(cells));
+        for (int i = 0; i < cells; ++i) {
+            const int from = static_cast<int>(int64_t{i} * pixels / cells);
+            const int to = static_cast<int>(int64_t{i + 1} * pixels / cells);
+            out[static_cast<size_t>(i)] = {from, std::max(to, from + 1)};
+        }
+        return out;
+    }
+
+    fz_context* ctx_;
+    fz_pixmap* cover_;
+    std::vector<std::pair<int, int>> columns_, rows_;
+};
+
+// The coverage of an image as the item's mask, a bit a pixel set where it is at least one half
+// (the item's pixel (x, y) the image's, or turned its (y, x)), from its mask (a soft mask or a
+// stencil, of any size: it covers the image) or else from the alpha of `pix` (a colour key), as
+// CoverageGrid takes it. Nothing where the image has no coverage; false where it cannot be read.
+// `empty` tells a mask that covers nothing.
+bool coverageBits(fz_context* ctx, fz_image* image, fz_pixmap* pix, bool upright, DlItem* item,
+                  bool* empty) {
+    const int w = upright ? item->width : item->height, h = upright ? item->height : item->width;
+    fz_pixmap* cover = nullptr;
+    if (image->mask)
+        cover = decodedPixmap(ctx, image->mask, w, h);
+    else if (pix && pix->alpha)
+        cover = fz_keep_pixmap(ctx, pix);
+    else
+        return true;
+    if (!cover || cover->n < 1) {
+        fz_drop_pixmap(ctx, cover);
+        return false;
+    }
+    const CoverageGrid grid(ctx, cover, w, h);
+    fz_drop_pixmap(ctx, cover);
+    const size_t maskRow = (static_cast<size_t>(item->width) + 31) / 32 * 4;
+    item->mask.assign(maskRow * static_cast<size_t>(item->height), 0);
+    size_t shown = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!grid.Covered(x, y))
+                continue;
+            const int ix = upright ? x : y, iy = upright ? y : x;
+            item->mask[static_cast<size_t>(iy) * maskRow + static_cast<size_t>(ix / 8)] |=
+                static_cast<uint8_t>(0x80 >> (ix % 8));
+            shown += 1;
+        }
+    if (shown == static_cast<size_t>(w) * static_cast<size_t>(h))
+        item->mask.clear();
+    *empty = shown == 0;
+    return true;
+}
+
+// An image's pixels held in the item, `width` x `height` of them (turned, the image's rows are
+// its columns), read from the stream in rows where the image reads in rows, else as MuPDF
+// decodes it, averaged down where the image is larger, with its coverage (coverageBits); false
+// when they cannot be read.
+bool heldPixels(fz_context* ctx, fz_image* image, fz_color_params params, bool upright, int width,
+                int height, DlItem* item, bool* empty) {
+    const int w = upright ? width : height, h = upright ? height : width;
+    fz_pixmap* pix = nullptr;
+    std::unique_ptr<DlImageRows> rows;
+    if (readsInRows(ctx, image)) {
+        rows = imageRows(ctx, image, params, w, h);
+    } else if ((pix = decodedPixmap(ctx, image, w, h))) {
+        const int pw = fz_pixmap_width(ctx, pix), ph = fz_pixmap_height(ctx, pix);
+        if (pw >= w && ph >= h)
+            rows = keptRows(std::make_unique<PixmapRows>(ctx, pix, params), pw, ph, w, h);
+    }
+    item->kind = DlItem::kImage;
+    item->width = width;
+    item->height = height;
+    const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    item->bgr.assign(rowBytes * static_cast<size_t>(height), 0);
+    bool ok = rows && eachRow(*rows, w, h, [&](int y, const uint8_t* row) {
+                  if (upright) {
+                      std::memcpy(item->bgr.data() + static_cast<size_t>(y) * rowBytes, row,
+                                  static_cast<size_t>(width) * 3);
+                      return;
+                  }
+                  for (int x = 0; x < w; ++x)
+                      std::memcpy(item->bgr.data() + static_cast<size_t>(x) * rowBytes + 3 * y,
+                                  row + 3 * x, 3);
+              });
+    rows.reset();
+    ok = ok && coverageBits(ctx, image, pix, upright, item, empty);
+    fz_drop_pixmap(ctx, pix);
+    if (!ok)
+        *item = DlItem{};
+    return ok;
+}
+
+// The pixels an image keeps along a side of `pixels` shown on `shown` device pixels: one with at
+// least twice as many as the device shows is averaged down to them as it is read, and a masked
+// one with more (the device would not shrink its mask with it).
+int keptPixels(int pixels, LONG shown, bool masked) {
+    return pixels / 2 >= shown || (masked && pixels > shown) ? static_cast<int>(shown) : pixels;
+}
+
+// An upright image's pixels read from its stream row by row straight into the item, where it
+// reads in rows; its coverage held (coverageBits). False where the image cannot go so. The item
+// is `width` x `height` pixels: an image larger is averaged down to them as it is read. With
+// `whenDrawn` the item keeps the image and reads its rows when it is drawn.
+bool streamedPixels(fz_context* ctx, fz_image* image, fz_color_params params, bool whenDrawn,
+                    int width, int height, DlItem* item, bool* empty) {
+    if (!readsInRows(ctx, image))
+        return false;
+    item->kind = DlItem::kImage;
+    item->width = width;
+    item->height = height;
+    if (!coverageBits(ctx, image, nullptr, true, item, empty)) {
+        *item = DlItem{};
+        return false;
+    }
+    std::shared_ptr<fz_image> kept(fz_keep_image(ctx, image),
+                                   [ctx](fz_image* i) { fz_drop_image(ctx, i); });
+    auto open = [ctx, kept, params, width, height]() {
+        return imageRows(ctx, kept.get(), params, width, height);
+    };
+    if (whenDrawn) {
+        item->openRows = open;
+        return true;
+    }
+    item->bgr.assign(((static_cast<size_t>(width) * 3 + 3) & ~size_t{3}) * height, 0);
+    std::unique_ptr<DlImageRows> rows = open();
+    if (!rows || !rows->Next(item->bgr.data(), height))
         *item = DlItem{};
     return item->kind == DlItem::kImage;
 }
 
-// An image's pixels as MuPDF decodes them into the item, turned upright, with its mask (a soft
-// mask, a stencil or a colour key) as a bit a pixel set where the coverage is at least one
-// half; false when they cannot be read or the mask is not the image's size. `empty` tells a
-// mask that covers nothing.
-bool pixmapPixels(fz_context* ctx, fz_image* image, fz_color_params params, bool upright,
-                  DlItem* item, bool* empty) {
-    fz_pixmap* pix = nullptr;
-    fz_pixmap* rgb = nullptr;
-    fz_pixmap* mask = nullptr;
-    bool ok = imagePixmaps(ctx, image, params, &pix, &mask, &rgb);
-    int w = ok ? fz_pixmap_width(ctx, pix) : 0, h = ok ? fz_pixmap_height(ctx, pix) : 0;
-    // The coverage: the mask's one channel, or the image's own alpha (a colour key).
-    const unsigned char* cover = nullptr;
-    ptrdiff_t coverStride = 0;
-    int coverStep = 1, coverAt = 0;
-    if (ok && mask) {
-        ok = fz_pixmap_width(ctx, mask) == w && fz_pixmap_height(ctx, mask) == h && mask->n >= 1;
-        cover = fz_pixmap_samples(ctx, mask);
-        coverStride = fz_pixmap_stride(ctx, mask);
-        coverStep = mask->n;
-        coverAt = mask->n - 1;
-    } else if (ok && pix->alpha) {
-        cover = fz_pixmap_samples(ctx, pix);
-        coverStride = fz_pixmap_stride(ctx, pix);
-        coverStep = pix->n;
-        coverAt = pix->n - 1;
-    }
-    if (ok) {
-        fz_pixmap* colours = rgb ? rgb : pix;
-        const unsigned char* s = fz_pixmap_samples(ctx, colours);
-        ptrdiff_t stride = fz_pixmap_stride(ctx, colours);
-        int n = colours->n;
-        // Upright, the item's pixel (x, y) is the image's; turned, the image's (y, x).
-        item->kind = DlItem::kImage;
-        item->width = upright ? w : h;
-        item->height = upright ? h : w;
-        size_t rowBytes = (static_cast<size_t>(item->width) * 3 + 3) & ~size_t{3};
-        size_t maskRow = (static_cast<size_t>(item->width) + 31) / 32 * 4;
-        item->bgr.assign(rowBytes * item->height, 0);
-        if (cover)
-            item->mask.assign(maskRow * item->height, 0);
-        size_t shown = 0;
-        for (int y = 0; y < item->height; ++y)
-            for (int x = 0; x < item->width; ++x) {
-                int ix = upright ? x : y, iy = upright ? y : x;
-                const unsigned char* from = s + iy * stride + ix * n;
-                uint8_t* to = item->bgr.data() + y * rowBytes + 3 * x;
-                to[0] = from[2];
-                to[1] = from[1];
-                to[2] = from[0];
-                if (cover && cover[iy * coverStride + ix * coverStep + coverAt] >= 128) {
-                    item->mask[y * maskRow + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-                    shown += 1;
-                }
-            }
-        if (cover && shown == static_cast<size_t>(w) * static_cast<size_t>(h))
-            item->mask.clear();
-        *empty = cover && shown == 0;
-    }
-    fz_drop_pixmap(ctx, mask);
-    fz_drop_pixmap(ctx, rgb);
-    fz_drop_pixmap(ctx, pix);
-    return ok;
+// Whether an image's placement meets the page at right angles (upright or turned by a quarter,
+// either way mirrored or not), and where: the device pixels of its corner (0, 0) and of its
+// opposite corner (turned, the image's rows run across the page), the image turned upright.
+bool rightAngles(fz_matrix ctm, bool* upright, RECTL* dest) {
+    *upright = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
+    const bool turned = std::fabs(ctm.a) < 1e-6 && std::fabs(ctm.d) < 1e-6;
+    if (!*upright && !turned)
+        return false;
+    auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
+    const fz_point origin = at(0, 0);
+    const fz_point corner = *upright ? at(1, 1) : fz_make_point(at(0, 1).x, at(1, 0).y);
+    *dest = {static_cast<LONG>(std::lround(origin.x)), static_cast<LONG>(std::lround(origin.y)),
+             static_cast<LONG>(std::lround(corner.x)), static_cast<LONG>(std::lround(corner.y))};
+    return true;
 }
 
 // An image whose pixels meet the page at right angles (upright or turned by a quarter, either
-// way mirrored or not) as the driver takes it: at its own resolution with its placement, turned
-// upright, with its mask. False where it cannot go so: a mask of another size than the image,
-// or a masked image the device would shrink (its mask is not shrunk with it); the image is then
-// drawn as a picture.
+// way mirrored or not) as the driver takes it: with its placement, at its own resolution or
+// averaged down towards the device's (keptPixels), turned upright, with its mask. False where it
+// cannot go so (pixels that cannot be read, more than a bitmap holds); the image is then drawn
+// as a picture.
 bool placedImage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm,
                  fz_color_params params) {
-    bool upright = std::fabs(ctm.b) < 1e-6 && std::fabs(ctm.c) < 1e-6;
-    bool turned = std::fabs(ctm.a) < 1e-6 && std::fabs(ctm.d) < 1e-6;
+    bool upright = false;
+    RECTL dest{};
+    if (!rightAngles(ctm, &upright, &dest) || image->n < 1 || image->w <= 0 || image->h <= 0)
+        return false;
+    const LONG dw = std::labs(dest.right - dest.left), dh = std::labs(dest.bottom - dest.top);
+    if (dw == 0 || dh == 0)
+        return true; // nothing to draw
+    const bool masked = image->mask || image->use_colorkey;
+    const int width = keptPixels(upright ? image->w : image->h, dw, masked);
+    const int height = keptPixels(upright ? image->h : image->w, dh, masked);
     // Pixels the engine's bitmaps cannot hold (more than 65,536 a side or 1 GB of rows) would be
-    // lost at the driver: such an image is drawn as a picture of its placement.
-    uint64_t across = static_cast<uint32_t>(std::max(upright ? image->w : image->h, 0));
-    uint64_t down = static_cast<uint32_t>(std::max(upright ? image->h : image->w, 0));
-    if ((!upright && !turned) || image->n < 1 || across > 0x10000 || down > 0x10000 ||
-        ((across * 3 + 3) & ~uint64_t{3}) * down > 0x40000000u)
+    // lost at the driver.
+    if (width > 0x10000 || height > 0x10000 ||
+        ((static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3}) * static_cast<uint64_t>(height) >
+            0x40000000u)
         return false;
     DlItem item;
     bool empty = false;
-    bool ok = (upright && streamedPixels(ctx, image, pd->imagesWhenDrawn, &item)) ||
-              pixmapPixels(ctx, image, params, upright, &item, &empty);
-    if (ok) {
-        auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
-        fz_point origin = at(0, 0);
-        fz_point across = upright ? at(1, 1) : fz_make_point(at(0, 1).x, at(1, 0).y);
-        item.dest = {
-            static_cast<LONG>(std::lround(origin.x)), static_cast<LONG>(std::lround(origin.y)),
-            static_cast<LONG>(std::lround(across.x)), static_cast<LONG>(std::lround(across.y))};
-        LONG dw = std::labs(item.dest.right - item.dest.left);
-        LONG dh = std::labs(item.dest.bottom - item.dest.top);
-        if (!item.mask.empty() && (dw < item.width || dh < item.height))
-            ok = false;
-        else if (dw == 0 || dh == 0 || empty)
-            item = DlItem{}; // nothing to draw
-    }
-    if (ok && item.kind == DlItem::kImage)
+    if (!(upright &&
+          streamedPixels(ctx, image, params, pd->imagesWhenDrawn, width, height, &item, &empty)) &&
+        !heldPixels(ctx, image, params, upright, width, height, &item, &empty))
+        return false;
+    item.dest = dest;
+    if (!empty)
         pd->Add(std::move(item));
-    return ok;
+    return true;
 }
 
 void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
@@ -1312,8 +1808,58 @@ void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
     popClip(ctx, d);
 }
 
+// An image mask (a stencil, or a soft mask as MuPDF gives one) as a clip: at right angles, the
+// device pixels of its placement that it covers (CoverageGrid), read from its pixels as MuPDF
+// decodes them (halved towards the device's); else the coverage of MuPDF's drawing of it.
 void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect) {
-    float black = 0;
+    PageDevice* pd = dev(d);
+    bool upright = false;
+    RECTL dest{};
+    if (rightAngles(ctm, &upright, &dest) && image->w > 0 && image->h > 0) {
+        const LONG dw = std::labs(dest.right - dest.left), dh = std::labs(dest.bottom - dest.top);
+        const fz_rect bounds = fz_make_rect(static_cast<float>(std::min(dest.left, dest.right)),
+                                            static_cast<float>(std::min(dest.top, dest.bottom)),
+                                            static_cast<float>(std::max(dest.left, dest.right)),
+                                            static_cast<float>(std::max(dest.top, dest.bottom)));
+        const fz_irect box = printableBox(pd, bounds);
+        // The grid's cells are the device pixels, along the image's rows and columns.
+        const int w = static_cast<int>(upright ? dw : dh), h = static_cast<int>(upright ? dh : dw);
+        fz_pixmap* cover = w > 0 && h > 0 && box.x1 > box.x0 && box.y1 > box.y0
+                               ? decodedPixmap(ctx, image, w, h)
+                               : nullptr;
+        if (cover && cover->n >= 1) {
+            const CoverageGrid grid(ctx, cover, w, h);
+            fz_drop_pixmap(ctx, cover);
+            // The placement's column of device column x from its corner (0, 0), mirrored or not.
+            auto along = [](LONG from, LONG to, LONG p) {
+                return from < to ? p - from : from - 1 - p;
+            };
+            std::vector<std::vector<std::pair<LONG, LONG>>> rows(
+                static_cast<size_t>(box.y1 - box.y0));
+            for (LONG y = box.y0; y < box.y1; ++y) {
+                auto& runs = rows[static_cast<size_t>(y - box.y0)];
+                for (LONG x = box.x0; x < box.x1; ++x) {
+                    const LONG across = along(dest.left, dest.right, x);
+                    const LONG down = along(dest.top, dest.bottom, y);
+                    if (!grid.Covered(static_cast<int>(upright ? across : down),
+                                      static_cast<int>(upright ? down : across)))
+                        continue;
+                    if (!runs.empty() && runs.back().second == x)
+                        runs.back().second = x + 1;
+                    else
+                        runs.emplace_back(x, x + 1);
+                }
+            }
+            pd->PushClip(DlRegionFromRows(box.y0, rows), bounds);
+            return;
+        }
+        fz_drop_pixmap(ctx, cover);
+        if (box.x1 <= box.x0 || box.y1 <= box.y0) {
+            pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
+            return;
+        }
+    }
+    const float black = 0;
     raster(
         ctx, d, fz_transform_rect(fz_unit_rect, ctm),
         [&](fz_device* draw) {
@@ -1331,7 +1877,7 @@ void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
 void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
                fz_color_params params) {
     PageDevice* pd = dev(d);
-    fz_rect area = fz_bound_shade(ctx, shade, ctm);
+    fz_rect area = shadeBounds(ctx, shade, ctm);
     if (!pd->Opaque(alpha, [&] { return area; }))
         return;
     // An extended shading reaches the page's edges: its picture covers what the clip leaves.
@@ -1339,23 +1885,51 @@ void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, fl
     fz_irect box = printableBox(pd, area);
     if (box.x1 <= box.x0 || box.y1 <= box.y0)
         return;
-    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    const bool whenDrawn = rowBytes * static_cast<size_t>(h) > ShadeRows::kStripBytes;
+    auto rowBytesOf = [](const fz_irect& b) {
+        return (static_cast<size_t>(b.x1 - b.x0) * 3 + 3) & ~size_t{3};
+    };
+    const size_t rowBytes = rowBytesOf(box);
+    const bool whenDrawn = rowBytes * static_cast<size_t>(box.y1 - box.y0) > ShadeRows::kStripBytes;
     const bool whole = whenDrawn && coversItsBox(shade);
+    std::vector<std::vector<std::pair<LONG, LONG>>> rows(whole ? 0 : box.y1 - box.y0);
+    DlPixels pixels;
+    if (!whenDrawn)
+        pixels.assign(rowBytes * rows.size(), 0);
+    if (!whole) {
+        if (!ShadeRows(ctx, shade, ctm, params, box)
+                 .Read(whenDrawn ? nullptr : pixels.data(), box.y1 - box.y0, rows.data())) {
+            pd->page->LeaveOut("shadings that cannot be drawn");
+            return;
+        }
+        // The item is as large as what the shading covers, where its bounds were wider.
+        fz_irect covered{box.x1, box.y1, box.x0, box.y0};
+        for (int y = box.y0; y < box.y1; ++y)
+            for (const auto& [left, right] : rows[y - box.y0]) {
+                covered = {std::min(covered.x0, static_cast<int>(left)), std::min(covered.y0, y),
+                           std::max(covered.x1, static_cast<int>(right)),
+                           std::max(covered.y1, y + 1)};
+            }
+        if (fz_is_empty_irect(covered))
+            return;
+        if (!whenDrawn) {
+            DlPixels cut(rowBytesOf(covered) * static_cast<size_t>(covered.y1 - covered.y0), 0);
+            for (int y = covered.y0; y < covered.y1; ++y)
+                std::memcpy(cut.data() + static_cast<size_t>(y - covered.y0) * rowBytesOf(covered),
+                            pixels.data() + static_cast<size_t>(y - box.y0) * rowBytes +
+                                static_cast<size_t>(covered.x0 - box.x0) * 3,
+                            static_cast<size_t>(covered.x1 - covered.x0) * 3);
+            pixels = std::move(cut);
+        }
+        rows.erase(rows.begin() + (covered.y1 - box.y0), rows.end());
+        rows.erase(rows.begin(), rows.begin() + (covered.y0 - box.y0));
+        box = covered;
+    }
     DlItem item;
     item.kind = DlItem::kImage;
-    item.width = w;
-    item.height = h;
+    item.width = box.x1 - box.x0;
+    item.height = box.y1 - box.y0;
     item.dest = {box.x0, box.y0, box.x1, box.y1};
-    std::vector<std::vector<std::pair<LONG, LONG>>> rows(whole ? 0 : static_cast<size_t>(h));
-    if (!whenDrawn)
-        item.bgr.assign(rowBytes * static_cast<size_t>(h), 0);
-    if (!whole && !ShadeRows(ctx, shade, ctm, params, box)
-                       .Read(whenDrawn ? nullptr : item.bgr.data(), h, rows.data())) {
-        pd->page->LeaveOut("shadings that cannot be drawn");
-        return;
-    }
+    item.bgr = std::move(pixels);
     if (whenDrawn) {
         std::shared_ptr<fz_shade> kept(fz_keep_shade(ctx, shade),
                                        [ctx](fz_shade* s) { fz_drop_shade(ctx, s); });
@@ -1942,21 +2516,6 @@ std::vector<fz_irect> transparentAreas(Transparency* t, const RECTL& printable) 
     return kept;
 }
 
-// MuPDF's draw device composes a group with a blend mode that is not isolated as though the
-// alpha of what it holds were 1 where it holds anything: a fill with Multiply and an alpha of
-// 0.3, which the reader wraps in such a group, came out at full strength over the paper and
-// about half over a fill. A group that is not a knockout group and holds what is drawn normally
-// composes the same isolated, which the device does right: its groups with a blend mode begin
-// isolated.
-void (*drawBeginGroup)(fz_context*, fz_device*, fz_rect, fz_colorspace*, int, int, int,
-                       float) = nullptr;
-void beginBlendGroupIsolated(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs,
-                             int isolated, int knockout, int blendmode, float alpha) {
-    if (blendmode != FZ_BLEND_NORMAL && !knockout)
-        isolated = 1;
-    drawBeginGroup(ctx, d, area, cs, isolated, knockout, blendmode, alpha);
-}
-
 // The page as MuPDF draws it inside an area, on white and without anti-aliasing, read when it is
 // drawn: each strip of rows drawn from a recording of the page, which it keeps, so that no
 // area's picture is held whole.
@@ -1985,8 +2544,6 @@ class PictureRows : public DlImageRows {
             fz_clear_pixmap_with_value(ctx, pix, 0xFF);
             fz_set_aa_level(ctx, 0);
             draw = fz_new_draw_device(ctx, fz_identity, pix);
-            drawBeginGroup = draw->begin_group;
-            draw->begin_group = beginBlendGroupIsolated;
             fz_run_display_list(ctx, page_.get(), draw, fz_identity, fz_rect_from_irect(part),
                                 nullptr);
             fz_close_device(ctx, draw);
@@ -2017,17 +2574,273 @@ class PictureRows : public DlImageRows {
     std::vector<unsigned char> samples_;
 };
 
-// The page recorded as MuPDF runs it with `ctm`, for pictures drawn later.
-std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matrix ctm) {
+// A device that hands what it is given on to another, `next`.
+struct Relay {
+    fz_device super;
+    fz_device* next;
+};
+
+// A device entry that calls the same entry of the relay's next device.
+template <auto Call> struct Relayed;
+template <class R, class... A, R (*Call)(fz_context*, fz_device*, A...)> struct Relayed<Call> {
+    static R Entry(fz_context* ctx, fz_device* d, A... a) {
+        return Call(ctx, reinterpret_cast<Relay*>(d)->next, a...);
+    }
+};
+
+// Sets every drawing entry of a relay.
+void relayAll(fz_device& d) {
+    d.fill_path = Relayed<fz_fill_path>::Entry;
+    d.stroke_path = Relayed<fz_stroke_path>::Entry;
+    d.clip_path = Relayed<fz_clip_path>::Entry;
+    d.clip_stroke_path = Relayed<fz_clip_stroke_path>::Entry;
+    d.fill_text = Relayed<fz_fill_text>::Entry;
+    d.stroke_text = Relayed<fz_stroke_text>::Entry;
+    d.clip_text = Relayed<fz_clip_text>::Entry;
+    d.clip_stroke_text = Relayed<fz_clip_stroke_text>::Entry;
+    d.ignore_text = Relayed<fz_ignore_text>::Entry;
+    d.fill_shade = Relayed<fz_fill_shade>::Entry;
+    d.fill_image = Relayed<fz_fill_image>::Entry;
+    d.fill_image_mask = Relayed<fz_fill_image_mask>::Entry;
+    d.clip_image_mask = Relayed<fz_clip_image_mask>::Entry;
+    d.pop_clip = Relayed<fz_pop_clip>::Entry;
+    d.begin_mask = Relayed<fz_begin_mask>::Entry;
+    d.end_mask = Relayed<fz_end_mask>::Entry;
+    d.begin_group = Relayed<fz_begin_group>::Entry;
+    d.end_group = Relayed<fz_end_group>::Entry;
+    d.begin_tile = Relayed<fz_begin_tile_id>::Entry;
+    d.end_tile = Relayed<fz_end_tile>::Entry;
+    d.render_flags = Relayed<fz_render_flags>::Entry;
+    d.set_default_colorspaces = Relayed<fz_set_default_colorspaces>::Entry;
+    d.begin_layer = Relayed<fz_begin_layer>::Entry;
+    d.end_layer = Relayed<fz_end_layer>::Entry;
+}
+
+// The page's recording for the pictures, made through a relay that gives each group to MuPDF's
+// draw device in a form it composes rightly. The device composes a group that is not isolated
+// as though what it holds were opaque wherever nothing opaque lies under the group on its page:
+// red at alpha 0.5 inside a form's plain transparency group came out (254, 0, 0), a fill with
+// Multiply at 0.3 at full strength. It composes isolated groups rightly. A plain group (not
+// isolated, not knockout, normal and opaque) draws as what it holds drawn without it, which
+// also lets a blend mode inside it blend with what lies beneath: it is left out. Any other is
+// begun isolated: the same where what it holds is drawn normally, which a blend mode's own group
+// (the reader's for an object drawn with one) always holds, and for a knockout group too where
+// each object's shape is whole pixels, as the pictures are drawn without anti-aliasing.
+//
+// Each strip of a picture is drawn from the recording, and an image in it was read again for
+// every strip (a JPEG photo under a caption nine to fifteen times a page): it is read once.
+struct PictureRecorder {
+    Relay relay;
+    std::vector<bool> leftOut; // per open group: whether it was left out
+    const std::vector<fz_irect>* areas;
+    int tiles; // tiling cells open: an image in one is drawn at each of its places
+};
+
+void recordGroup(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
+                 int knockout, int blendmode, float alpha) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    const bool plain = !isolated && !knockout && blendmode == FZ_BLEND_NORMAL && alpha >= 1;
+    r->leftOut.push_back(plain);
+    if (!plain)
+        fz_begin_group(ctx, r->relay.next, area, cs, 1, knockout, blendmode, alpha);
+}
+
+void recordGroupEnd(fz_context* ctx, fz_device* d) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    if (r->leftOut.empty())
+        return;
+    const bool plain = r->leftOut.back();
+    r->leftOut.pop_back();
+    if (!plain)
+        fz_end_group(ctx, r->relay.next);
+}
+
+int recordTile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep,
+               fz_matrix ctm, int id) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    r->tiles += 1;
+    return fz_begin_tile_id(ctx, r->relay.next, area, view, xstep, ystep, ctm, id);
+}
+
+void recordTileEnd(fz_context* ctx, fz_device* d) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    r->tiles -= 1;
+    fz_end_tile(ctx, r->relay.next);
+}
+
+// The part of an image drawn with `ctm` that the areas show, in its pixels, with a few pixels
+// around for smoothing; empty where they show none of it.
+fz_irect shownPart(fz_image* image, fz_matrix ctm, const std::vector<fz_irect>& areas) {
+    const fz_rect placed = fz_transform_rect(fz_unit_rect, ctm);
+    fz_rect shown = fz_empty_rect;
+    for (const fz_irect& a : areas)
+        shown = fz_union_rect(shown, fz_intersect_rect(placed, fz_rect_from_irect(a)));
+    if (fz_is_empty_rect(shown))
+        return fz_empty_irect;
+    const fz_rect unit = fz_transform_rect(shown, fz_invert_matrix(ctm));
+    constexpr int kAround = 16;
+    auto edge = [](double v, int size) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(size)));
+    };
+    return fz_make_irect(edge(std::floor(unit.x0 * image->w) - kAround, image->w),
+                         edge(std::floor(unit.y0 * image->h) - kAround, image->h),
+                         edge(std::ceil(unit.x1 * image->w) + kAround, image->w),
+                         edge(std::ceil(unit.y1 * image->h) + kAround, image->h));
+}
+
+// An image of the recording that hands MuPDF's draw device the pixels it asks for from one
+// reading of the original: the part the pictures show, read at the first strip that asks and
+// kept. The device sees the original (its size, placement and colours), so it draws each strip
+// as it would draw it from the original.
+struct HeldImage {
+    fz_image super;
+    fz_image* original;
+    fz_irect shown; // the part the pictures show
+    fz_pixmap* tile;
+    fz_irect area; // the part of the image the tile holds
+};
+
+// The part asked for of a held image: the device's reading for a picture's strip. The reader's
+// store keeps each answer by the part asked for, so each is a view of the held pixels of just
+// that part. One asked for subsampled, or whole, is read as asked.
+fz_pixmap* heldPixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int w, int h,
+                      int* l2factor) {
+    auto* held = reinterpret_cast<HeldImage*>(image);
+    fz_image* original = held->original;
+    if (*l2factor != 0 || !subarea)
+        return original->get_pixmap(ctx, original, subarea, w, h, l2factor);
+    const fz_irect want = *subarea;
+    const fz_irect& area = held->area;
+    if (!held->tile || want.x0 < area.x0 || want.y0 < area.y0 || want.x1 > area.x1 ||
+        want.y1 > area.y1) {
+        const fz_irect& shown = held->shown;
+        fz_irect read = fz_make_irect(std::min(shown.x0, want.x0), std::min(shown.y0, want.y0),
+                                      std::max(shown.x1, want.x1), std::max(shown.y1, want.y1));
+        int left = 0;
+        fz_pixmap* tile = original->get_pixmap(ctx, original, &read, w, h, &left);
+        fz_drop_pixmap(ctx, held->tile);
+        held->tile = tile;
+        held->area = read;
+    }
+    const fz_pixmap* tile = held->tile;
+    fz_irect view = fz_make_irect(tile->x + want.x0 - area.x0, tile->y + want.y0 - area.y0,
+                                  tile->x + want.x1 - area.x0, tile->y + want.y1 - area.y0);
+    view = fz_intersect_irect(view, fz_pixmap_bbox(ctx, tile));
+    return fz_new_pixmap_from_pixmap(ctx, held->tile, &view);
+}
+
+size_t heldSize(fz_context* ctx, fz_image* image) {
+    auto* held = reinterpret_cast<HeldImage*>(image);
+    return sizeof(HeldImage) + (held->tile
+                                    ? static_cast<size_t>(fz_pixmap_stride(ctx, held->tile)) *
+                                          static_cast<size_t>(fz_pixmap_height(ctx, held->tile))
+                                    : 0);
+}
+
+void heldDrop(fz_context* ctx, fz_image* image) {
+    auto* held = reinterpret_cast<HeldImage*>(image);
+    fz_drop_pixmap(ctx, held->tile);
+    fz_drop_image(ctx, held->original);
+}
+
+// The image the recording draws in place of `image` drawn with `ctm` (a new reference): one that
+// reads it once where the areas show it, or the image itself where that gains nothing (an image
+// of pixels, one outside the areas, one in a tiling's cell, drawn at each of its places, one
+// turned as its file says) or the reader's store serves it as well (a subsampled one, kept in it
+// at each subsampling read).
+fz_image* heldImage(fz_context* ctx, PictureRecorder* r, fz_image* image, fz_matrix ctm) {
+    const fz_irect shown = r->tiles == 0 ? shownPart(image, ctm, *r->areas) : fz_empty_irect;
+    // Drawn at less than half its size either way, it is read subsampled.
+    const bool subsampled =
+        image->w >= 2 * std::hypot(ctm.a, ctm.b) && image->h >= 2 * std::hypot(ctm.c, ctm.d);
+    if (fz_is_empty_irect(shown) || subsampled ||
+        fz_pixmap_image_tile(ctx, reinterpret_cast<fz_pixmap_image*>(image)) ||
+        fz_image_orientation(ctx, image) > 1)
+        return fz_keep_image(ctx, image);
+    HeldImage* held = fz_new_derived_image(
+        ctx, image->w, image->h, image->bpc, image->colorspace, image->xres, image->yres,
+        image->interpolate, image->imagemask, image->use_decode ? image->decode : nullptr,
+        image->use_colorkey ? image->colorkey : nullptr, image->mask, HeldImage, heldPixmap,
+        heldSize, heldDrop);
+    held->super.invert_cmyk_jpeg = image->invert_cmyk_jpeg;
+    held->super.decoded = image->decoded;
+    held->super.scalable = image->scalable;
+    held->super.orientation = image->orientation;
+    held->original = fz_keep_image(ctx, image);
+    held->shown = shown;
+    return &held->super;
+}
+
+// Draws on the next device with the image the recording holds in place of `image`.
+template <class Draw>
+void withHeldImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, Draw draw) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    fz_image* held = heldImage(ctx, r, image, ctm);
+    fz_try(ctx) {
+        draw(r->relay.next, held);
+    }
+    fz_always(ctx) {
+        fz_drop_image(ctx, held);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+void recordImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
+                 fz_color_params params) {
+    withHeldImage(ctx, d, image, ctm, [&](fz_device* next, fz_image* held) {
+        fz_fill_image(ctx, next, held, ctm, alpha, params);
+    });
+}
+
+void recordImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                     fz_colorspace* cs, const float* colour, float alpha, fz_color_params params) {
+    withHeldImage(ctx, d, image, ctm, [&](fz_device* next, fz_image* held) {
+        fz_fill_image_mask(ctx, next, held, ctm, cs, colour, alpha, params);
+    });
+}
+
+void recordClipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                         fz_rect scissor) {
+    withHeldImage(ctx, d, image, ctm, [&](fz_device* next, fz_image* held) {
+        fz_clip_image_mask(ctx, next, held, ctm, scissor);
+    });
+}
+
+// The page recorded as MuPDF runs it with `ctm`, for the pictures of `areas` drawn later.
+std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matrix ctm,
+                                            const std::vector<fz_irect>& areas) {
     fz_display_list* list = fz_new_display_list(ctx, fz_infinite_rect);
     fz_device* recorder = nullptr;
+    PictureRecorder* volatile relay = nullptr;
     fz_var(recorder);
     fz_try(ctx) {
         recorder = fz_new_list_device(ctx, list);
-        fz_run_page(ctx, p, recorder, ctm, nullptr);
+        PictureRecorder* made = fz_new_derived_device(ctx, PictureRecorder);
+        new (&made->leftOut) std::vector<bool>();
+        relay = made;
+        made->relay.next = recorder;
+        made->areas = &areas;
+        made->tiles = 0;
+        fz_device& f = made->relay.super;
+        relayAll(f);
+        f.begin_group = recordGroup;
+        f.end_group = recordGroupEnd;
+        f.begin_tile = recordTile;
+        f.end_tile = recordTileEnd;
+        f.fill_image = recordImage;
+        f.fill_image_mask = recordImageMask;
+        f.clip_image_mask = recordClipImageMask;
+        fz_run_page(ctx, p, &f, ctm, nullptr);
+        fz_close_device(ctx, &f);
         fz_close_device(ctx, recorder);
     }
     fz_always(ctx) {
+        if (PictureRecorder* made = relay) {
+            made->leftOut.~vector();
+            fz_drop_device(ctx, &made->relay.super);
+        }
         fz_drop_device(ctx, recorder);
     }
     fz_catch(ctx) {
@@ -2095,18 +2908,15 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
     volatile bool ok = true;
     Transparency transparency;
     std::vector<fz_irect> areas;
+    PageObjects objects;
     fz_try(ctx) {
         p = fz_load_page(ctx, doc, index);
         if (pdf_page* pdfPage = pdf_page_from_fz_page(ctx, p)) {
-            // Resources that cannot be read are left to MuPDF, which reads what it can of them
-            // and holds their images as it always does.
-            std::set<int> seen;
+            // Resources that cannot be read are left to MuPDF, which reads what it can of them.
             fz_try(ctx) {
-                storeFileImages(ctx, pdfPage->doc, pdf_page_resources(ctx, pdfPage), &seen);
+                objects.Find(ctx, pdfPage);
             }
-            fz_catch(ctx) {
-                seen.clear();
-            }
+            fz_catch(ctx) {}
         }
         fz_rect bounds = fz_bound_page(ctx, p);
         double scale = placement.dpi / 72.0;
@@ -2152,7 +2962,7 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
                     shade->shown = item.shown;
             // The pictures are read when drawn (on a banding device, band by band) from one
             // recording of the page.
-            std::shared_ptr<fz_display_list> recorded = recordPage(ctx, p, ctm);
+            std::shared_ptr<fz_display_list> recorded = recordPage(ctx, p, ctm, areas);
             for (size_t i : order) {
                 DlItem picture;
                 const fz_irect a = areas[i];
@@ -2170,6 +2980,7 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
         }
     }
     fz_always(ctx) {
+        objects.Forget(ctx);
         fz_drop_page(ctx, p);
     }
     fz_catch(ctx) {
@@ -2191,6 +3002,12 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
             return false;
         input = temporary;
     }
+    // The pixmaps MuPDF draws a picture's strip in (of its groups, its masks) are made and let
+    // go strip after strip, megabytes each: the allocator keeps what is let go for the next strip
+    // instead of handing it back to the system, where each strip's fresh memory cost a page
+    // fault every 4 KB (two thirds of the time of a page of forms in transparency groups).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) {
         *error = "no memory for the document reader";

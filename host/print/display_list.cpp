@@ -302,8 +302,8 @@ void scanRow(const uint8_t* row, int w, LONG left, std::vector<std::pair<LONG, L
     }
 }
 
-// The coverage mask a path is drawn into. A mask up to this size is kept for the next path, so
-// that each path does not map, fault in and unmap fresh memory.
+// The coverage mask a stroke is drawn into. A mask up to this size is kept for the next path, so
+// that each stroke does not map, fault in and unmap fresh memory.
 constexpr size_t kKeptMask = size_t{4} << 20;
 
 // The FIX coordinate's first pixel whose centre lies at or past it.
@@ -333,6 +333,167 @@ bool uprightRectangle(const DlPath& path, POINTFIX* low, POINTFIX* high) {
     return true;
 }
 
+// A path's edges, curves flattened, in pixels: each from its top to its bottom, `dir` +1
+// where the path goes down it and -1 where it goes up.
+struct Edge {
+    double top, bottom; // y at its ends
+    double x, slope;    // x at `top`, and its change a pixel down
+    int dir;
+    LONG first, end; // the rows whose centres it spans
+};
+
+// The path's edges: each figure closed, a curve in lines no further than a tenth of a pixel from
+// it. Level lines cross no row.
+std::vector<Edge> edgesOf(const DlPath& path) {
+    std::vector<Edge> edges;
+    auto line = [&](double x0, double y0, double x1, double y1) {
+        if (y0 == y1)
+            return;
+        Edge e;
+        e.dir = y1 > y0 ? 1 : -1;
+        if (y1 < y0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        e.top = y0;
+        e.bottom = y1;
+        e.x = x0;
+        e.slope = (x1 - x0) / (y1 - y0);
+        // Row y's centre is y + 0.5: the rows from the first whose centre is at or below the
+        // top, up to the first whose centre is at or below the bottom.
+        e.first = static_cast<LONG>(std::ceil(std::clamp(y0 - 0.5, -1e9, 1e9)));
+        e.end = static_cast<LONG>(std::ceil(std::clamp(y1 - 0.5, -1e9, 1e9)));
+        if (e.end > e.first)
+            edges.push_back(e);
+    };
+    constexpr double kTolerance = 0.1;
+    size_t k = 0;
+    double startX = 0, startY = 0, x = 0, y = 0;
+    bool open = false;
+    auto close = [&] {
+        if (open)
+            line(x, y, startX, startY);
+        x = startX;
+        y = startY;
+        open = false;
+    };
+    auto at = [&](size_t i, double* px, double* py) {
+        *px = path.points[i].x / 16.0;
+        *py = path.points[i].y / 16.0;
+    };
+    for (DlPath::Op op : path.ops) {
+        switch (op) {
+        case DlPath::kMove:
+            close();
+            at(k++, &startX, &startY);
+            x = startX;
+            y = startY;
+            break;
+        case DlPath::kLine: {
+            double nx, ny;
+            at(k++, &nx, &ny);
+            line(x, y, nx, ny);
+            x = nx;
+            y = ny;
+            open = true;
+            break;
+        }
+        case DlPath::kCurve: {
+            double cx[4] = {x}, cy[4] = {y};
+            for (int i = 1; i < 4; ++i)
+                at(k++, &cx[i], &cy[i]);
+            // Lines of equal steps of the curve's parameter: with n of them the curve strays
+            // from each by at most 3/4 of its largest second difference over n squared.
+            const double dd =
+                std::max(std::hypot(cx[0] - 2 * cx[1] + cx[2], cy[0] - 2 * cy[1] + cy[2]),
+                         std::hypot(cx[1] - 2 * cx[2] + cx[3], cy[1] - 2 * cy[2] + cy[3]));
+            const int n = static_cast<int>(
+                std::clamp(std::ceil(std::sqrt(0.75 * dd / kTolerance)), 1.0, 4096.0));
+            for (int i = 1; i <= n; ++i) {
+                const double t = double(i) / n, u = 1 - t;
+                const double nx = u * u * u * cx[0] + 3 * u * u * t * cx[1] +
+                                  3 * u * t * t * cx[2] + t * t * t * cx[3];
+                const double ny = u * u * u * cy[0] + 3 * u * u * t * cy[1] +
+                                  3 * u * t * t * cy[2] + t * t * t * cy[3];
+                line(x, y, nx, ny);
+                x = nx;
+                y = ny;
+            }
+            open = true;
+            break;
+        }
+        case DlPath::kClose:
+            close();
+            break;
+        }
+    }
+    close();
+    return edges;
+}
+
+// The runs of pixels whose centres a filled path holds within `b`, row by row: each row's
+// crossings of the edges that span it, inside where their windings add up to other than zero
+// (or, by the even-odd rule, to an odd number). Its cost follows the rows and edges, not the
+// pixels: a path as large as the page is no mask of the page.
+DlRegion fillRegion(const DlPath& path, bool evenOdd, const RECTL& b) {
+    std::vector<Edge> edges = edgesOf(path);
+    DlRegion none;
+    none.all = false;
+    LONG top = b.bottom, bottom = b.top;
+    for (const Edge& e : edges) {
+        top = std::min(top, std::max(e.first, b.top));
+        bottom = std::max(bottom, std::min(e.end, b.bottom));
+    }
+    if (top >= bottom)
+        return none;
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& p, const Edge& q) { return p.first < q.first; });
+    std::vector<std::pair<LONG, LONG>> runs;
+    std::vector<size_t> starts;
+    std::vector<const Edge*> active;
+    std::vector<std::pair<double, int>> crossings;
+    size_t next = 0;
+    for (LONG y = top; y < bottom; ++y) {
+        starts.push_back(runs.size());
+        for (; next < edges.size() && edges[next].first <= y; ++next)
+            active.push_back(&edges[next]);
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&](const Edge* e) { return e->end <= y; }),
+                     active.end());
+        crossings.clear();
+        const double centre = y + 0.5;
+        for (const Edge* e : active)
+            crossings.push_back({e->x + (centre - e->top) * e->slope, e->dir});
+        std::sort(crossings.begin(), crossings.end());
+        int winding = 0;
+        double from = 0;
+        for (const auto& [x, dir] : crossings) {
+            const bool was = evenOdd ? (winding & 1) != 0 : winding != 0;
+            winding += dir;
+            const bool is = evenOdd ? (winding & 1) != 0 : winding != 0;
+            if (!was && is) {
+                from = x;
+            } else if (was && !is) {
+                // The pixels whose centres lie from `from` up to `x`.
+                const LONG l = std::max(
+                    b.left, static_cast<LONG>(std::ceil(std::clamp(from - 0.5, -1e9, 1e9))));
+                const LONG r =
+                    std::min(b.right, static_cast<LONG>(std::ceil(std::clamp(x - 0.5, -1e9, 1e9))));
+                if (l >= r)
+                    continue;
+                if (runs.size() > starts.back() && runs.back().second >= l)
+                    runs.back().second = std::max(runs.back().second, r);
+                else
+                    runs.push_back({l, r});
+            }
+        }
+    }
+    starts.push_back(runs.size());
+    return mergeRows(top, static_cast<size_t>(bottom - top), [&](size_t y) {
+        return std::make_pair(runs.data() + starts[y], starts[y + 1] - starts[y]);
+    });
+}
+
 } // namespace
 
 DlRegion DlRegionFromRows(LONG top, const Rows& rows) {
@@ -358,6 +519,9 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
             none.rects.push_back(r);
         return none;
     }
+    if (!stroke)
+        return fillRegion(path, evenOdd, b);
+    // A stroke is drawn into a coverage mask of its bounds.
     int w = b.right - b.left, h = b.bottom - b.top;
     int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
     if (stride <= 0)
@@ -378,14 +542,8 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
     cairo_t* cr = Cairo().cairo_create(s);
     Cairo().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     trace(cr, path, b.left, b.top);
-    if (stroke) {
-        applyStroke(cr, *stroke);
-        Cairo().cairo_stroke(cr);
-    } else {
-        Cairo().cairo_set_fill_rule(cr,
-                                    evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        Cairo().cairo_fill(cr);
-    }
+    applyStroke(cr, *stroke);
+    Cairo().cairo_stroke(cr);
     Cairo().cairo_destroy(cr);
     Cairo().cairo_surface_flush(s);
     Cairo().cairo_surface_destroy(s);
@@ -409,14 +567,125 @@ DlRegion DlIntersect(const DlRegion& a, const DlRegion& b) {
         return a;
     DlRegion out;
     out.all = false;
-    for (const RECTL& p : a.rects)
-        for (const RECTL& q : b.rects) {
-            RECTL r{std::max(p.left, q.left), std::max(p.top, q.top), std::min(p.right, q.right),
-                    std::min(p.bottom, q.bottom)};
-            if (r.right > r.left && r.bottom > r.top)
-                out.rects.push_back(r);
+    // The bands of both, down the page together: where two meet, their spans' common parts, a
+    // band like the one above it joining it. Each rectangle is looked at once or twice.
+    auto bandEnd = [](const std::vector<RECTL>& rects, size_t from) {
+        size_t to = from;
+        while (to < rects.size() && rects[to].top == rects[from].top)
+            ++to;
+        return to;
+    };
+    size_t lastBand = 0; // where the last band put out starts
+    for (size_t i = 0, j = 0; i < a.rects.size() && j < b.rects.size();) {
+        const size_t iEnd = bandEnd(a.rects, i), jEnd = bandEnd(b.rects, j);
+        const LONG top = std::max(a.rects[i].top, b.rects[j].top);
+        const LONG bottom = std::min(a.rects[i].bottom, b.rects[j].bottom);
+        if (top < bottom) {
+            const size_t start = out.rects.size();
+            for (size_t p = i, q = j; p < iEnd && q < jEnd;) {
+                const LONG left = std::max(a.rects[p].left, b.rects[q].left);
+                const LONG right = std::min(a.rects[p].right, b.rects[q].right);
+                if (left < right)
+                    out.rects.push_back({left, top, right, bottom});
+                if (a.rects[p].right < b.rects[q].right)
+                    ++p;
+                else
+                    ++q;
+            }
+            const size_t count = out.rects.size() - start;
+            if (count > 0 && start > lastBand && start - lastBand == count &&
+                out.rects[lastBand].bottom == top &&
+                std::equal(out.rects.begin() + lastBand, out.rects.begin() + start,
+                           out.rects.begin() + start, [](const RECTL& p, const RECTL& q) {
+                               return p.left == q.left && p.right == q.right;
+                           })) {
+                for (size_t k = lastBand; k < start; ++k)
+                    out.rects[k].bottom = bottom;
+                out.rects.resize(start);
+            } else if (count > 0) {
+                lastBand = start;
+            }
         }
+        if (a.rects[i].bottom <= b.rects[j].bottom)
+            i = iEnd;
+        else
+            j = jEnd;
+    }
     return out;
+}
+
+namespace {
+
+class ReducedRows : public DlImageRows {
+  public:
+    ReducedRows(std::unique_ptr<DlImageRows> source, int sourceWidth, int sourceHeight, int width,
+                int height)
+        : source_(std::move(source)), sourceHeight_(sourceHeight), width_(width), height_(height),
+          row_((static_cast<size_t>(sourceWidth) * 3 + 3) & ~size_t{3}),
+          sums_(static_cast<size_t>(width) * 3), firstColumn_(static_cast<size_t>(width) + 1) {
+        for (int x = 0; x <= width; ++x)
+            firstColumn_[static_cast<size_t>(x)] =
+                static_cast<int>(static_cast<int64_t>(x) * sourceWidth / width);
+    }
+
+    bool Next(uint8_t* bgr, int count) override {
+        const size_t rowBytes = (static_cast<size_t>(width_) * 3 + 3) & ~size_t{3};
+        for (int y = 0; y < count; ++y, ++at_) {
+            if (at_ >= height_)
+                return false;
+            const int from = static_cast<int>(static_cast<int64_t>(at_) * sourceHeight_ / height_);
+            const int to =
+                static_cast<int>(static_cast<int64_t>(at_ + 1) * sourceHeight_ / height_);
+            std::fill(sums_.begin(), sums_.end(), 0);
+            for (int r = from; r < to; ++r) {
+                std::fill(row_.begin(), row_.end(), 0);
+                if (!source_->Next(row_.data(), 1))
+                    return false;
+                const uint8_t* s = row_.data();
+                uint64_t* sum = sums_.data();
+                for (int x = 0; x < width_; ++x, sum += 3) {
+                    // At most 65,536 columns of 255: the row's sums fit 32 bits.
+                    uint32_t b = 0, g = 0, red = 0;
+                    for (int n = firstColumn_[x + 1] - firstColumn_[x]; n > 0; --n, s += 3) {
+                        b += s[0];
+                        g += s[1];
+                        red += s[2];
+                    }
+                    sum[0] += b;
+                    sum[1] += g;
+                    sum[2] += red;
+                }
+            }
+            uint8_t* out = bgr + static_cast<size_t>(y) * rowBytes;
+            for (int x = 0; x < width_; ++x) {
+                const uint64_t n = static_cast<uint64_t>(to - from) *
+                                   static_cast<uint64_t>(firstColumn_[x + 1] - firstColumn_[x]);
+                for (int c = 0; c < 3; ++c) {
+                    const uint64_t sum = sums_[static_cast<size_t>(x) * 3 + c];
+                    out[x * 3 + c] = static_cast<uint8_t>(n ? (sum + n / 2) / n : 0);
+                }
+            }
+        }
+        return true;
+    }
+
+  private:
+    std::unique_ptr<DlImageRows> source_;
+    int sourceHeight_, width_, height_;
+    std::vector<uint8_t> row_;
+    std::vector<uint64_t> sums_;
+    std::vector<int> firstColumn_;
+    int at_ = 0; // the next row of the result
+};
+
+} // namespace
+
+std::unique_ptr<DlImageRows> DlReduceRows(std::unique_ptr<DlImageRows> source, int sourceWidth,
+                                          int sourceHeight, int width, int height) {
+    if (!source)
+        return nullptr;
+    return std::make_unique<ReducedRows>(std::move(source), sourceWidth, sourceHeight, width,
+                                         height);
 }
 
 std::vector<RECTL> DlSubtract(const RECTL& r, const std::vector<RECTL>& holes) {
@@ -478,14 +747,21 @@ RECTL moved(const RECTL& r, LONG dx, LONG dy) {
     return {r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
 }
 
-// What the bands of a page have read of its images at their own size read as they are drawn:
-// a band reads only the rows it shows, going on from where the band above it stopped.
+// What has been read of an image read as it is drawn: its reader (null once it cannot be read
+// on), the first row not read yet, and the rows kept from the last strip drawn, which the band
+// below may show too.
+struct ImageRead {
+    std::unique_ptr<DlImageRows> rows;
+    bool opened = false;
+    int next = 0;
+    DlPixels kept;
+    int keptFirst = 0, keptCount = 0;
+};
+
+// What the bands of a page have read of its images read as they are drawn: a band reads only the
+// rows it shows, going on from where the band above it stopped.
 struct BandReads {
-    struct Image {
-        std::unique_ptr<DlImageRows> rows; // null once it cannot be read on
-        int next = 0;                      // the first row not read yet
-    };
-    std::map<const DlItem*, Image> images;
+    std::map<const DlItem*, ImageRead> images;
 };
 
 // The page's items replayed onto the device's surface, or onto one band of it: in a band the
@@ -498,23 +774,17 @@ class Replay {
            SURFOBJ* band = nullptr, POINTL origin = {0, 0}, BandReads* reads = nullptr)
         : device_(device), page_(page), stats_(stats), fonts_(fonts ? fonts : &pageFonts_),
           surface_(band ? band : qorv::EngineSurface(device)), band_(band != nullptr),
-          origin_(origin), reads_(band ? reads : nullptr) {
-        for (const DlRegion& r : page.clips) {
-            std::vector<RECTL> rects;
-            for (const RECTL& q : r.rects)
-                rects.push_back(moved(q, origin_.x, origin_.y));
-            clips_.push_back(r.all ? qorv::EngineCreateClip({}) : region(rects));
-        }
-    }
+          origin_(origin), reads_(band ? reads : nullptr), clips_(page.clips.size(), nullptr) {}
     ~Replay() {
         for (CLIPOBJ* c : clips_)
-            qorv::EngineDeleteClip(c);
+            if (c)
+                qorv::EngineDeleteClip(c);
     }
 
     void Item(const DlItem& item) {
         if (band_ && !touchesBand(item))
             return;
-        CLIPOBJ* clip = item.clip >= 0 ? clips_[item.clip] : nullptr;
+        CLIPOBJ* clip = item.clip >= 0 ? clipObject(item.clip) : nullptr;
         if (clip && clip->iDComplexity == DC_TRIVIAL && !page_.clips[item.clip].all)
             return; // clipped away whole
         switch (item.kind) {
@@ -538,6 +808,30 @@ class Replay {
     }
 
   private:
+    // The clip object of the page's clip `index`, made at its first use; in a band, of the
+    // clip's rectangles that meet the band only.
+    CLIPOBJ* clipObject(int index) {
+        CLIPOBJ*& made = clips_[static_cast<size_t>(index)];
+        if (made)
+            return made;
+        const DlRegion& r = page_.clips[static_cast<size_t>(index)];
+        if (r.all)
+            return made = qorv::EngineCreateClip({});
+        auto from = r.rects.begin(), to = r.rects.end();
+        if (band_) {
+            // The region's bands go down the page: those that meet this band lie together.
+            from = std::lower_bound(from, to, origin_.y,
+                                    [](const RECTL& q, LONG y) { return q.bottom <= y; });
+            to = std::lower_bound(from, to, origin_.y + surface_->sizlBitmap.cy,
+                                  [](const RECTL& q, LONG y) { return q.top < y; });
+        }
+        std::vector<RECTL> rects;
+        rects.reserve(static_cast<size_t>(to - from));
+        for (auto q = from; q != to; ++q)
+            rects.push_back(moved(*q, origin_.x, origin_.y));
+        return made = region(rects);
+    }
+
     // Whether the item's bounds (a wide pen's reach included) meet the band.
     bool touchesBand(const DlItem& item) const {
         RECTL b;
@@ -817,37 +1111,18 @@ class Replay {
     }
 
     // An image held whole, or read as it is drawn a strip of rows at a time, each strip drawn
-    // on its share of the destination.
+    // on its share of the destination; in a band, only the strips the band shows.
     void image(const DlItem& item, CLIPOBJ* clip) {
         if (item.width <= 0 || item.height <= 0)
             return;
         bool ok = true;
         if (!item.bgr.empty() || !item.openRows) {
             ok = imageRows(item, clip, item.bgr.data(), 0, item.height);
-        } else if (reads_ && item.dest.right - item.dest.left == item.width &&
-                   item.dest.bottom - item.dest.top == item.height) {
-            ok = bandImage(item, clip, reads_->images[&item]);
+        } else if (!band_) {
+            ImageRead read;
+            ok = readRows(item, clip, read, 0, item.height);
         } else {
-            std::unique_ptr<DlImageRows> rows = item.openRows();
-            const size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
-            int strip = static_cast<int>(
-                std::clamp<size_t>(kStripBytes / rowBytes, 1, static_cast<size_t>(item.height)));
-            // Where a whole number of the image's rows fills a whole number of device rows, the
-            // strips are made of such runs: each then lies exactly where it lies in the whole
-            // image, as scaled by the printer.
-            const int run =
-                item.height /
-                std::gcd(item.height, std::abs(static_cast<int>(item.dest.bottom - item.dest.top)));
-            if (run <= strip)
-                strip -= strip % run;
-            DlPixels pixels;
-            ok = rows != nullptr;
-            for (int first = 0; ok && first < item.height; first += strip) {
-                const int count = std::min(strip, item.height - first);
-                pixels.assign(rowBytes * static_cast<size_t>(count), 0);
-                ok = rows->Next(pixels.data(), count) &&
-                     imageRows(item, clip, pixels.data(), first, count);
-            }
+            ok = bandImage(item, clip, reads_->images[&item]);
         }
         if (ok)
             stats_->drawn += 1;
@@ -855,26 +1130,133 @@ class Replay {
             stats_->lost += 1;
     }
 
-    // The rows this band shows of an image at its own size read as it is drawn. Bands go down
-    // the page and the image is drawn in each band it meets, so they follow on from the rows
-    // the band above read.
-    bool bandImage(const DlItem& item, CLIPOBJ* clip, BandReads::Image& read) {
+    // The device row (of the page) where row `r` of an image begins: where the whole image, as
+    // scaled onto its destination, puts it.
+    static LONG rowAt(const DlItem& item, int r) {
         const RECTL& d = item.dest;
+        return d.top + static_cast<LONG>(
+                           std::lround(static_cast<double>(r) * (d.bottom - d.top) / item.height));
+    }
+
+    // The row of an image (upright) that device row `y` of its destination shows.
+    static int rowOf(const DlItem& item, LONG y) {
+        const RECTL& d = item.dest;
+        int r = static_cast<int>(
+            std::clamp<int64_t>(static_cast<int64_t>(y - d.top) * item.height / (d.bottom - d.top),
+                                0, item.height - 1));
+        while (r + 1 < item.height && rowAt(item, r + 1) <= y)
+            ++r;
+        while (r > 0 && rowAt(item, r) > y)
+            --r;
+        return r;
+    }
+
+    // The rows of an image read as it is drawn that this band shows. Bands go down the page and
+    // the image is drawn in each band it meets, so they follow on from the rows the band above
+    // read. An image upside down is read whole in the first band it meets, and kept for the
+    // others.
+    bool bandImage(const DlItem& item, CLIPOBJ* clip, ImageRead& read) {
+        const RECTL& d = item.dest;
+        if (d.top > d.bottom) {
+            if (!read.opened && readRows(item, nullptr, read, 0, item.height, true))
+                read.rows.reset();
+            return read.keptCount == item.height &&
+                   imageRows(item, clip, read.kept.data(), 0, item.height);
+        }
         const LONG top = std::max(d.top, origin_.y);
         const LONG bottom = std::min(d.bottom, origin_.y + surface_->sizlBitmap.cy);
         if (top >= bottom)
             return true;
-        const int first = static_cast<int>(top - d.top), count = static_cast<int>(bottom - top);
-        if (!read.rows && read.next == 0)
-            read.rows = item.openRows();
+        return readRows(item, clip, read, rowOf(item, top), rowOf(item, bottom - 1) + 1);
+    }
+
+    // Rows `first` to `end` of an image read as it is drawn, in strips of about kStripBytes
+    // (in a band, an image at its own size, such as a picture drawn once a strip, the band's
+    // rows at once), each drawn as it is read; rows kept from the band above are taken from
+    // there. The last strip's rows that the band below may show are kept; with `keep`, every
+    // row read is (nothing drawn).
+    bool readRows(const DlItem& item, CLIPOBJ* clip, ImageRead& read, int first, int end,
+                  bool keep = false) {
         const size_t rowBytes = (static_cast<size_t>(item.width) * 3 + 3) & ~size_t{3};
-        DlPixels pixels(rowBytes * static_cast<size_t>(count), 0);
-        if (!read.rows || first != read.next || !read.rows->Next(pixels.data(), count)) {
-            read.rows = nullptr;
-            return false;
+        int strip = static_cast<int>(
+            std::clamp<size_t>(kStripBytes / rowBytes, 1, static_cast<size_t>(item.height)));
+        if (band_ && item.dest.bottom - item.dest.top == item.height)
+            strip = std::clamp(static_cast<int>(surface_->sizlBitmap.cy), strip, item.height);
+        if (keep)
+            strip = item.height;
+        // Where a whole number of the image's rows fills a whole number of device rows, the
+        // strips are made of such runs: each then lies exactly where it lies in the whole
+        // image, as scaled by the printer.
+        int run =
+            item.height /
+            std::gcd(item.height, std::abs(static_cast<int>(item.dest.bottom - item.dest.top)));
+        if (run <= strip) {
+            strip -= strip % run;
+            first -= first % run;
+            end = std::min(item.height, (end + run - 1) / run * run);
+        } else {
+            run = 1;
         }
-        read.next = first + count;
-        return imageRows(item, clip, pixels.data(), first, count);
+        if (!read.opened) {
+            read.opened = true;
+            read.rows = item.openRows();
+        }
+        DlPixels pixels(rowBytes * static_cast<size_t>(std::max(0, std::min(strip, end - first))));
+        for (int at = first; at < end; at += strip) {
+            const int count = std::min(strip, end - at);
+            pixels.resize(rowBytes * static_cast<size_t>(count));
+            if (!take(read, rowBytes, pixels.data(), at, count) ||
+                (!keep && !imageRows(item, clip, pixels.data(), at, count))) {
+                read.rows.reset();
+                return false;
+            }
+            if ((band_ || keep) && at + count == end) {
+                const int from = keep ? at : std::max(at, end - run);
+                read.kept.assign(pixels.begin() + static_cast<ptrdiff_t>(
+                                                      static_cast<size_t>(from - at) * rowBytes),
+                                 pixels.end());
+                read.keptFirst = from;
+                read.keptCount = end - from;
+            }
+        }
+        if (end == item.height && !keep) {
+            read.kept = DlPixels();
+            read.keptCount = 0;
+        }
+        return true;
+    }
+
+    // Rows `at` to `at + count` of an image into `pixels`: those kept taken from there, the
+    // others read on from the reader into zeroed rows, skipping rows not wanted; false where they
+    // have gone by or cannot be read.
+    static bool take(ImageRead& read, size_t rowBytes, uint8_t* pixels, int at, int count) {
+        int r = at;
+        const int keptEnd = read.keptFirst + read.keptCount;
+        if (r >= read.keptFirst && r < keptEnd) {
+            const int n = std::min(at + count, keptEnd) - r;
+            std::memcpy(pixels,
+                        read.kept.data() + static_cast<size_t>(r - read.keptFirst) * rowBytes,
+                        static_cast<size_t>(n) * rowBytes);
+            r += n;
+        }
+        if (r == at + count)
+            return true;
+        if (!read.rows || r < read.next)
+            return false;
+        uint8_t* to = pixels + static_cast<size_t>(r - at) * rowBytes;
+        const int room = at + count - r;
+        while (read.next < r) {
+            const int skip = std::min(room, r - read.next);
+            std::memset(to, 0, static_cast<size_t>(skip) * rowBytes);
+            if (!read.rows->Next(to, skip))
+                return false;
+            read.next += skip;
+        }
+        std::memset(to, 0, static_cast<size_t>(room) * rowBytes);
+        if (!read.rows->Next(to, room))
+            return false;
+        read.next += room;
+        return true;
     }
 
     // Rows `first` to `first + count` of an image, `pixels` holding them, drawn on their share
@@ -882,13 +1264,9 @@ class Replay {
     // neither gap nor overlap.
     bool imageRows(const DlItem& item, CLIPOBJ* clip, const uint8_t* pixels, int first, int count) {
         const RECTL& whole = item.dest;
-        auto rowAt = [&](int r) {
-            return whole.top +
-                   static_cast<LONG>(std::lround(static_cast<double>(r) *
-                                                 (whole.bottom - whole.top) / item.height));
-        };
-        RECTL dest = moved({whole.left, rowAt(first), whole.right, rowAt(first + count)}, origin_.x,
-                           origin_.y);
+        RECTL dest =
+            moved({whole.left, rowAt(item, first), whole.right, rowAt(item, first + count)},
+                  origin_.x, origin_.y);
         if (dest.top == dest.bottom)
             return true; // shrunk to no row of the page
         LONG row = (item.width * 3 + 3) & ~3;

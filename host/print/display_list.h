@@ -27,7 +27,8 @@ struct DlPath {
     bool Empty() const { return ops.empty(); }
 };
 
-// A clip region: rectangles of whole pixels that do not overlap. `all` is no clip at all.
+// A clip region: rectangles of whole pixels in bands down the page, the rectangles of a band
+// sharing its top and bottom and going left to right apart. `all` is no clip at all.
 struct DlRegion {
     bool all = true;
     std::vector<RECTL> rects;
@@ -81,6 +82,13 @@ class DlImageRows {
     // bytes; false when they cannot be read.
     virtual bool Next(uint8_t* bgr, int count) = 0;
 };
+
+// The rows of an image of `sourceWidth` x `sourceHeight` pixels read from `source`, averaged
+// down as they are read to `width` x `height` (no larger along either side): each pixel of the
+// result is the mean of the source's pixels that fall in it, source column x in result column
+// x * width / sourceWidth (rounded down), and so for rows.
+std::unique_ptr<DlImageRows> DlReduceRows(std::unique_ptr<DlImageRows> source, int sourceWidth,
+                                          int sourceHeight, int width, int height);
 
 struct DlItem {
     // kFillStroke: a path filled in `colour` and stroked in `strokeColour`, one call.

@@ -18,8 +18,9 @@ struct DocPlacement {
     // None places every page as it is, from the paper's corner.
     SIZEL paper{};
     bool fit = false; // a page larger than the printable area is shrunk into it, centred
-    // Each page is drawn once (no bands): an image that can be read row by row from its stream
-    // is read when it is drawn, a strip of its rows at a time, so that no image is held whole.
+    // An image that can be read row by row from its stream is read when it is drawn, a strip of
+    // its rows at a time (on a banding device, the rows each band shows), so that no image is
+    // held whole; else it is read at once, with its page.
     bool imagesWhenDrawn = false;
 };
 

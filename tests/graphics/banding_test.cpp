@@ -18,8 +18,8 @@ namespace {
 class Banding : public GraphicsWorld {
   protected:
     // A banding device, mono or colour, spooled as a metafile or (with a filter plug-in that
-    // forces raw data) as raw data.
-    void OpenBanding(bool mono, bool metafile = true) {
+    // forces raw data) as raw data, on the printer's paper or on A6.
+    void OpenBanding(bool mono, bool metafile = true, bool a6 = false) {
         std::ofstream(HostPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QORVPLUG.ini"),
                       std::ios::binary)
             << "[iQORVFilter]\r\nCount=" << (metafile ? 0 : 1)
@@ -30,6 +30,8 @@ class Banding : public GraphicsWorld {
             set.push_back({Key::dmColor, 1});
             set.push_back({Key::rdmColorProcess, 1});
         }
+        if (a6)
+            set.push_back({Key::dmPaperSize, 70});
         Open(DevmodeWithSettings(set));
     }
     Pdev* Record() { return reinterpret_cast<Pdev*>(qorv::EnginePdev(device)); }
@@ -39,6 +41,21 @@ class Banding : public GraphicsWorld {
         Record()->pageHeight = height;
         std::string error;
         ASSERT_TRUE(qorv::EngineRenewSurface(device, &error)) << error;
+    }
+    // The page printed as a document of its own, nothing of it lost, and its job drawn back.
+    std::vector<PageImage> PrintAndDraw(const DlPage& page) {
+        uint32_t job = 0;
+        std::string error;
+        DlStats stats;
+        std::vector<PageImage> pages;
+        EXPECT_TRUE(qorv::EngineStartDoc(device, u"Page", &job, &error) &&
+                    DlPrintPage(device, &page, &stats, &error) &&
+                    qorv::EngineEndDoc(device, false, &error))
+            << error;
+        EXPECT_EQ(stats.lost, 0u);
+        std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
+        EXPECT_TRUE(RenderJobPages(bytes.data(), bytes.size(), &pages, &error)) << error;
+        return pages;
     }
     // The image records of a job: "x, y - right, bottom from W x H pixels, B bits".
     std::vector<std::string> Images(const std::vector<uint8_t>& job) {
@@ -171,16 +188,7 @@ TEST_F(Banding, MonoBandsHalftoneGreyIntoDots) {
         fill.path.Close();
         page.items.push_back(fill);
     }
-    uint32_t job = 0;
-    std::string error;
-    DlStats stats;
-    ASSERT_TRUE(qorv::EngineStartDoc(device, u"Grey", &job, &error)) << error;
-    ASSERT_TRUE(DlPrintPage(device, &page, &stats, &error)) << error;
-    ASSERT_TRUE(qorv::EngineEndDoc(device, false, &error)) << error;
-    EXPECT_EQ(stats.lost, 0u);
-    std::vector<uint8_t> bytes = qorv::EngineJobData(printerName, job);
-    std::vector<PageImage> pages;
-    ASSERT_TRUE(RenderJobPages(bytes.data(), bytes.size(), &pages, &error)) << error;
+    std::vector<PageImage> pages = PrintAndDraw(page);
     ASSERT_EQ(pages.size(), 1u);
     const PageImage& p = pages[0];
     for (size_t i = 0; i < std::size(patches); ++i) {
@@ -199,3 +207,97 @@ TEST_F(Banding, MonoBandsHalftoneGreyIntoDots) {
 }
 
 } // namespace
+
+// Rows of black and white stripes, eight rows each, the first black; counts the rows handed
+// over and the most asked for at once.
+class StripeRows : public DlImageRows {
+  public:
+    StripeRows(int width, int* read, int* largest)
+        : width_(width), read_(read), largest_(largest) {}
+    bool Next(uint8_t* bgr, int count) override {
+        const size_t rowBytes = (size_t(width_) * 3 + 3) & ~size_t{3};
+        for (int y = 0; y < count; ++y)
+            std::memset(bgr + size_t(y) * rowBytes, (next_ + y) / 8 % 2 ? 0xFF : 0,
+                        size_t(width_) * 3);
+        next_ += count;
+        *read_ += count;
+        *largest_ = std::max(*largest_, count);
+        return true;
+    }
+
+  private:
+    int width_, next_ = 0;
+    int* read_;
+    int* largest_;
+};
+
+// An image read as it is drawn is read once on a banding device, each band reading on from the
+// rows the band above read: at its own size, enlarged, shrunk and upside down, in colour and in
+// mono bands. Every row of the page shows the stripe a hand count puts there. Each band read
+// the whole of a scaled image.
+TEST_F(Banding, AnImageReadAsItIsDrawnIsReadOnceAcrossTheBands) {
+    struct Case {
+        const char* what;
+        int height;          // the image's rows
+        LONG top, bottom;    // its destination's (bottom above top: upside down)
+        int largest;         // the most rows read at once
+        int (*stripe)(LONG); // the stripe a device row from the destination's top shows: its
+                             // number, -1 where the row may show either of two
+    };
+    // The first band ends at row 1,056: it shows 56 rows of each destination. The rows read
+    // for it are whole runs of the image's rows that fill whole device rows.
+    const Case cases[] = {
+        {"own size", 80, 1000, 1080, 56, [](LONG y) { return int(y / 8); }},
+        // Four rows on five: a stripe is ten device rows; 56 device rows show rows 0 to 44.
+        {"enlarged", 80, 1000, 1100, 48, [](LONG y) { return int(y / 10); }},
+        // Three rows on two: device row y shows row 1.5 y, a stripe is 5 1/3 device rows; 56
+        // device rows show rows 0 to 82.
+        {"shrunk", 120, 1000, 1080, 84,
+         [](LONG y) { return y * 3 / 16 == (y * 3 + 2) / 16 ? int(y * 3 / 16) : -1; }},
+        // Read whole at the first band and kept for the second.
+        {"upside down", 80, 1080, 1000, 80, [](LONG y) { return int((79 - y) / 8); }},
+    };
+    // The images side by side on one page, each 40 pixels wide.
+    for (bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "mono" : "colour");
+        OpenBanding(mono, true, true);
+        Page(2400, 1110);
+        ASSERT_EQ(qorv::EngineSurface(device)->sizlBitmap.cy, 1056);
+        int read[std::size(cases)] = {}, largest[std::size(cases)] = {};
+        DlPage page;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            DlItem image;
+            image.kind = DlItem::kImage;
+            image.width = 40;
+            image.height = cases[i].height;
+            image.dest = {100 + 100 * LONG(i), cases[i].top, 140 + 100 * LONG(i), cases[i].bottom};
+            image.openRows = [&read, &largest, i]() -> std::unique_ptr<DlImageRows> {
+                return std::make_unique<StripeRows>(40, &read[i], &largest[i]);
+            };
+            page.items.push_back(image);
+        }
+        std::vector<PageImage> pages = PrintAndDraw(page);
+        ASSERT_EQ(pages.size(), 1u);
+        const PageImage& p = pages[0];
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(read[i], c.height);
+            EXPECT_EQ(largest[i], c.largest);
+            const LONG top = std::min(c.top, c.bottom), bottom = std::max(c.top, c.bottom);
+            int wrong = 0, checked = 0;
+            for (LONG y = top - 2; y < bottom + 2; ++y) {
+                const uint8_t* px = p.rgb.data() + (size_t(y) * p.width + 120 + 100 * i) * 3;
+                const int stripe = y < top || y >= bottom ? 1 : c.stripe(y - top);
+                if (stripe < 0)
+                    continue;
+                checked += 1;
+                wrong += px[0] != (stripe % 2 ? 0xFF : 0) || px[1] != px[0] || px[2] != px[0];
+            }
+            EXPECT_EQ(wrong, 0) << "of " << checked << " rows";
+            EXPECT_GT(checked, (bottom - top) * 3 / 4);
+        }
+        qorv::EngineClose(device);
+        device = nullptr;
+    }
+}

@@ -118,7 +118,7 @@ TEST_F(DiskFull, EveryWriterFailsWithTheCauseAndChangesNothing) {
         {"devmode " + printer + " -o \"$D/out/d.bin\"", hostFull},
         {"docprops " + printer + " --out \"$D/out/p.bin\"", hostFull},
         {"compile '" + TestSourceDir() + "/models/QK7700ZP.QDF' -o \"$D/out/i.bcs\"", hostFull},
-        {"print " + printer + " --blank 1 -o 'C:\\job.prn'", full},
+        {"print " + printer + " --blank 1 -o 'C:\\Users\\User\\job.prn'", full},
         {"print " + printer + " --blank 1 -o \"$D/out/job.prn\"", full},
         {"properties " + printer + " --script '" + defaults + "' --shot \"$D/out/s.png\"",
          hostFull},
