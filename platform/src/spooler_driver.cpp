@@ -363,7 +363,7 @@ bool MachineShareServerPrinter(const std::u16string& connectionName,
     SpoolSetField(doc, PlatToUtf8(connectionName), "DriverName", driverName);
     if (!PlatStateSave(ServersFile(), doc)) {
         if (error)
-            *error = "cannot record the server's printer";
+            *error = "cannot record the server's printer: " + MachineErrorText(GetLastError());
         return false;
     }
     return true;
