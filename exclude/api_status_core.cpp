@@ -7,6 +7,7 @@
 #include "exclude/api_support.h"
 #include "interfaces/qorvdrv.h"
 
+#include "common/base/store_writes.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -552,20 +553,8 @@ bool PutBack(const KeptFile& kept) {
         return DeleteFileW(kept.path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
     // Written beside the file and moved over it once complete, so a failed write leaves the
     // file as the change left it, never half put back.
-    const WString temp = kept.path + W(".~new");
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const auto size = static_cast<DWORD>(kept.bytes.size());
-    DWORD written = 0;
-    bool ok = size == 0 ||
-              (WriteFile(file, kept.bytes.data(), size, &written, nullptr) && written == size);
-    ok = CloseHandle(file) && ok;
-    ok = ok && MoveFileExW(temp.c_str(), kept.path.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!ok)
-        DeleteFileW(temp.c_str());
-    return ok;
+    return WriteFileWhole(kept.path.c_str(), kept.bytes.data(),
+                          static_cast<DWORD>(kept.bytes.size())) != FALSE;
 }
 
 // Runs a call with the session's printer open, closing it on every path.
@@ -628,6 +617,8 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
     } else {
         const int32_t noted = s.block != nullptr ? s.block->lastError : 0;
         ApiSetLastError(&s, 7);
+        // A store of the apply or of a commit that did not happen fails the request.
+        WriteWatch watch;
         if (row.setHandler(call) == 1) {
             ApiSetLastError(&s, noted);
             applied = true;
@@ -636,7 +627,7 @@ int32_t SetOpen(ApiSession& s, const ApiItemDescriptor& row, HANDLE printer, uin
                 mask[2] &= static_cast<uint8_t>(~0x40);
             if (row.verifyHandler != nullptr && row.verifyHandler(call) != 1) {
                 ApiSetLastError(&s, 7);
-            } else if (!RunCommits(call)) {
+            } else if (!RunCommits(call) || !watch.Clean()) {
                 ApiSetLastError(&s, QORVDRV_ERROR_FAILED);
             } else {
                 if (marginCase && Get(c, Key::rdmFuncSelectMargin) == 0)

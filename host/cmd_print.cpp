@@ -468,8 +468,15 @@ int run(HostContext& ctx) {
                      queue.c_str());
         return 1;
     }
-    if (!qorv::EngineRemoveJob(printer, jobId))
-        std::fprintf(stderr, "qorvhost print: job %u cannot be removed from the queue\n", jobId);
+    // A job left in the queue is a change of the printer's that did not happen: the output is
+    // whole, but the run is no success.
+    if (!qorv::EngineRemoveJob(printer, jobId)) {
+        std::fprintf(stderr,
+                     "qorvhost print: the job was written to %s, but job %u cannot be removed "
+                     "from the queue: %s\n",
+                     o.output.c_str(), jobId, HostErrorText(GetLastError()).c_str());
+        return 1;
+    }
     // Pages that lost something are not said to be printed.
     std::printf(leftOut.empty() && stats.lost == 0 ? "printed %ld page%s on %s (job %u): %llu "
                                                      "bytes to %s\n"

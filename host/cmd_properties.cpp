@@ -188,8 +188,12 @@ int run(HostContext& host) {
     std::vector<BYTE> out;
     if (o.device) {
         answer = PrinterProperties(nullptr, printer) ? IDOK : IDCANCEL;
-        // An OK of a user who may not change the printer stored nothing.
-        refused = answer == IDCANCEL && GetLastError() == ERROR_ACCESS_DENIED;
+        // An OK of a user who may not change the printer stored nothing; nor did one whose
+        // settings could not be stored as the sheet closed.
+        const DWORD why = answer == IDCANCEL ? GetLastError() : ERROR_SUCCESS;
+        refused = why == ERROR_ACCESS_DENIED;
+        if (why != ERROR_SUCCESS && why != ERROR_CANCELLED && !refused)
+            unstored = why;
     } else {
         const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
         if (size > 0 && o.defaults)
@@ -215,8 +219,13 @@ int run(HostContext& host) {
     ClosePrinter(printer);
     std::fputs(user.output().c_str(), stdout);
     if (answer != IDOK && answer != IDCANCEL) {
-        std::fprintf(stderr, "qorvhost: the printer's sheet could not be shown (%d)\n",
-                     static_cast<int>(answer));
+        // A sheet that closed applied but could not store its settings says why.
+        if (const DWORD why = GetLastError(); why != ERROR_SUCCESS)
+            std::fprintf(stderr, "qorvhost: the printer's sheet failed: %s\n",
+                         HostErrorText(why).c_str());
+        else
+            std::fprintf(stderr, "qorvhost: the printer's sheet could not be shown (%d)\n",
+                         static_cast<int>(answer));
         return 1;
     }
     std::printf("sheet: %s\n", refused ? "refused" : answer == IDOK ? "OK" : "Cancel");
@@ -225,8 +234,9 @@ int run(HostContext& host) {
                              "settings of this printer (run qorvhost --admin); nothing was "
                              "stored\n");
     if (unstored) {
-        std::fprintf(stderr, "qorvhost: the user's defaults could not be stored (%lu)\n",
-                     static_cast<unsigned long>(unstored));
+        std::fprintf(stderr, "qorvhost: the %s could not be stored: %s\n",
+                     o.device ? "printer's settings" : "user's defaults",
+                     HostErrorText(unstored).c_str());
         return 1;
     }
     if (user.failed()) {

@@ -31,15 +31,7 @@ std::string HostErrorText(DWORD code) {
     // A call refused because a path leads out of the machine root says so, whatever error it gave.
     if (std::string wayOut = HostWayOut(); !wayOut.empty())
         return wayOut;
-    WCHAR text[512] = {};
-    std::string shown;
-    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                       text, 512, nullptr))
-        shown = qorv::MachineUtf8(text);
-    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == '.'))
-        shown.pop_back();
-    const std::string number = "error " + std::to_string(code);
-    return shown.empty() ? number : shown + " (" + number + ")";
+    return qorv::MachineErrorText(code);
 }
 
 std::string HostDevmodeValue(const char* field, int value) {

@@ -1,3 +1,4 @@
+#include "common/base/store_writes.h"
 #include "common/device/bidi_state.h"
 
 #include "common/base/printer_data.h"
@@ -258,7 +259,7 @@ int BidiCopyServerPrinterData(HANDLE printer, const WCHAR* name, DWORD* storedTy
     int copied = 0;
     if (getData(binding->configHandle, binding->serverType, binding->serverPrinterA,
                 binding->remotePathA, binding->localPathA, length, buffer) == 0) {
-        PrinterDataSet(printer, name, typeToStore, buffer, length);
+        WriteNotedError(PrinterDataSet(printer, name, typeToStore, buffer, length));
         if (storedType)
             *storedType = typeToStore;
         if (dst)

@@ -1,3 +1,4 @@
+#include "common/base/store_writes.h"
 #include "common/device/job_control.h"
 
 #include "common/base/decimal.h"
@@ -243,6 +244,13 @@ DWORD PluginJcPullValue(SettingsContext* ctx, DWORD id) {
     return status;
 }
 
+namespace {
+// A value the plug-in was given and could not keep is a store that did not happen.
+DWORD NotedPush(DWORD status) {
+    return status == kJcNotSupported ? status : WriteNotedError(status);
+}
+} // namespace
+
 DWORD PluginJcPushValue(SettingsContext* ctx, DWORD id, DWORD message) {
     const JobControlBinding& b = bindingOf(ctx);
     const JobControlInterface* iface = interfaceOf(ctx);
@@ -256,7 +264,7 @@ DWORD PluginJcPushValue(SettingsContext* ctx, DWORD id, DWORD message) {
         const auto region = static_cast<unsigned>(ItemGetValue(ctx, Key::rdmLanguageID, nullptr));
         const WORD primary = ItemGetRegionLanguage(region, &sub);
         const DWORD language = (static_cast<DWORD>(sub) << 10) | primary;
-        return iface->setValue(b.handle, id, kJcKindNumber, &language, sizeof language);
+        return NotedPush(iface->setValue(b.handle, id, kJcKindNumber, &language, sizeof language));
     }
     SettingItem* item = row->key ? ItemFind(ctx, row->key) : nullptr;
     if (row->key && !item)
@@ -288,7 +296,7 @@ DWORD PluginJcPushValue(SettingsContext* ctx, DWORD id, DWORD message) {
         ItemGetString(ctx, item, text);
     }
     text[size / sizeof(WCHAR) - 1] = 0;
-    return iface->setValue(b.handle, id, kJcKindText, text, size);
+    return NotedPush(iface->setValue(b.handle, id, kJcKindText, text, size));
 }
 
 const JobValueMaskRow* JobValueMaskTable(int* count) {

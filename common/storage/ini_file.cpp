@@ -2,6 +2,7 @@
 #include "common/storage/ini_file.h"
 
 #include "common/base/wide_path.h"
+#include "common/base/store_writes.h"
 #include "common/storage/store_ini.h"
 
 #include <algorithm>
@@ -139,28 +140,29 @@ Kept KeepName(const WCHAR* path, const WCHAR* name) {
         bytes += static_cast<char>(c & 0xFF);
         bytes += static_cast<char>(c >> 8);
     }
-    const WString temp = WString(path) + W(".~new");
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return Kept::Failed;
-    DWORD written = 0;
-    ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-    CloseHandle(file);
-    if (ok && MoveFileExW(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING))
-        return Kept::AsItWas;
-    DeleteFileW(temp.c_str());
-    return Kept::Failed;
+    return WriteFileWhole(path, bytes.data(), static_cast<DWORD>(bytes.size())) ? Kept::AsItWas
+                                                                                : Kept::Failed;
 }
 
 // A write into the file: the name kept whole first; a file made for a write that failed goes.
 template <class Write> int WriteKeepingName(const WCHAR* path, const WCHAR* name, Write write) {
     const Kept kept = KeepName(path, name);
-    const bool ok = write();
-    if (!ok && kept == Kept::Created)
+    const bool ok = WriteNoted(write());
+    if (!ok && kept == Kept::Created) {
+        const DWORD error = GetLastError();
         DeleteFileW(path);
+        SetLastError(error);
+    }
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+    return ok ? 1 : 0;
+}
+
+// A deletion (of a key or a section) and the flush after it; 1 on success.
+template <class Delete> int DeleteFlushed(const WCHAR* path, Delete erase) {
+    const BOOL ok = WriteNoted(erase());
+    const DWORD error = GetLastError();
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+    SetLastError(error);
     return ok ? 1 : 0;
 }
 
@@ -181,11 +183,9 @@ int SetFileReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defau
 int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                        const WCHAR* path) {
     const SectionName s(section);
-    if (!key || !value) {
-        const BOOL ok = WritePrivateProfileStringW(s.c_str(), key, nullptr, path);
-        WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
-        return ok ? 1 : 0;
-    }
+    if (!key || !value)
+        return DeleteFlushed(
+            path, [&] { return WritePrivateProfileStringW(s.c_str(), key, nullptr, path); });
     // A value is one line: CR and LF cannot add keys or sections.
     WString line(value);
     StoreIniMakeSingleLine(line.data());
@@ -196,11 +196,9 @@ int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* valu
 
 int SetFileWriteSection(const WCHAR* section, const WCHAR* lines, const WCHAR* path) {
     const SectionName s(section);
-    if (!lines) {
-        const BOOL ok = WritePrivateProfileSectionW(s.c_str(), nullptr, path);
-        WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
-        return ok ? 1 : 0;
-    }
+    if (!lines)
+        return DeleteFlushed(path,
+                             [&] { return WritePrivateProfileSectionW(s.c_str(), nullptr, path); });
     return WriteKeepingName(path, s.c_str(), [&] {
         return WritePrivateProfileSectionW(s.c_str(), lines, path) != FALSE;
     });

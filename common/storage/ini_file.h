@@ -12,7 +12,7 @@ int SetFileReadInt(const WCHAR* section, const WCHAR* key, int defaultValue, con
 int SetFileReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue,
                       WCHAR* buffer, DWORD size, const WCHAR* path);
 // Writes one value (kept on one line) and flushes; a null key deletes the section, a null
-// value the key. 1 on success.
+// value the key. 1 on success; a failure is noted for the operation's watch (store_writes.h).
 //
 // The file keeps the section name whole where the ANSI code page cannot hold it (a printer named
 // in another script): a new file starts as UTF-16 text, and an ANSI file is first rewritten as
@@ -22,5 +22,6 @@ int SetFileReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defau
 int SetFileWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                        const WCHAR* path);
 // Replaces a whole section with `lines` (as WritePrivateProfileSectionW takes them; null deletes
-// the section) and flushes, the name kept whole as SetFileWriteString keeps it. 1 on success.
+// the section) and flushes, the name kept whole as SetFileWriteString keeps it. 1 on success; a
+// failure is noted as SetFileWriteString notes it.
 int SetFileWriteSection(const WCHAR* section, const WCHAR* lines, const WCHAR* path);

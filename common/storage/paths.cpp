@@ -1,3 +1,4 @@
+#include "common/base/store_writes.h"
 #include "common/storage/paths.h"
 
 #include "common/base/proc_address.h"
@@ -613,7 +614,7 @@ int PathDeleteFile(const WCHAR* path) {
 }
 
 int PathCopyFile(const WCHAR* existing, const WCHAR* target, BOOL failIfExists) {
-    return CopyFileW(existing, target, failIfExists) &&
+    return WriteNoted(CopyFileW(existing, target, failIfExists)) &&
                    SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL) &&
                    SetFileAttributesW(target, FILE_ATTRIBUTE_ARCHIVE)
                ? 1

@@ -1,6 +1,7 @@
 // Persistence of settings items in printer data and the settings INI: the load and save
 // passes, single items, the action group, the combined lock words and the administrator's
 // default data.
+#include "common/base/store_writes.h"
 #include "common/storage/persistence.h"
 #include "common/base/printer_data.h"
 #include "common/catalogue/key_ids.h"
@@ -992,7 +993,7 @@ int StoreSaveDefaultDevmode(HANDLE printer, const SettingsContext* ctx) {
     std::vector<BYTE> devmode = DevmodeWithoutSecrets(ctx);
     PRINTER_INFO_8W info{};
     info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
-    return SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0) ? 1 : 0;
+    return WriteNoted(SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0)) ? 1 : 0;
 }
 
 int StoreSaveUserSettings(HANDLE printer, SettingsContext* ctx) {

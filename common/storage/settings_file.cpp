@@ -1,6 +1,7 @@
 // Settings files: the reader and writer of a context's settings in INI form, their header,
 // the choice of items, the extended keys, the printer-level section, the administrator lock
 // check, and the load and save of a file as it stands.
+#include "common/base/store_writes.h"
 #include "common/storage/settings_file.h"
 
 #include "common/settings/library_builds.h"
@@ -1226,9 +1227,9 @@ bool copyCompanionSection(const WCHAR* name, const WCHAR* source, const WCHAR* t
     // The source's section takes the place of the target's, so a copy made again over an
     // earlier one keeps its bytes; without one in the source the target's goes.
     if (got > 0)
-        ok = WritePrivateProfileSectionW(name, lines, target) != 0;
+        ok = WriteNoted(WritePrivateProfileSectionW(name, lines, target)) != 0;
     else
-        WritePrivateProfileStringW(name, nullptr, nullptr, target);
+        ok = WriteNoted(WritePrivateProfileStringW(name, nullptr, nullptr, target)) != 0;
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, target);
     GlobalFree(lines);
     return ok;
@@ -1243,7 +1244,7 @@ int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsC
     // copy never loses the old file.
     WString temp = WString(target) + W(".~new");
     DeleteFileW(temp.c_str());
-    if (PathFileExists(target) && !CopyFileW(target, temp.c_str(), FALSE))
+    if (PathFileExists(target) && !WriteNoted(CopyFileW(target, temp.c_str(), FALSE)))
         return 0;
     bool ok = copyCompanionSection(W("condition"), source, temp.c_str()) &&
               copyCompanionSection(W("disable"), source, temp.c_str());
@@ -1259,7 +1260,7 @@ int SetFileCopy(const WCHAR* target, const WCHAR* source, DWORD flags, SettingsC
         CtxPopUndo(ctx, 1);
     }
     if (ok && PathFileExists(temp.c_str()))
-        ok = MoveFileExW(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING) != 0;
+        ok = WriteNoted(MoveFileExW(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING)) != 0;
     else
         ok = false;
     if (!ok)

@@ -2,6 +2,7 @@
 #include "common/storage/store_printer.h"
 
 #include "common/base/printer_data.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/settings_context.h"
 
 #include <cstring>
@@ -38,10 +39,13 @@ int StoreSetPrinterData(HANDLE printer, const void* data, DWORD size, DWORD type
         storedType == type && needed == size &&
         (size == 0 || std::memcmp(stored.data(), data, size) == 0))
         return 1;
-    return PrinterDataSet(printer, valueName, type, static_cast<const BYTE*>(data), size) ==
-                   ERROR_SUCCESS
-               ? 1
-               : 0;
+    const DWORD error =
+        PrinterDataSet(printer, valueName, type, static_cast<const BYTE*>(data), size);
+    if (error == ERROR_SUCCESS)
+        return 1;
+    SetLastError(error);
+    WriteNoteFailure(error);
+    return 0;
 }
 
 int StoreSetPrinterDataBinary(HANDLE printer, const void* data, DWORD size,

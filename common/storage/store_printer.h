@@ -13,6 +13,8 @@ struct SettingsContext;
 int StoreGetHelpFileName(WCHAR* buffer, DWORD sizeBytes, SettingsContext* ctx);
 // Reads a printer-data value of at most `size` bytes; 0 for a null or zero argument.
 int StoreGetPrinterData(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName);
+// Writes a printer-data value (one stored as it stands is left alone); 0 with the write's error
+// as the last error, noted for the operation's watch (store_writes.h), when it failed.
 int StoreSetPrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName);
 int StoreSetPrinterData(HANDLE printer, const void* data, DWORD size, DWORD type,
                         const WCHAR* valueName);

@@ -319,6 +319,8 @@ const Fixed kFixed[] = {
      u"The favourite settings will be set up to match the printer's installed options and trays."},
     {7005, u"Only an administrator can change the settings of this printer. Nothing was stored."},
     {7007, u"This number must be from %s to %s. It was set to the nearest value in that range."},
+    // A sheet's OK whose settings could not be stored, with the system's text of the cause.
+    {7011, u"The settings could not be stored: %s"},
     // What the version dialog shows in a field the printer has not filled.
     {7008, u"Not read from the printer"},
     {7009, u"None"},

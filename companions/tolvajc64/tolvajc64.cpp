@@ -185,12 +185,13 @@ uint32_t SetValue(uint64_t handle, uint32_t id, uint32_t kind, const void* buffe
     std::u16string now;
     if (found && Unseal(id, before, &now) && now == text)
         return 0;
+    // A value that could not be kept answers the cause (a full disk says so).
     const std::u16string kept = Seal(id, text);
     if (IsSecret(id) && kept.empty())
-        return ERROR_INVALID_DATA;
+        return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_DATA;
     return standin::Write(Store(), printer->c_str(), Key(id).c_str(), kept.c_str())
                ? 0
-               : ERROR_WRITE_FAULT;
+               : GetLastError();
 }
 
 uint32_t SetState(uint64_t handle, uint32_t set, uint32_t clear) {
@@ -218,9 +219,10 @@ uint32_t NotifyValue(uint64_t handle, uint32_t id) {
     const std::u16string* printer = PrinterOf(handle);
     if (!printer)
         return ERROR_INVALID_HANDLE;
-    standin::Write(Store(), printer->c_str(), id == kPrinterDeleted ? nullptr : Key(id).c_str(),
-                   nullptr);
-    return 0;
+    return standin::Write(Store(), printer->c_str(),
+                          id == kPrinterDeleted ? nullptr : Key(id).c_str(), nullptr)
+               ? 0
+               : GetLastError();
 }
 
 // The user-code dialog: its field, and the printer whose code it keeps.

@@ -8,6 +8,7 @@
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
+#include "common/base/store_writes.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
@@ -157,7 +158,8 @@ bool Connect(HANDLE printer, const std::u16string& printerName, const std::strin
         return false;
     }
     if (!WritePrivateProfileStringW(u"Devices", printerName.c_str(), profile.c_str(), kDevices)) {
-        std::fprintf(stderr, "qorvhost acquire: cannot connect the device\n");
+        std::fprintf(stderr, "qorvhost acquire: cannot connect the device: %s\n",
+                     HostErrorText(GetLastError()).c_str());
         return false;
     }
     return SetBidi(printer, true, &before->bidiWasOn);
@@ -180,10 +182,21 @@ void Disconnect(HANDLE printer, const std::u16string& printerName, const PortSta
         SetBidi(printer, false, nullptr);
 }
 
-// Asks the device and prints the settings that changed; false when it did not answer.
+// Asks the device and prints the settings that changed; false when it did not answer, or when
+// what it answered could not be stored.
 bool Acquire(SettingsContext* ctx, const std::string& printerName) {
     const std::vector<std::string> before = Snapshot(ctx);
-    if (!BidiAcquireSettings(ctx)) {
+    WriteWatch watch;
+    auto notStored = [&] {
+        std::fprintf(stderr,
+                     "qorvhost acquire: what the device of %s answered could not be stored: %s\n",
+                     printerName.c_str(), HostErrorText(GetLastError()).c_str());
+        return false;
+    };
+    const bool answered = BidiAcquireSettings(ctx);
+    if (!watch.Clean())
+        return notStored();
+    if (!answered) {
         std::fprintf(stderr,
                      "qorvhost acquire: the device of %s did not answer, or reported a model "
                      "this driver does not accept; the settings are unchanged\n",
@@ -201,12 +214,13 @@ bool Acquire(SettingsContext* ctx, const std::string& printerName) {
     UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
     StoreSaveArea(ctx->printer, ctx, AREA_EXTENDED, kStoreModeStorable | kStoreModeForce);
     const std::vector<std::string> after = Snapshot(ctx);
+    std::string changes;
     int changed = 0;
     for (int i = 0; i < ctx->itemTable->count; ++i) {
         if (before[i] == after[i])
             continue;
         SettingItem* item = &ctx->itemTable->items[i];
-        std::printf("%s: %s -> %s\n", Name(ctx, item).c_str(), before[i].c_str(), after[i].c_str());
+        changes += Name(ctx, item) + ": " + before[i] + " -> " + after[i] + "\n";
         ++changed;
     }
     // The stored document settings follow: a choice of an option the device no longer reports
@@ -214,6 +228,9 @@ bool Acquire(SettingsContext* ctx, const std::string& printerName) {
     // properties' OK does.
     if (changed > 0)
         UiCorrectStoredDocumentSettings(ctx, kPublicFieldsOfStore);
+    if (!watch.Clean())
+        return notStored();
+    std::fputs(changes.c_str(), stdout);
     std::printf("acquired the configuration of %s from its device: %d setting%s changed\n",
                 printerName.c_str(), changed, changed == 1 ? "" : "s");
     return true;

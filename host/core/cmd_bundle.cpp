@@ -11,6 +11,7 @@
 #include "ui64/framework/ini_seeding.h"
 #include "ui64/framework/settings_load.h"
 
+#include "common/base/store_writes.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/settings_context.h"
 #include "common/device/job_control.h"
@@ -230,6 +231,7 @@ int Import(UiSession& s, const std::string& file, const std::string& shown) {
     // settings file carries no password, and the load hands the values back to the plug-in, so
     // a context without them would take the printer's password away.
     PluginJcPullValuesIfEnabled(s.ctx, PluginJcDocumentValueMask(s.ctx));
+    WriteWatch watch;
     if (!PresetLoadRstFile(s.printer, path.c_str(), 0, s.ctx) ||
         ItemGetLoadResult(s.ctx) != kLoadOk) {
         std::fprintf(stderr, "qorvhost bundle: %s %s; nothing changed\n", shown.c_str(),
@@ -242,7 +244,7 @@ int Import(UiSession& s, const std::string& file, const std::string& shown) {
                      refused.c_str());
         return 1;
     }
-    if (!UiSessionStore(&s))
+    if (!UiSessionStore(&s, watch))
         return 1;
     std::printf("settings loaded from %s\n", shown.c_str());
     return 0;

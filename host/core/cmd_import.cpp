@@ -6,6 +6,7 @@
 #include "host/core/settings_file_command.h"
 #include "host/core/settings_store.h"
 
+#include "common/base/store_writes.h"
 #include "common/context/context.h"
 #include "common/settings/devmode.h"
 #include "common/catalogue/item_def.h"
@@ -55,6 +56,8 @@ int run(HostContext& host) {
     } else if (!SettingsFileContext(&s, host.args[0])) {
         status = 1;
     } else {
+        // The load hands the job values to the job-control plug-in on its way.
+        WriteWatch watch;
         PresetLoadSettingsFile(s.printer, s.file.c_str(), 0, s.ctx);
         const int32_t result = ItemGetLoadResult(s.ctx);
         if (result != kLoadOk) {
@@ -66,9 +69,9 @@ int run(HostContext& host) {
             std::fprintf(stderr, "qorvhost import: %s: %s; nothing changed\n", file.c_str(),
                          refused.c_str());
             status = 1;
-        } else if (!HostStoreSettings(s.printer, s.ctx)) {
+        } else if (!watch.Clean() || !HostStoreSettings(s.printer, s.ctx)) {
             std::fprintf(stderr, "qorvhost import: the settings could not be stored: %s\n",
-                         HostErrorText(GetLastError()).c_str());
+                         HostErrorText(watch.Cause()).c_str());
             status = 1;
         } else {
             std::printf("settings of %s loaded from %s\n", host.args[0].c_str(), file.c_str());

@@ -10,6 +10,7 @@
 #include "ui64/framework/library.h"
 
 #include "common/base/printer_data.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
@@ -102,8 +103,11 @@ int Lock(HANDLE printer, SettingsContext* ctx, const std::vector<std::string>& p
         ItemSetValue(ctx, bit, 1);
         bits.push_back(bit);
     }
-    if (!KeepLockedValues(printer, ctx, bits))
+    if (!KeepLockedValues(printer, ctx, bits)) {
+        std::fprintf(stderr, "qorvhost lock: the locked values could not be stored: %s\n",
+                     HostErrorText(GetLastError()).c_str());
         return 1;
+    }
     StoreApplyLockedValues(printer, ctx);
     return 0;
 }
@@ -143,6 +147,7 @@ int run(HostContext& host) {
         return 1;
     }
     int status = 0;
+    WriteWatch watch;
     SettingsContext* ctx = CtxCreateEx(printer, printer, nullptr, 0, kClientUi, 0, nullptr);
     if (!ctx || !ctx->devmode) {
         std::fprintf(stderr, "qorvhost lock: cannot read the settings of %s: %s\n",
@@ -166,9 +171,19 @@ int run(HostContext& host) {
         if (clear) {
             CtxNotifyModules(ctx, kModEventDeleteStampLocks, nullptr);
             for (const LockedValue& v : kLockedValues)
-                if (v.data)
-                    PrinterDataDelete(printer, v.data);
+                if (const DWORD rc = v.data ? PrinterDataDelete(printer, v.data) : ERROR_SUCCESS;
+                    rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+                    WriteNoteFailure(rc);
         }
+        if (!watch.Clean()) {
+            std::fprintf(stderr,
+                         "qorvhost lock: the settings are stored, but the favourite and quality "
+                         "files could not follow the locks: %s\n",
+                         HostErrorText(GetLastError()).c_str());
+            status = 1;
+        }
+    }
+    if (!status) {
         std::printf(clear ? "every lock of %s is lifted\n" : "locked on %s:\n",
                     host.args[0].c_str());
         for (size_t i = 1; !clear && i < host.args.size(); ++i)

@@ -6,6 +6,7 @@
 #include "ui64/framework/preset_list.h"
 
 #include "common/base/str_convert.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/key_ids.h"
 #include "common/settings/item_values.h"
 #include "common/settings/work_area.h"
@@ -133,18 +134,28 @@ int Save(UiSession& s, const std::string& name) {
     }
     char* ansi = ListPresetNameBuffer(s.ctx);
     char* comment = ListPresetCommentBuffer(s.ctx);
-    if (!ansi || !comment || !ListEnsurePresetFile(s.ctx, n)) {
+    // The entry's file is named in the list first (a write whose result the list's code keeps
+    // to itself).
+    WriteWatch watch;
+    if (!ansi || !comment || !ListEnsurePresetFile(s.ctx, n) || !watch.Clean()) {
         std::fprintf(stderr, "qorvhost presets: no file for a new entry: %s; nothing saved\n",
-                     HostErrorText(GetLastError()).c_str());
+                     HostErrorText(watch.Cause()).c_str());
         return 1;
     }
     std::memcpy(ansi, checked, kPresetNameChars + 1);
     comment[0] = 0;
     WCHAR count[16];
     wsprintfW(count, u"%d", n + 1);
-    if (!ListStorePresetText(s.ctx, n) || !WriteList(s.ctx, u"Count", count)) {
-        const DWORD error = GetLastError();
-        WriteList(s.ctx, Key(n, 0), nullptr);
+    WCHAR file[kPathChars] = {};
+    const bool newFile = ListReadEntryPath(s.ctx, Key(n, 0).c_str(), file, 1) &&
+                         GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES;
+    if (!ListStorePresetText(s.ctx, n) || !WriteList(s.ctx, u"Count", count) || !watch.Clean()) {
+        const DWORD error = watch.Cause();
+        // The entry goes again: its new file first, which gives the list back its room.
+        if (newFile)
+            DeleteFileW(file);
+        for (int part = 0; part < 3; ++part)
+            WriteList(s.ctx, Key(n, part), nullptr);
         std::fprintf(stderr, "qorvhost presets: the settings could not be saved: %s\n",
                      HostErrorText(error).c_str());
         return 1;
@@ -165,6 +176,8 @@ bool HasFile(UiSession& s, int n) {
 int Load(UiSession& s, int n) {
     const std::string name = qorv::MachineUtf8(ListValue(s.ctx, Key(n, 1)));
     const bool hadFile = HasFile(s, n);
+    // The load hands the job values to the job-control plug-in on its way.
+    WriteWatch watch;
     const bool fellBack = ListSelectPreset(s.ctx, n) == kPresetLoadedFirst || !hadFile;
     ShowBoxes();
     if (fellBack && n == 0) {
@@ -177,7 +190,7 @@ int Load(UiSession& s, int n) {
     // The entry loaded is the chosen favourite, as when the user picks it on the sheet.
     ItemSetOptionById(s.ctx, Key::rdmPresetNo,
                       static_cast<uint64_t>(kPresetFirstValue + (fellBack ? 0 : n)));
-    if (!UiSessionStore(&s))
+    if (!UiSessionStore(&s, watch))
         return 1;
     if (fellBack)
         std::printf("%d %s could not be loaded: its settings file is missing or not one of this "

@@ -11,6 +11,7 @@
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
+#include "common/base/store_writes.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -682,13 +683,17 @@ int run(HostContext& host) {
         DmNameFormAfterPaper(ctx);
     // The trays present follow the installed options, as the printer properties' OK makes them.
     UiMarkPresentTrays(ctx, nullptr, nullptr, 0);
-    if (!HostStoreSettings(printer, ctx) || (userCode && !UserCodeSavePrinterCode(printer, ctx))) {
+    // The job values go to the job-control plug-in first, as the sheet's OK hands them over
+    // before it stores: a value the plug-in could not keep stores nothing.
+    WriteWatch watch;
+    const bool kept = (!jobValues || PluginJcCommitDocumentValues(ctx, jobValues)) &&
+                      watch.Clean() && HostStoreSettings(printer, ctx) &&
+                      (!userCode || UserCodeSavePrinterCode(printer, ctx));
+    if (!kept || !watch.Clean()) {
         std::fprintf(stderr, "qorvhost set: the settings could not be stored: %s\n",
-                     HostErrorText(GetLastError()).c_str());
+                     HostErrorText(watch.Cause()).c_str());
         return 1;
     }
-    if (jobValues)
-        PluginJcCommitDocumentValues(ctx, jobValues);
     // Each setting as stored, read back, and why a value picked has no effect where it has none.
     SettingsContext* stored = session.ReadStored();
     if (!stored) {

@@ -2,9 +2,12 @@
 // step with the settings its print server keeps, as the interface library does at the
 // printer's initialisation and when the user's first document sheet opens.
 #include "host/core/ui_session.h"
+#include "host/host_machine.h"
 
+#include "ui64/framework/frame.h"
 #include "ui64/framework/server_sync.h"
 
+#include "common/base/store_writes.h"
 #include "common/device/bidi_state.h"
 #include "common/storage/environment.h"
 #include "qorv/environment.h"
@@ -42,19 +45,26 @@ int run(HostContext& host) {
     int status = 1;
     const char* printer = host.args[0].c_str();
     if (UiSessionOpen(host, "sync", &s, true)) {
+        // What the copy and the merge store: a write that failed is a synchronisation that did
+        // not happen, whatever the steps answered, and nothing is said to be done.
+        WriteWatch watch;
+        // The printer is made ready for this user first, as the document sheet's frame makes it
+        // before it synchronises: the user's own settings files then have their folder.
+        ExportFrame(s.printer).Ready(1);
         const int state = BidiGetRemoteStatusState(s.ctx);
+        std::string done;
         if (state == 0) {
             std::fprintf(stderr,
                          "qorvhost sync: %s: no remote-configuration service is installed for "
                          "this machine\n",
                          printer);
         } else if (state == 1) {
-            std::printf("%s: already synchronised with its server\n", printer);
+            done = std::string(printer) + ": already synchronised with its server\n";
             status = 0;
         } else if (SetupServerSync(s.ctx)) {
-            std::printf("%s: the server's settings were copied\n", printer);
+            done = std::string(printer) + ": the server's settings were copied\n";
             status = 0;
-        } else {
+        } else if (watch.Clean()) {
             std::fprintf(stderr,
                          "qorvhost sync: %s: the server could not be synchronised with: %s\n",
                          printer, FailureReason(s).c_str());
@@ -66,11 +76,18 @@ int run(HostContext& host) {
             const bool have = needed && GetPrinterW(s.printer, 2, info.data(), needed, &needed);
             const auto* info2 =
                 have ? reinterpret_cast<const PRINTER_INFO_2W*>(info.data()) : nullptr;
-            if (SetupApplyServerSync(s.ctx, info2, nullptr))
-                std::printf("%s: the copied lists were merged into this user's settings\n",
-                            printer);
-            else
-                std::printf("%s: nothing new to merge\n", printer);
+            done += std::string(printer) + (SetupApplyServerSync(s.ctx, info2, nullptr)
+                                                ? ": the copied lists were merged into this "
+                                                  "user's settings\n"
+                                                : ": nothing new to merge\n");
+        }
+        if (!watch.Clean()) {
+            std::fprintf(stderr,
+                         "qorvhost sync: %s: the server's settings could not be stored: %s\n",
+                         printer, HostErrorText(watch.failure()).c_str());
+            status = 1;
+        } else {
+            std::fputs(done.c_str(), stdout);
         }
     }
     SettingsFileClose(&s);

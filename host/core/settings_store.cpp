@@ -2,6 +2,7 @@
 
 #include "host/host_machine.h"
 
+#include "common/base/store_writes.h"
 #include "common/base/byte_order.h"
 #include "common/base/printer_data.h"
 #include "common/context/context.h"
@@ -44,6 +45,17 @@ bool HostLockSettings(const char* command) {
     // QORV_HOST_LOCK_WAIT shortens the wait for the lock (milliseconds), for the tests.
     if (const char* wait = std::getenv("QORV_HOST_LOCK_WAIT"); wait && *wait)
         EnvSetSessionMutexWait(static_cast<DWORD>(std::strtoul(wait, nullptr, 10)));
+    // The driver goes on without a mutex it cannot make; a change of the host's is refused then,
+    // for it would not be kept from the changes of other runs.
+    if (HANDLE mutex = EnvCreateSessionMutex()) {
+        CloseHandle(mutex);
+    } else {
+        std::fprintf(stderr,
+                     "qorvhost %s: the lock of the printers' settings cannot be had: %s; nothing "
+                     "changed\n",
+                     command, HostErrorText(GetLastError()).c_str());
+        return false;
+    }
     if (EnvLockSessionMutex(nullptr))
         return true;
     std::fprintf(stderr,
@@ -88,21 +100,31 @@ bool HostStoreSettings(HANDLE printer, SettingsContext* ctx) {
         folder.resize(slash);
         CreateDirectoryW(folder.c_str(), nullptr);
     }
+    // Each store counts whole, with the writes it makes on its way (the files its modules
+    // keep); the first that fails ends the change, with its cause as the last error.
+    WriteWatch watch;
     const DWORD one = 1;
-    if (PrinterDataSet(printer, kChangeMark, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                       sizeof one) != ERROR_SUCCESS)
+    if (const DWORD rc = PrinterDataSet(printer, kChangeMark, REG_DWORD,
+                                        reinterpret_cast<const BYTE*>(&one), sizeof one);
+        rc != ERROR_SUCCESS) {
+        SetLastError(rc);
         return false;
+    }
     killPoint("marked");
-    if (!StoreSaveUserSettings(printer, ctx))
+    if (!StoreSaveUserSettings(printer, ctx) || !watch.Clean())
         return false;
     killPoint("ini");
-    if (!StoreSaveArea(printer, ctx, AREA_EXTENDED, 0))
+    if (!StoreSaveArea(printer, ctx, AREA_EXTENDED, 0) || !watch.Clean())
         return false;
     killPoint("printer-data");
-    if (!StoreSaveDefaultDevmode(printer, ctx))
+    if (!StoreSaveDefaultDevmode(printer, ctx) || !watch.Clean())
         return false;
     killPoint("devmode");
-    return PrinterDataDelete(printer, kChangeMark) == ERROR_SUCCESS;
+    if (const DWORD rc = PrinterDataDelete(printer, kChangeMark); rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return false;
+    }
+    return true;
 }
 
 SettingsContext* HostOpenStoredSettings(HANDLE printer) {

@@ -62,10 +62,10 @@ bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s, b
     return true;
 }
 
-bool UiSessionStore(UiSession* s) {
-    if (HostStoreSettings(s->printer, s->ctx))
+bool UiSessionStore(UiSession* s, const WriteWatch& watch) {
+    if (watch.Clean() && HostStoreSettings(s->printer, s->ctx))
         return true;
     std::fprintf(stderr, "qorvhost %s: the settings could not be stored: %s\n", s->command,
-                 HostErrorText(GetLastError()).c_str());
+                 HostErrorText(watch.Cause()).c_str());
     return false;
 }

@@ -5,11 +5,14 @@
 
 #include "host/core/settings_file_command.h"
 
+#include "common/base/store_writes.h"
+
 // A session of the printer alone (no settings file); closed with SettingsFileClose.
 using UiSession = SettingsFileSession;
 
 // Prints the error and answers false when the root, the printer or its settings cannot be had.
 // A session that will `change` the printer's stored settings needs an administrator.
 bool UiSessionOpen(const HostContext& host, const char* command, UiSession* s, bool change);
-// Stores the context's settings as the printer's; prints the error on failure.
-bool UiSessionStore(UiSession* s);
+// Stores the context's settings as the printer's; prints the error on failure, which is also a
+// write the steps before it made under `watch` that failed.
+bool UiSessionStore(UiSession* s, const WriteWatch& watch);

@@ -2,6 +2,7 @@
 // win/wincrypt.h). Sealed block: "QPD1", scope byte (0 user, 1 machine), 16-byte nonce, the
 // bytes XORed with HMAC-SHA-256(secret, "K" nonce counter) blocks, then the 32-byte tag
 // HMAC-SHA-256(secret, "T" entropy-hash header nonce cipher).
+#include "files_internal.h"
 #include "plat_paths.h"
 #include "plat_user.h"
 #include "plat_util.h"
@@ -165,7 +166,8 @@ std::mutex keptLock;
 KeptSecret kept[2]; // user, machine
 
 // The secret of the scope, made on first use. Creation links a complete temporary file into
-// place, so two processes that race agree on the first one.
+// place, so two processes that race agree on the first one. False with the cause as the last
+// error (a full disk says so; a key that cannot be read is refused).
 bool loadSecret(bool machine, Digest* secret) {
     const std::u16string user = machine ? std::u16string() : PlatCurrentUser();
     const std::string dir = PlatStateDir() + "/protect/";
@@ -187,22 +189,26 @@ bool loadSecret(bool machine, Digest* secret) {
             return true;
         }
     }
+    const auto refuse = [&path](int err) {
+        SetLastError(PlatErrorFromErrno(err, path));
+        return false;
+    };
     std::string bytes;
     if (!PlatReadFile(path, &bytes)) {
         if (errno != ENOENT) // there, but not to be read (a link out of the root)
-            return false;
+            return refuse(errno);
         Digest fresh{};
         if (!PlatMakeDirs(dir) || !randomBytes(fresh.data(), fresh.size()))
-            return false;
+            return refuse(errno);
         // Another process that made one first keeps its secret; this one reads it.
         if (!PlatPublishFile(
                 path, std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()),
                 0600) ||
             !PlatReadFile(path, &bytes))
-            return false;
+            return refuse(errno);
     }
     if (bytes.size() != secret->size())
-        return false;
+        return refuse(EACCES);
     std::memcpy(secret->data(), bytes.data(), secret->size());
     std::lock_guard<std::mutex> guard(keptLock);
     // The version looked at before the read: a file replaced since is read again next time.
@@ -242,10 +248,8 @@ BOOL WINAPI CryptProtectData(DATA_BLOB* in, LPCWSTR, DATA_BLOB* entropy, PVOID,
     }
     const bool machine = (flags & CRYPTPROTECT_LOCAL_MACHINE) != 0;
     Digest secret{};
-    if (!loadSecret(machine, &secret)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (!loadSecret(machine, &secret))
         return FALSE;
-    }
     const size_t total = kHeaderSize + in->cbData + kTagSize;
     auto* block = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, total));
     if (!block) {

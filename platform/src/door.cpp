@@ -868,6 +868,11 @@ bool PlatReplaceFile(const std::string& hostPath, const std::function<uint32_t(i
 }
 
 bool PlatWriteFileAtomic(const std::string& hostPath, std::string_view bytes) {
+    // State is written only under the state lock, when one was taken.
+    if (const DWORD refused = PlatStateLockRefused()) {
+        SetLastError(refused);
+        return false;
+    }
     return PlatReplaceFile(hostPath, [&](int fd) -> uint32_t {
         // The file's blocks are taken before it is written: a file system that allocates late
         // (ext4) would otherwise write the data out at the rename over the old file, in this
@@ -974,12 +979,15 @@ bool PlatListHostFolder(const std::string& dir, std::vector<std::string>* names)
 
 bool PlatCopyIntoRoot(const std::string& hostFile, const std::string& hostPath, bool keepTime) {
     const int in = ::open(hostFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (in < 0) {
+        SetLastError(PlatErrorFromErrno(errno, hostFile));
         return false;
+    }
     struct stat src {};
     if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
         closeKeeping(in);
         errno = errno ? errno : EINVAL;
+        SetLastError(S_ISDIR(src.st_mode) ? DWORD{ERROR_ACCESS_DENIED} : DWORD{ERROR_READ_FAULT});
         return false;
     }
     int failure = 0;
@@ -999,6 +1007,34 @@ bool PlatCopyIntoRoot(const std::string& hostFile, const std::string& hostPath, 
     ::close(in);
     errno = err;
     return copied;
+}
+
+bool PlatWriteHostFileWhole(const std::string& path, std::string_view bytes) {
+    if (inRoot(path))
+        return PlatWriteFileAtomic(path, bytes);
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string temp = folder + temporaryName(name, "qorvtmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    // The file takes its name only once it is whole: a failed write leaves what was there.
+    const bool written = writeAll(fd, bytes.data(), bytes.size());
+    const int cause = errno;
+    if (::close(fd) == 0 && written && ::rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    const int err = written ? errno : cause;
+    ::unlink(temp.c_str());
+    errno = err;
+    return false;
+}
+
+std::string PlatStageCopy(const std::string& hostFile, const std::string& hostPath, bool keepTime) {
+    const size_t slash = hostPath.find_last_of('/');
+    const std::string staged =
+        hostPath.substr(0, slash + 1) + temporaryName(hostPath.substr(slash + 1), "qorvtmp");
+    return PlatCopyIntoRoot(hostFile, staged, keepTime) ? staged : std::string();
 }
 
 bool PlatStatHost(const std::string& path, struct stat* st) {

@@ -117,9 +117,18 @@ PlatFileStamp PlatStamp(const std::string& hostPath);
 
 // The names in a folder of this computer; false with errno.
 bool PlatListHostFolder(const std::string& dir, std::vector<std::string>* names);
+// Writes a file of this computer (or of the root, by its host path) whole: under a temporary
+// name beside it, which takes its name once every byte is written; a failure leaves what was
+// there. False with errno.
+bool PlatWriteHostFileWhole(const std::string& path, std::string_view bytes);
 // Copies a file of this computer into the root (replacing the file there whole, never writing
-// through a link), keeping its last-write time with `keepTime`. False with errno.
+// through a link), keeping its last-write time with `keepTime`. False with errno, and with the
+// Windows error (ERROR_DISK_FULL for a full disk) as the last error.
 bool PlatCopyIntoRoot(const std::string& hostFile, const std::string& hostPath, bool keepTime);
+// The same copy made beside hostPath under a temporary name of this process (which a later run
+// removes once this process is gone), to be put in its place with PlatRenameBeneath or removed:
+// its host path, or "" as PlatCopyIntoRoot fails.
+std::string PlatStageCopy(const std::string& hostFile, const std::string& hostPath, bool keepTime);
 // stat() of a file of this computer, and whether this process may read, write and search it.
 bool PlatStatHost(const std::string& path, struct stat* st);
 bool PlatHostAccessible(const std::string& path);

@@ -5,6 +5,7 @@
 #include "spool_store.h"
 
 #include "qorv/engine.h"
+#include "qorv/machine.h"
 #include "win/winddi.h"
 #include "win/winmod.h"
 #include "win/winspool.h"
@@ -488,7 +489,7 @@ EngineDevice* EngineOpen(const std::u16string& printer, const std::vector<uint8_
         const DWORD cause = GetLastError();
         ClosePrinter(d->printer);
         fail(error, "the graphics driver " + PlatToUtf8(di->pDriverPath ? di->pDriverPath : u"") +
-                        " cannot be loaded (error " + std::to_string(cause) + ")");
+                        " cannot be loaded: " + MachineErrorText(cause));
         return nullptr;
     }
     auto enable = d->driver ? reinterpret_cast<DrvEnableDriverFn>(reinterpret_cast<void*>(
@@ -597,8 +598,7 @@ bool EngineStartDoc(EngineDevice* d, const std::u16string& document, uint32_t* j
     DOC_INFO_1W doc{name.data(), nullptr, datatype.data()};
     DWORD id = StartDocPrinterW(d->printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (id == 0)
-        return fail(error, "the spooler refused the document (error " +
-                               std::to_string(GetLastError()) + ")");
+        return fail(error, "the spooler refused the document: " + MachineErrorText(GetLastError()));
     d->inDoc = true;
     if (jobId)
         *jobId = id;

@@ -2,6 +2,7 @@
 #include "qorv/machine.h"
 
 #include "file_security.h"
+#include "files_internal.h"
 #include "plat_paths.h"
 #include "plat_util.h"
 #include "spool_store.h"
@@ -9,6 +10,7 @@
 #include "win/winreg.h"
 #include "win/winsec.h"
 #include "win/winspool.h"
+#include "win/wintext.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +25,14 @@ namespace {
 bool fail(std::string* error, const std::string& message) {
     if (error)
         *error = message;
+    return false;
+}
+
+// fail() with the cause of the call that failed (its last error), which stays the last error.
+bool failWithCause(std::string* error, const std::string& message) {
+    const DWORD cause = GetLastError();
+    fail(error, message + ": " + MachineErrorText(cause));
+    SetLastError(cause);
     return false;
 }
 
@@ -52,9 +62,42 @@ bool isModule(const std::u16string& name) {
     return name.size() > 4 && PlatEqualNoCase(name.substr(name.size() - 4), u".dll");
 }
 
+// The files of an install, each copied whole beside its place first; they take their places
+// together once every one is there, and those not placed go again, so that an install that
+// fails part-way leaves the folders as they were.
+class StagedFiles {
+  public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles() {
+        for (const auto& [staged, target] : files_)
+            PlatRemoveBeneath(staged, false);
+    }
+    bool Copy(const std::string& source, const std::string& target, bool keepTime) {
+        const std::string staged = PlatStageCopy(source, target, keepTime);
+        if (staged.empty())
+            return false;
+        files_.emplace_back(staged, target);
+        return true;
+    }
+    bool Place(std::string* error) {
+        for (; !files_.empty(); files_.pop_back())
+            if (!PlatRenameBeneath(files_.back().first, files_.back().second)) {
+                SetLastError(PlatErrorFromErrno(errno, files_.back().second));
+                return failWithCause(error, "cannot place " + files_.back().second);
+            }
+        return true;
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> files_; // (staged, target)
+};
+
 // Links (or copies) the built module for a Windows module name into a folder of the root.
 bool linkModule(const std::string& moduleDir, const std::u16string& name,
-                const std::string& targetDir, bool required, bool copy, std::string* error) {
+                const std::string& targetDir, bool required, StagedFiles* copies,
+                std::string* error) {
     std::string base = narrow(name.substr(0, name.size() - 4));
     std::string built = findInFolder(moduleDir, base + ".so");
     if (built.empty())
@@ -62,12 +105,11 @@ bool linkModule(const std::string& moduleDir, const std::u16string& name,
                                           ") is not in " + moduleDir)
                         : true;
     const std::string target = PlatMatchEntry(targetDir, name);
-    if (copy) {
+    if (copies) {
         // A copy beside the file, renamed over it once whole: a process that has the old module
         // loaded keeps it, and a failed copy leaves the old one.
-        if (!PlatCopyIntoRoot(built, target, false))
-            return fail(error, "cannot copy " + built + " into " + targetDir + ": " +
-                                   std::strerror(errno));
+        if (!copies->Copy(built, target, false))
+            return failWithCause(error, "cannot copy " + built + " into " + targetDir);
         return true;
     }
     const std::string absolute = PlatRealHostPath(built);
@@ -83,7 +125,7 @@ bool linkModule(const std::string& moduleDir, const std::u16string& name,
 // makes.
 bool copyData(const std::string& sourceDir, const std::string& moduleDir,
               const std::u16string& name, const std::string& targetDir, bool required,
-              std::string* error) {
+              StagedFiles* copies, std::string* error) {
     std::string source = findInFolder(sourceDir, narrow(name));
     if (source.empty() && !moduleDir.empty())
         source = findInFolder(moduleDir, narrow(name));
@@ -91,8 +133,8 @@ bool copyData(const std::string& sourceDir, const std::string& moduleDir,
         return required ? fail(error, "model file " + narrow(name) + " is missing in " + sourceDir)
                         : true;
     const std::string target = PlatMatchEntry(targetDir, name);
-    if (!PlatCopyIntoRoot(source, target, true))
-        return fail(error, "cannot copy " + source + ": " + std::strerror(errno));
+    if (!copies->Copy(source, target, true))
+        return failWithCause(error, "cannot copy " + source + " into " + targetDir);
     return true;
 }
 
@@ -251,6 +293,18 @@ std::u16string MachineUtf16(const std::string& text) {
     return PlatFromUtf8(text);
 }
 
+std::string MachineErrorText(uint32_t code) {
+    WCHAR text[512] = {};
+    std::string shown;
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       text, 512, nullptr))
+        shown = PlatToUtf8(text);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == '.'))
+        shown.pop_back();
+    const std::string number = "error " + std::to_string(code);
+    return shown.empty() ? number : shown + " (" + number + ")";
+}
+
 std::u16string MachineDriverFolder() {
     return QORV_DRIVER_DIR;
 }
@@ -265,13 +319,18 @@ bool MachineInstallDriver(const DriverSpec& driver, std::string* error) {
                                "' needs a data file, a driver file and a config file");
     std::string driverDir = MachineHostPath(QORV_DRIVER_DIR);
     std::string systemDir = MachineHostPath(QORV_SYSTEM_DIR);
-    if (!PlatMakeDirs(driverDir) || !PlatMakeDirs(systemDir))
-        return fail(error, "cannot make the driver folder in " + MachineRoot());
+    if (!PlatMakeDirs(driverDir) || !PlatMakeDirs(systemDir)) {
+        SetLastError(PlatErrorFromErrno(errno, driverDir));
+        return failWithCause(error, "cannot make the driver folder in " + MachineRoot());
+    }
 
+    // The files take their places once all are copied and the driver is recorded.
+    StagedFiles copies;
     auto install = [&](const std::u16string& name, bool required, const std::string& dir) {
-        return isModule(name)
-                   ? linkModule(driver.moduleDir, name, dir, required, driver.copyModules, error)
-                   : copyData(driver.sourceDir, driver.moduleDir, name, dir, required, error);
+        return isModule(name) ? linkModule(driver.moduleDir, name, dir, required,
+                                           driver.copyModules ? &copies : nullptr, error)
+                              : copyData(driver.sourceDir, driver.moduleDir, name, dir, required,
+                                         &copies, error);
     };
     if (!install(driver.dataFile, true, driverDir) ||
         !install(driver.driverFile, true, driverDir) ||
@@ -299,8 +358,8 @@ bool MachineInstallDriver(const DriverSpec& driver, std::string* error) {
     SpoolSetField(doc, "driver", "MonitorName", u"");
     SpoolSetField(doc, "driver", "DefaultDataType", u"RAW");
     if (!SpoolSaveState(SpoolDriverFile(driver.name), doc))
-        return fail(error, "cannot record driver '" + narrow(driver.name) + "'");
-    return true;
+        return failWithCause(error, "cannot record driver '" + narrow(driver.name) + "'");
+    return copies.Place(error);
 }
 
 bool MachineHasDriver(const std::u16string& name) {
@@ -369,7 +428,7 @@ bool MachineAddPrinter(const PrinterSpec& printer, std::string* error) {
     setText(doc, ds, u"driverName", printer.driverName);
     setText(doc, ds, u"portName", printer.portName);
     if (!SpoolSaveState(file, doc))
-        return fail(error, "cannot record printer '" + narrow(printer.name) + "'");
+        return failWithCause(error, "cannot record printer '" + narrow(printer.name) + "'");
     return true;
 }
 
@@ -383,7 +442,7 @@ bool MachineDeletePrinter(const std::u16string& name, std::string* error) {
     if (!SpoolView(file)->Find("printer"))
         return fail(error, "no printer '" + narrow(name) + "'");
     if (!SpoolDeletePrinter(file))
-        return fail(error, "cannot delete printer '" + narrow(name) + "'");
+        return failWithCause(error, "cannot delete printer '" + narrow(name) + "'");
     return true;
 }
 
@@ -424,7 +483,7 @@ static bool changePrinterState(const std::u16string& printer, std::string* error
     if (!change(doc))
         return false;
     if (!SpoolSaveState(file, doc))
-        return fail(error, "cannot record printer '" + narrow(printer) + "'");
+        return failWithCause(error, "cannot record printer '" + narrow(printer) + "'");
     return true;
 }
 
@@ -502,7 +561,7 @@ bool MachineAddForm(const std::u16string& name, int32_t width, int32_t height, s
     SpoolSetNumber(doc, section, "Width", static_cast<DWORD>(width));
     SpoolSetNumber(doc, section, "Height", static_cast<DWORD>(height));
     if (!PlatStateSave(SpoolFormsFile(), doc))
-        return fail(error, "cannot record form '" + narrow(name) + "'");
+        return failWithCause(error, "cannot record form '" + narrow(name) + "'");
     return true;
 }
 

@@ -279,29 +279,40 @@ namespace {
 std::recursive_mutex stateMutex;
 thread_local int stateDepth = 0;
 thread_local int stateFd = -1;
+thread_local DWORD stateRefused = ERROR_SUCCESS; // why this thread's state lock is not held
 } // namespace
 
 bool PlatStateLockHeld() {
     return stateDepth > 0;
 }
 
+DWORD PlatStateLockRefused() {
+    return stateDepth > 0 ? stateRefused : ERROR_SUCCESS;
+}
+
 PlatStateLock::PlatStateLock() {
     stateMutex.lock();
     if (stateDepth++ == 0) {
         const std::string dir = PlatStateDir();
+        const std::string file = dir + "/.lock";
         PlatMakeDirs(dir);
-        stateFd = PlatOpenBeneath(dir + "/.lock", O_RDWR | O_CREAT, 0644);
-        if (stateFd >= 0)
-            while (::flock(stateFd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        stateFd = PlatOpenBeneath(file, O_RDWR | O_CREAT, 0644);
+        int locked = stateFd >= 0 ? -1 : 0;
+        while (stateFd >= 0 && (locked = ::flock(stateFd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        stateRefused =
+            stateFd >= 0 && locked == 0 ? ERROR_SUCCESS : PlatErrorFromErrno(errno, file);
     }
 }
 
 PlatStateLock::~PlatStateLock() {
-    if (--stateDepth == 0 && stateFd >= 0) {
-        ::flock(stateFd, LOCK_UN);
-        ::close(stateFd);
-        stateFd = -1;
+    if (--stateDepth == 0) {
+        if (stateFd >= 0) {
+            ::flock(stateFd, LOCK_UN);
+            ::close(stateFd);
+            stateFd = -1;
+        }
+        stateRefused = ERROR_SUCCESS;
     }
     stateMutex.unlock();
 }

@@ -65,6 +65,8 @@ std::u16string PlatAnsiToWide(std::string_view bytes);
 std::string PlatWideToAnsi(std::u16string_view text);
 
 bool PlatStateLockHeld();
+// ERROR_SUCCESS, or the error that keeps the state lock this thread took from being held.
+DWORD PlatStateLockRefused();
 
 // Parses a host file, keeping the result while the file stays the same version (every
 // rewrite is a rename, so another process's write shows as a new file). A missing file gives
@@ -101,7 +103,9 @@ std::shared_ptr<const Doc> PlatLoadCached(const std::string& hostPath,
 
 // The machine-wide lock around read-modify-write of shared state (registry, spooler, INI
 // files): a process mutex and an exclusive lock on a file of the root, so two processes never
-// lose each other's writes. Recursive within a thread.
+// lose each other's writes. Recursive within a thread. A lock file that cannot be had (refused,
+// or leading out of the root) leaves the lock not held: every write of state made under it then
+// fails with that cause (PlatStateLockRefused), and nothing is written without the lock.
 class PlatStateLock {
   public:
     PlatStateLock();

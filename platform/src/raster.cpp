@@ -3,6 +3,8 @@
 // the graphics engine's ROP3, and PNG files.
 #include "raster.h"
 
+#include "door.h"
+
 #include "fonts_internal.h"
 #include "raster_ops.h"
 
@@ -10,7 +12,9 @@
 #include "qorv/draw_libs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -456,17 +460,14 @@ cairo_surface_t* rasterSurface(const RasterImage& image, std::vector<unsigned ch
 
 } // namespace
 
+// The picture is made in memory and the file written whole: a file system that cannot take it
+// leaves no part of a picture, and says why.
 bool RasterWritePng(const RasterImage& image, const std::string& path, std::string* error) {
-    std::vector<unsigned char> data;
-    cairo_surface_t* s = rasterSurface(image, &data);
-    if (!s) {
-        *error = "the picture is empty";
+    std::string png;
+    if (!RasterEncodePng(image, &png, error))
         return false;
-    }
-    const cairo_status_t status = Cairo().cairo_surface_write_to_png(s, path.c_str());
-    Cairo().cairo_surface_destroy(s);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        *error = "cannot write " + path + ": " + Cairo().cairo_status_to_string(status);
+    if (!PlatWriteHostFileWhole(path, png)) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;

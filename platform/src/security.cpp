@@ -1467,7 +1467,7 @@ BOOL WINAPI SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION what,
     }
     doc.Set(kSecuritySection, below, EncodeFileSecurity(kept));
     if (!SpoolSaveState(SecurityFile(), doc))
-        return Fail(ERROR_ACCESS_DENIED);
+        return FALSE; // the write's own error (a full disk says so)
     return TRUE;
 }
 

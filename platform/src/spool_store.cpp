@@ -292,6 +292,10 @@ bool SpoolSaveState(const std::string& file, const PlatStateDoc& doc) {
 
 bool SpoolDeletePrinter(const std::string& file) {
     return writeCounted(file, [&](std::shared_ptr<const PlatStateDoc>* written) {
+        if (const DWORD refused = PlatStateLockRefused()) {
+            SetLastError(refused);
+            return false;
+        }
         if (!PlatRemoveBeneath(file, false))
             return false;
         *written = std::make_shared<const PlatStateDoc>();

@@ -74,27 +74,38 @@ HANDLE OpenAll(const std::u16string& name) {
 
 // A printer event of the printer's configuration module, called while the client is
 // impersonated, as the spooler calls it (the driver reverts to the spooler where it must).
+// The driver's answer to a printer event; a refusal leaves the driver's error (its cause) as the
+// last error, ERROR_INVALID_PRINTER_COMMAND when it gave none.
 BOOL RaisePrinterEvent(const std::u16string& name, INT event) {
     HANDLE printer = OpenAll(name);
     if (!printer)
         return FALSE;
     BOOL result = FALSE;
+    DWORD cause = ERROR_INVALID_PRINTER_COMMAND;
     {
         ConfigModule module(printer);
         ClosePrinter(printer);
-        if (auto fn = module.Export<DrvPrinterEventFn>("DrvPrinterEvent"))
+        if (auto fn = module.Export<DrvPrinterEventFn>("DrvPrinterEvent")) {
+            SetLastError(ERROR_SUCCESS);
             result = fn(const_cast<LPWSTR>(name.c_str()), event, 0, 0);
+            if (!result && GetLastError() != ERROR_SUCCESS)
+                cause = GetLastError();
+        }
     }
     RecordCall("DrvPrinterEvent", name, event, result != FALSE);
+    if (!result)
+        SetLastError(cause);
     return result;
 }
 
-// The driver's default device mode through DrvConvertDevMode, stored as the printer's.
-void StoreDriverDefault(const std::u16string& name) {
+// The driver's default device mode through DrvConvertDevMode, stored as the printer's; false
+// with the cause as the last error when it could not be made or stored.
+bool StoreDriverDefault(const std::u16string& name) {
     HANDLE printer = OpenAll(name);
     if (!printer)
-        return;
+        return false;
     BOOL result = FALSE;
+    DWORD cause = ERROR_INVALID_PRINTER_COMMAND;
     {
         ConfigModule module(printer);
         if (auto fn = module.Export<DrvConvertDevModeFn>("DrvConvertDevMode")) {
@@ -104,15 +115,18 @@ void StoreDriverDefault(const std::u16string& name) {
                 std::vector<BYTE> devmode(static_cast<size_t>(size));
                 result = fn(const_cast<LPWSTR>(name.c_str()), nullptr,
                             reinterpret_cast<DEVMODEW*>(devmode.data()), &size, CDM_DRIVER_DEFAULT);
-                if (result) {
-                    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
-                    SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
-                }
+                PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
+                if (!result || !SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0))
+                    cause = GetLastError() != ERROR_SUCCESS ? GetLastError() : cause;
+                else
+                    cause = ERROR_SUCCESS;
             }
         }
     }
     ClosePrinter(printer);
     RecordCall("DrvConvertDevMode", name, CDM_DRIVER_DEFAULT, result != FALSE);
+    SetLastError(cause);
+    return cause == ERROR_SUCCESS;
 }
 
 std::string ServersFile() {
@@ -223,23 +237,23 @@ HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE info) {
         SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
         return nullptr;
     }
-    if (!qorv::MachineAddPrinter(spec, &error)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    // The name, the driver and the place were checked: what fails now is the record's write,
+    // whose own error stands.
+    if (!qorv::MachineAddPrinter(spec, &error))
         return nullptr;
-    }
     // As the spooler does for a new printer: its default device mode from the driver when the
     // caller gave none, then the initialise event, the driver loaded once for both. A driver
-    // that refuses the printer undoes it.
+    // that refuses the printer, or a default that cannot be stored, undoes it, with the cause.
     bool initialised = false;
     {
         qorv::MachineDriverHold hold(spec.name);
-        if (spec.devmode.empty())
-            StoreDriverDefault(spec.name);
-        initialised = RaisePrinterEvent(spec.name, PRINTER_EVENT_INITIALIZE);
+        initialised = (!spec.devmode.empty() || StoreDriverDefault(spec.name)) &&
+                      RaisePrinterEvent(spec.name, PRINTER_EVENT_INITIALIZE);
     }
     if (!initialised) {
+        const DWORD cause = GetLastError();
         qorv::MachineDeletePrinter(spec.name, &error);
-        SetLastError(ERROR_INVALID_PRINTER_COMMAND);
+        SetLastError(cause);
         return nullptr;
     }
     return OpenAll(spec.name);
@@ -290,18 +304,28 @@ BOOL WINAPI AddPrinterConnectionW(LPWSTR name) {
     spec.name = asked;
     spec.driverName = driver;
     std::string error;
-    if (!qorv::MachineAddPrinter(spec, &error)) {
+    if (!qorv::MachineCheckPrinterName(asked, &error)) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return FALSE;
     }
+    // What fails now is a write, whose own error stands.
+    if (!qorv::MachineAddPrinter(spec, &error))
+        return FALSE;
+    bool connected = false;
     {
         PlatStateLock lock;
         const std::string file = SpoolPrinterFile(asked);
         PlatStateDoc doc = *SpoolView(file);
         SpoolSetField(doc, "printer", "ConnectionUser", PlatUserName());
-        SpoolSaveState(file, doc);
+        connected = SpoolSaveState(file, doc);
     }
-    RaisePrinterEvent(asked, PRINTER_EVENT_ADD_CONNECTION);
+    // A connection the driver could not set up for the user is undone, with the cause.
+    if (!connected || !RaisePrinterEvent(asked, PRINTER_EVENT_ADD_CONNECTION)) {
+        const DWORD cause = GetLastError();
+        qorv::MachineDeletePrinter(asked, &error);
+        SetLastError(cause);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -339,7 +363,7 @@ bool MachineShareServerPrinter(const std::u16string& connectionName,
     SpoolSetField(doc, PlatToUtf8(connectionName), "DriverName", driverName);
     if (!PlatStateSave(ServersFile(), doc)) {
         if (error)
-            *error = "cannot record the server's printer";
+            *error = "cannot record the server's printer: " + MachineErrorText(GetLastError());
         return false;
     }
     return true;
@@ -354,13 +378,18 @@ bool MachineUpgradeDriver(const std::u16string& printer, std::string* error) {
     }
     BOOL upgraded = FALSE;
     BOOL converted = FALSE;
+    DWORD cause = ERROR_SUCCESS;       // why the upgrade failed
+    std::string failed = "the driver"; // what failed
     {
         ConfigModule module(handle);
         // The new driver is told first; then the printer's stored device mode is converted to
         // its layout.
         if (auto fn = module.Export<DrvUpgradePrinterFn>("DrvUpgradePrinter")) {
             DRIVER_UPGRADE_INFO_1W info{const_cast<LPWSTR>(printer.c_str()), nullptr};
+            SetLastError(ERROR_SUCCESS);
             upgraded = fn(1, reinterpret_cast<LPBYTE>(&info));
+            if (!upgraded)
+                cause = GetLastError();
         }
         RecordCall("DrvUpgradePrinter", printer, 1, upgraded != FALSE);
         DWORD needed = 0;
@@ -382,20 +411,33 @@ bool MachineUpgradeDriver(const std::u16string& printer, std::string* error) {
                 header->dmDriverExtra =
                     static_cast<WORD>(size - static_cast<LONG>(sizeof(DEVMODEW)));
                 LONG outSize = size;
+                SetLastError(ERROR_SUCCESS);
                 converted = fn(const_cast<LPWSTR>(printer.c_str()), stored->pDevMode, header,
                                &outSize, CDM_CONVERT);
-                if (converted) {
-                    PRINTER_INFO_8W info{header};
-                    SetPrinterW(handle, 8, reinterpret_cast<LPBYTE>(&info), 0);
+                PRINTER_INFO_8W info{header};
+                if (upgraded && !converted) {
+                    cause = GetLastError();
+                    failed = "the conversion of the stored device mode";
+                } else if (upgraded &&
+                           !SetPrinterW(handle, 8, reinterpret_cast<LPBYTE>(&info), 0)) {
+                    cause = GetLastError();
+                    failed = "the store of the converted device mode";
                 }
             }
             RecordCall("DrvConvertDevMode", printer, CDM_CONVERT, converted != FALSE);
         }
     }
     ClosePrinter(handle);
-    if (!upgraded && error)
-        *error = "the driver refused the upgrade of '" + PlatToUtf8(printer) + "'";
-    return upgraded != FALSE;
+    const bool done = upgraded && cause == ERROR_SUCCESS;
+    if (!done) {
+        if (cause == ERROR_SUCCESS)
+            cause = ERROR_INVALID_PRINTER_COMMAND;
+        if (error)
+            *error = failed + " failed in the upgrade of '" + PlatToUtf8(printer) +
+                     "': " + MachineErrorText(cause);
+        SetLastError(cause);
+    }
+    return done;
 }
 
 MachineDriverHold::MachineDriverHold(const std::u16string& printer) {

@@ -165,20 +165,13 @@ TEST_F(RemoteServicesTest, ARemoteStatusServiceTakesThePlaceOfTheDeviceQuery) {
     qorv::env::SetTerminalServer(true);
     setenv("QORV_TSE_ANSWER", "1", 1);
     EXPECT_EQ(BidiGetRemoteStatusState(c), 0); // the service is not installed
-    qorv::env::SetAdministrator(true);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zuza Roridur Uravir", 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD one = 1;
-    RegSetValueExW(key, u"CMBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
-    RegCloseKey(key);
-    qorv::env::SetAdministrator(false);
+    InstallRemoteConfigService();
     EXPECT_EQ(BidiIsRemoteStatusInstalled(c), 1);
     EXPECT_EQ(BidiGetRemoteStatusState(c), 2); // it does not serve this printer
     EXPECT_EQ(BidiAcquireSettings(c), 1);
     EXPECT_EQ(ItemGetValue(c, Key::rdmSourceOptionTypeBank, nullptr), 1u);
 
+    const DWORD one = 1;
     ASSERT_EQ(PrinterDataSet(printer_, u"SyncomConnection", REG_DWORD,
                              reinterpret_cast<const BYTE*>(&one), 4),
               static_cast<DWORD>(ERROR_SUCCESS));

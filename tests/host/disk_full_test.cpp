@@ -30,47 +30,128 @@ class DiskFull : public HostWorld {
     }
 
     // Runs each command on a copy of the machine root in a small file system of its own (a
-    // private mount, for this shell alone) that a filler file has left full; the output of
-    // each, behind a "== command" line, with its exit code. Empty when no such file system can
-    // be had here.
-    std::string OnAFullDisk(const std::vector<std::string>& commands) {
+    // private mount, for this shell alone) that a filler file has left full, but for `left`
+    // bytes; the output of each, behind a "== N" line, with its exit code and a "changed PATH"
+    // line for each file of the machine it left otherwise than it found it (the stand-in's own
+    // bookkeeping aside: its mutexes, its count of spooler changes and the companions' call log).
+    // Host paths written as $D lie in that file system. Empty when no such file system can be
+    // had here.
+    std::string OnAFullDisk(const std::vector<std::string>& commands, size_t left = 0) {
         const std::string disk = root + "-disk";
-        std::string script = "mkdir -p '" + disk + "' && mount -t tmpfs -o size=4m none '" + disk +
-                             "' && cp -a '" + root + "/.' '" + disk +
-                             "/' && { dd if=/dev/zero of='" + disk +
-                             "/filler' bs=4k 2>/dev/null; true; }";
+        std::string script =
+            "D='" + disk +
+            "'; mkdir -p \"$D\" && mount -t tmpfs -o size=4m none \"$D\" && cp -a '" + root +
+            "/.' \"$D/\" && mkdir \"$D/out\" || exit; "
+            "snap() { (cd \"$D\" && find . -path ./state/mutex -prune -o -type f ! -name filler "
+            "! -path ./state/spooler/changes ! -path ./c/QorvStandIn/calls.log -print | sort | "
+            "xargs -d '\\n' md5sum); }; "
+            "dd if=/dev/zero of=\"$D/filler\" bs=4k 2>/dev/null; truncate -s -" +
+            std::to_string(left) + " \"$D/filler\"; snap >\"$D.before\"";
         for (size_t i = 0; i < commands.size(); ++i)
             script += "; echo '== " + std::to_string(i) + "'; '" + TestBinDir() +
-                      "/qorvhost' --root '" + disk + "' " + commands[i] + " 2>&1; echo \"exit $?\"";
+                      "/qorvhost' --root \"$D\" " + commands[i] +
+                      " 2>&1; echo \"exit $?\"; snap | diff \"$D.before\" - | sed -n "
+                      "'s/^[<>] [0-9a-f]*  /changed /p' | sort -u";
         const std::string out = InOwnMounts(script);
         std::error_code ec;
         std::filesystem::remove(disk, ec);
+        std::filesystem::remove(disk + ".before", ec);
         return out.find("== ") == std::string::npos ? std::string() : out;
     }
 };
 
-TEST_F(DiskFull, FailedWritesSayTheDiskIsFull) {
+// Every command that writes, run on a full disk, fails (its exit code is not 0), says why with
+// the write's own error and leaves every file of the machine as it was: nothing half-written, no
+// empty file, the earlier values kept.
+TEST_F(DiskFull, EveryWriterFailsWithTheCauseAndChangesNothing) {
     const std::string printer = "'" + qorv::MachineUtf8(printerName) + "'";
+    const std::string in = root + "-in.rst", device = root + "-device.ini";
+    const std::string trayPaper = root + "-tray.txt", defaults = root + "-defaults.txt";
     std::string out;
     ASSERT_EQ(Host("--admin set " + printer + " dmCopies=2", &out), 0) << out;
-    const std::vector<std::string> commands = {
-        "--admin set " + printer + " dmCopies=3",
-        "bundle " + printer + " export 'C:\\exp'",
-        "print " + printer + " --blank 1 -o 'C:\\Users\\User\\job.prn'",
+    ASSERT_EQ(Host("presets " + printer + " save Office", &out), 0) << out;
+    ASSERT_EQ(Host("export " + printer + " '" + in + "'", &out), 0) << out;
+    // The first sheets set the favourites up (and say so) before anything is changed.
+    std::ofstream(trayPaper) << "expect box 7004 -> ok\ncancel\n";
+    ASSERT_EQ(
+        Host("--admin properties " + printer + " --device --script '" + trayPaper + "'", &out), 0)
+        << out;
+    std::ofstream(trayPaper) << "select 2168 Letter\nok\n";
+    std::ofstream(defaults) << "page 1001\nok\n";
+    std::ofstream(device) << "[Device]\nModel=ZOPRA QK7700\nOptions=1\nMemory=524288\n";
+    // A print server whose settings a terminal-server user's printer copies.
+    InstallRemoteConfigService();
+    std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
+    std::ofstream(HostPath(u"C:\\QorvStandIn\\server.ini"))
+        << "[Server]\r\nPrinter=Hall "
+           "2\r\n[Files]\r\n%SystemDrive%\\_qorv\\qorvdrv.ini=settings.ini\r\n";
+    std::ofstream(HostPath(u"C:\\QorvStandIn\\settings.ini")) << "[Hall 2]\r\nCount=0\r\n";
+    const std::string full = "There is not enough space on the disk (error 112)";
+    const std::string hostFull = "No space left on device";
+    // A sheet's OK tells the user in a box and stays open; the script did not expect the box.
+    const std::string box = "box: The settings could not be stored: There is not enough space on "
+                            "the disk.\nsheet: Cancel\n";
+    const struct {
+        std::string command;
+        std::string cause;
+    } rows[] = {
+        {"--admin set " + printer + " dmCopies=3", full},
+        {"--admin lock " + printer + " dmColor=DMCOLOR_MONOCHROME", full},
+        {"--admin lock " + printer + " --clear", full},
+        {"presets " + printer + " save Mine", full},
+        {"presets " + printer + " delete 1", full},
+        {"--admin presets " + printer + " load 1", full},
+        {"--admin upgrade " + printer, full},
+        {"connect '\\\\srv\\q'", full},
+        {"--admin install QK7600", full},
+        {"--admin properties " + printer + " --device --script '" + trayPaper + "'", box},
+        {"properties " + printer + " --defaults --script '" + defaults + "'", box},
+        {"--admin import " + printer + " '" + in + "'", full},
+        {"--admin export " + printer + " 'C:\\e.rst'", full},
+        {"export " + printer + " \"$D/out/e.rst\"", full},
+        {"bundle " + printer + " export 'C:\\exp'", full},
+        {"bundle " + printer + " export \"$D/out/b\"", full},
+        {"--admin bundle " + printer + " import '" + in + "'", full},
+        {"--admin acquire " + printer + " '" + device + "'", full},
+        {"--admin sync " + printer, full},
+        {"--admin convert " + printer + " --mode default \"$D/out/c.bin\"", hostFull},
+        {"devmode " + printer + " -o \"$D/out/d.bin\"", hostFull},
+        {"docprops " + printer + " --out \"$D/out/p.bin\"", hostFull},
+        {"compile '" + TestSourceDir() + "/models/QK7700ZP.QDF' -o \"$D/out/i.bcs\"", hostFull},
+        {"print " + printer + " --blank 1 -o 'C:\\Users\\User\\job.prn'", full},
+        {"print " + printer + " --blank 1 -o \"$D/out/job.prn\"", full},
+        {"properties " + printer + " --script '" + defaults + "' --shot \"$D/out/s.png\"",
+         hostFull},
     };
+    std::vector<std::string> commands;
+    for (const auto& r : rows)
+        commands.push_back(r.command);
     const std::string all = OnAFullDisk(commands);
     if (all.empty())
         GTEST_SKIP() << "no private file system can be mounted here";
-    for (size_t i = 0; i < commands.size(); ++i) {
-        SCOPED_TRACE(commands[i]);
-        const size_t from = all.find("== " + std::to_string(i));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].command);
+        const size_t from = all.find("== " + std::to_string(i) + "\n");
         ASSERT_NE(from, std::string::npos) << all;
-        const size_t to = all.find("== " + std::to_string(i + 1));
+        const size_t to = all.find("== " + std::to_string(i + 1) + "\n");
         const std::string part = all.substr(from, to - from);
         EXPECT_EQ(part.find("exit 0"), std::string::npos) << part;
-        EXPECT_NE(part.find("error 112"), std::string::npos) << part;
+        EXPECT_NE(part.find(rows[i].cause), std::string::npos) << part;
         EXPECT_EQ(part.find("error 5)"), std::string::npos) << part;
+        EXPECT_EQ(part.find("changed "), std::string::npos) << part;
     }
+}
+
+// An install that runs out of room part-way (the model description copied, the first module
+// not) leaves the driver folder as it was: no file of the model, whole or in part.
+TEST_F(DiskFull, AnInstallCutShortLeavesNoFileOfIt) {
+    const std::string all = OnAFullDisk({"--admin install QK7600"}, 512 << 10);
+    if (all.empty())
+        GTEST_SKIP() << "no private file system can be mounted here";
+    EXPECT_EQ(all.find("exit 0"), std::string::npos) << all;
+    EXPECT_NE(all.find("There is not enough space on the disk (error 112)"), std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("changed "), std::string::npos) << all;
 }
 
 // A bundle exported into a folder of this computer writes its settings file and list file as a

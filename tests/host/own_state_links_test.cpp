@@ -77,30 +77,35 @@ TEST_F(OwnStateLinks, ALinkOutAtAnyPlaceFailsTheCommandAndIsNamed) {
         std::string place; // the entry replaced by a link out of the root
         Kind to;           // what the link leads to: a copy of the entry, or nothing there
         std::string command;
-        std::string named; // how the sentence names the path (its start)
+        std::string named;  // how the sentence names the path (its start)
+        bool storesNothing; // a lock or first write refused: the stored state stays as it was
     } const cases[] = {
-        {mutex, kFile, set, mutex},
-        {mutex, kHardLink, set, mutex},
-        {root + "/state/.lock", kNothing, set, root + "/state/.lock"},
-        {root + "/state/mutex/.names", kNothing, set, root + "/state/mutex/.names"},
+        {mutex, kFile, set, mutex, true},
+        {mutex, kHardLink, set, mutex, true},
+        {root + "/state/.lock", kNothing, set, root + "/state/.lock", true},
+        {root + "/state/mutex/.names", kNothing, set, root + "/state/mutex/.names", true},
         {root + "/state/protect", kNothing,
-         "--admin set " + printer + " rdmUserID=ann rdmJOBPassword=1234", root + "/state/protect/"},
-        {root + "/state/spooler/changes", kFile, set, root + "/state/spooler/changes"},
-        {PrinterStateBase() + ".ini", kFile, "caps " + printer, PrinterStateBase() + ".ini"},
+         "--admin set " + printer + " rdmUserID=ann rdmJOBPassword=1234", root + "/state/protect/",
+         true},
+        // The count of the spooler's changes is raised once a change is on the disk.
+        {root + "/state/spooler/changes", kFile, set, root + "/state/spooler/changes", false},
+        {PrinterStateBase() + ".ini", kFile, "caps " + printer, PrinterStateBase() + ".ini", true},
         {HostPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"), kFolder,
          "print " + printer + " --blank 1 -o '" + root + "-job.prn'",
-         "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"},
+         "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\", true},
         {HostPath(u"C:\\QorvStandIn") + "/device-ZOPRA_QK7700_QORV.ini", kNothing,
          "--admin acquire " + printer + " '" + device + "'",
-         "C:\\QorvStandIn\\device-ZOPRA_QK7700_QORV.ini"},
+         "C:\\QorvStandIn\\device-ZOPRA_QK7700_QORV.ini", true},
+        // The companions' record of calls is written as they are called.
         {HostPath(u"C:\\QorvStandIn") + "/calls.log", kHardLink,
-         "print " + printer + " --blank 1 -o '" + root + "-job.prn'", "C:\\QorvStandIn\\calls.log"},
-        {temp, kFolder, "--admin import " + printer + " '" + file + "'",
-         "C:\\Users\\User\\AppData"},
-        {temp, kFolder, "export " + printer + " '" + root + "-out.rst'",
-         "C:\\Users\\User\\AppData"},
+         "print " + printer + " --blank 1 -o '" + root + "-job.prn'", "C:\\QorvStandIn\\calls.log",
+         false},
+        {temp, kFolder, "--admin import " + printer + " '" + file + "'", "C:\\Users\\User\\AppData",
+         true},
+        {temp, kFolder, "export " + printer + " '" + root + "-out.rst'", "C:\\Users\\User\\AppData",
+         true},
         {temp, kFolder, "bundle " + printer + " export '" + root + "-bundle'",
-         "C:\\Users\\User\\AppData"},
+         "C:\\Users\\User\\AppData", true},
     };
     const std::string outside = root + "-outside";
     for (const Case& c : cases) {
@@ -121,8 +126,21 @@ TEST_F(OwnStateLinks, ALinkOutAtAnyPlaceFailsTheCommandAndIsNamed) {
         else
             std::filesystem::create_symlink(to, c.place);
         const std::string before = TreeSnapshot(outside);
+        auto stored = Stored();
         out.clear();
         EXPECT_EQ(Host(c.command, &out), 1) << out;
+        // What the refused command stored (the spooler's count of changes aside).
+        std::string changed;
+        auto now = Stored();
+        for (auto* files : {&now, &stored})
+            files->erase(root + "/state/spooler/changes");
+        for (const auto& [path, bytes] : now)
+            if (!stored.count(path) || stored.at(path) != bytes)
+                changed += path + "\n";
+        for (const auto& [path, bytes] : stored)
+            if (!now.count(path))
+                changed += path + " (gone)\n";
+        EXPECT_EQ(changed.empty(), c.storesNothing) << changed << out;
         EXPECT_NE(out.find(c.named), std::string::npos) << out;
         EXPECT_NE(out.find(" leads out of the machine root through a link"), std::string::npos)
             << out;

@@ -144,7 +144,8 @@ void CopyRootContents(const std::string& from, const std::string& to) {
         if (entry.is_directory())
             folders.push_back(entry.path());
         else
-            fs::last_write_time(to / entry.path().lexically_relative(from), entry.last_write_time());
+            fs::last_write_time(to / entry.path().lexically_relative(from),
+                                entry.last_write_time());
     }
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
         fs::last_write_time(to / folder->lexically_relative(from), fs::last_write_time(*folder));
@@ -165,6 +166,17 @@ HANDLE OpenPrinterAsAdministrator(const std::u16string& name) {
     HANDLE printer = nullptr;
     EXPECT_TRUE(PrinterOpen(name.c_str(), &printer, &all)) << GetLastError();
     return printer;
+}
+
+void InstallRemoteConfigService() {
+    const AsAdministrator administrator;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zuza Roridur Uravir", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    RegSetValueExW(key, u"CMBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegCloseKey(key);
 }
 
 void TestWorld::SetUp() {

@@ -53,6 +53,10 @@ class AsAdministrator {
 // whoever the caller is afterwards. Null (the test failed) when refused.
 HANDLE OpenPrinterAsAdministrator(const std::u16string& name);
 
+// Registers the print server's remote-configuration service on the machine, as its installer
+// does (CMBIDI_FLG set under HKLM); the test fails when it cannot.
+void InstallRemoteConfigService();
+
 class TestMachineRoot : public ::testing::Test {
   protected:
     void SetUp() override;

@@ -16,17 +16,6 @@ class HostSyncTest : public HostWorld {
         std::filesystem::create_directories(HostPath(u"C:\\QorvStandIn"));
         std::ofstream(HostPath(u"C:\\QorvStandIn\\" + file), std::ios::binary) << text;
     }
-    void InstallService() {
-        qorv::env::SetAdministrator(true);
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TOLVA\\Zuza Roridur Uravir", 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const DWORD one = 1;
-        RegSetValueExW(key, u"CMBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
-        RegCloseKey(key);
-        qorv::env::SetAdministrator(false);
-    }
 };
 
 TEST_F(HostSyncTest, CopiesOnceThenMergesOnce) {
@@ -35,7 +24,7 @@ TEST_F(HostSyncTest, CopiesOnceThenMergesOnce) {
     EXPECT_EQ(Host("--admin sync " + printer, &out), 1);
     EXPECT_NE(out.find("no remote-configuration service is installed"), std::string::npos) << out;
 
-    InstallService();
+    InstallRemoteConfigService();
     Script(u"server.ini", "[Server]\r\nPrinter=Hall 2\r\n[Files]\r\n"
                           "%SystemDrive%\\_qorv\\qorvbidi.ini=\r\n"
                           "%SystemDrive%\\_qorv\\qorvdrv.ini=settings.ini\r\n");
@@ -53,7 +42,7 @@ TEST_F(HostSyncTest, CopiesOnceThenMergesOnce) {
 
 // A run that fails says what failed: here the server refuses the connection.
 TEST_F(HostSyncTest, AFailureSaysWhatFailed) {
-    InstallService();
+    InstallRemoteConfigService();
     Script(u"server.ini", "[Fail]\r\nPrintConfigConnectEx=5\r\n");
     std::string out;
     EXPECT_EQ(Host("--admin sync '" + qorv::MachineUtf8(printerName) + "'", &out), 1);

@@ -9,6 +9,7 @@
 #include "ui64/framework/user_lists.h"
 #include "ui64/framework/user_defaults.h"
 
+#include "common/base/store_writes.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -202,7 +203,7 @@ void DeleteEntry(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int m
         haveTime = GetFileTime(file, nullptr, nullptr, &written) != FALSE;
         CloseHandle(file);
     }
-    WritePrivateProfileStringW(section, key, nullptr, ini);
+    WriteNoted(WritePrivateProfileStringW(section, key, nullptr, ini));
     if (!haveTime)
         return;
     file = CreateFileW(ini, 0x100 /*FILE_WRITE_ATTRIBUTES*/, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -704,7 +705,7 @@ int SetupBatchInstallDefaults(DWORD flags, SettingsContext* ctx, int userVariant
         SetupWriteBatchInstallDone(ini, section, 1);
         SetupMarkBatchInstallDone(PathGetSettingsIni(ctx), section, 1, 1, ctx);
         SetFileWriteString(section, W("DefaultRstName"), name.c_str(), ini);
-        WritePrivateProfileStringW(section, W("DefaultRst"), nullptr, ini);
+        WriteNoted(WritePrivateProfileStringW(section, W("DefaultRst"), nullptr, ini));
     }
     return result;
 }
@@ -731,8 +732,8 @@ int SetupInstallDefaultBundle(DWORD flags, int type, SettingsContext* ctx) {
     SetupWriteInstallKeys(ctx, kInstallKeysBatchOnly, nullptr);
     WCHAR ini[kPathChars] = {};
     if (SetupBatchIniPathTo(ini) && PathFileExists(ini)) {
-        WritePrivateProfileStringW(section, W("DefaultRstName"), nullptr, ini);
-        WritePrivateProfileStringW(section, W("BatchInstallDone"), nullptr, ini);
+        WriteNoted(WritePrivateProfileStringW(section, W("DefaultRstName"), nullptr, ini));
+        WriteNoted(WritePrivateProfileStringW(section, W("BatchInstallDone"), nullptr, ini));
     }
     return 1;
 }

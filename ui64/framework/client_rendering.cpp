@@ -2,6 +2,7 @@
 
 #include "ui64/framework/environment_checks.h"
 
+#include "common/base/store_writes.h"
 #include "common/base/str_convert.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/model_record.h"
@@ -50,20 +51,6 @@ bool ReadWholeFile(const WCHAR* path, std::vector<char>* bytes) {
         DWORD read = 0;
         ok = size == 0 || (ReadFile(file, bytes->data(), size, &read, nullptr) && read == size);
     }
-    CloseHandle(file);
-    return ok;
-}
-
-bool WriteWholeFile(const WCHAR* path, const std::vector<char>& bytes) {
-    HANDLE file =
-        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok =
-        bytes.empty() ||
-        (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size());
     CloseHandle(file);
     return ok;
 }
@@ -218,7 +205,7 @@ int SetupRemoveCsrSections(const WCHAR* path) {
     }
     if (!dropped)
         return 1;
-    return WriteWholeFile(path, kept) ? 1 : 0;
+    return WriteFileWhole(path, kept.data(), static_cast<DWORD>(kept.size())) ? 1 : 0;
 }
 
 int SetupRemoveCsrSectionsOf(HANDLE printer, const PRINTER_INFO_2W* info, int batch) {
@@ -285,7 +272,8 @@ int SetupCorrectCsrIni(HANDLE printer, const PRINTER_INFO_2W* info, int mode, in
     } while (FindNextFileW(find, &found));
     FindClose(find);
     if (all)
-        WritePrivateProfileStringW(kMarkerSection, kMarker, writeMarker ? W("1") : nullptr, ini);
+        WriteNoted(WritePrivateProfileStringW(kMarkerSection, kMarker,
+                                              writeMarker ? W("1") : nullptr, ini));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "ui64/framework/convert.h"
 
 #include "common/base/printer_data.h"
+#include "common/base/store_writes.h"
 #include "ui64/framework/batch_install.h"
 #include "ui64/framework/client_rendering.h"
 #include "ui64/framework/document_properties.h"
@@ -328,10 +329,13 @@ BOOL UiConvertDevMode(const WCHAR* printerName, const DEVMODEW* in, DEVMODEW* ou
         return FALSE;
     if (mode == CDM_CONVERT351)
         return TRUE;
+    // The printer's stored settings set up or upgraded on the way: a store that did not happen
+    // fails the conversion with its cause.
+    WriteWatch watch;
     if (mode == CDM_CONVERT)
-        return UpgradeStoredSettings(printerName, in, out);
+        return watch.Answer(UpgradeStoredSettings(printerName, in, out));
     if (mode == CDM_DRIVER_DEFAULT)
-        return DriverDefault(printerName, out);
+        return watch.Answer(DriverDefault(printerName, out));
     return FALSE;
 }
 

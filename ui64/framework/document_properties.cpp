@@ -21,6 +21,7 @@
 #include "ui64/pages/ui_drawing.h"
 
 #include "common/base/printer_data.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -333,6 +334,9 @@ LONG OpenSheet(PROPSHEETUI_INFO* info, int kind) {
 // Whether the last device sheet of the thread closed on an apply refused because the user may not
 // change the printer: PrinterProperties answers that failure with ERROR_ACCESS_DENIED.
 thread_local bool tDeviceSheetRefused = false;
+// The cause of a store that did not happen as the last sheet of the thread closed applied:
+// the sheet is then no OK, and its caller hears of the cause.
+thread_local DWORD tSheetNotStored = ERROR_SUCCESS;
 
 // Closing a sheet (the DESTROY reason): an applied sheet is committed unless its first page
 // already did; a cancelled one keeps what it had.
@@ -346,6 +350,7 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
         PluginTbuiDetach(ctx);
     const bool applied = ctx->work->uiApplied == 1;
     const bool pending = kind == kDocumentSheet && DeviceDataPending(ctx);
+    WriteWatch watch;
     // The first page's commit handed the job values over already.
     if (applied && kind == kDocumentSheet && !sheet->sheetCommitted)
         PluginJcExchangeDocumentValues(ctx, true);
@@ -378,6 +383,9 @@ LONG CloseSheet(PROPSHEETUI_INFO* info, int kind) {
         BidiSetExFlag(ctx);
         ok = true;
     }
+    tSheetNotStored = watch.failure();
+    if (tSheetNotStored != ERROR_SUCCESS)
+        ok = false;
     if (sheet->sheetSavedBuffer) {
         GlobalFree(sheet->sheetSavedBuffer);
         sheet->sheetSavedBuffer = nullptr;
@@ -551,8 +559,14 @@ LONG UiDocumentPropertiesCore(HWND owner, HANDLE printer, LPWSTR deviceName, DEV
     if (!(mode & DM_PROMPT))
         return UiConvertDevmodeNoUi(&header, info, driverInfo, 1);
     DWORD result = 0;
+    tSheetNotStored = ERROR_SUCCESS;
     const LONG shown = PageCallCommonPropertySheetUI(owner, &UiDocumentPropertySheets,
                                                      reinterpret_cast<LPARAM>(&header), &result);
+    // Settings that could not be stored as the sheet closed: a failure with its cause.
+    if (shown >= 0 && result == 0 && tSheetNotStored != ERROR_SUCCESS) {
+        SetLastError(tSheetNotStored);
+        return -1;
+    }
     return shown < 0 ? shown : static_cast<LONG>(result);
 }
 
@@ -602,19 +616,26 @@ LONG UiDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
 BOOL UiPrinterProperties(HWND owner, HANDLE printer) {
     DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), 0, printer, nullptr};
     const DWORD permission = 1;
+    // A printer its user may not change refuses the write; one that cannot take it for another
+    // cause (a full disk) is still the administrator's to change, whose OK then says why
+    // nothing could be stored.
     if (PrinterDataSet(printer, W("Permission"), REG_DWORD,
                        reinterpret_cast<const BYTE*>(&permission),
-                       sizeof(permission)) != ERROR_SUCCESS)
+                       sizeof(permission)) == ERROR_ACCESS_DENIED)
         header.Flags |= DPS_NOPERMISSION;
     DWORD result = 1;
     tDeviceSheetRefused = false;
+    tSheetNotStored = ERROR_SUCCESS;
     // A sheet that could not be shown is a failure, not the result the variable started with.
     if (PageCallCommonPropertySheetUI(owner, &UiDevicePropertySheets,
                                       reinterpret_cast<LPARAM>(&header), &result) < 0)
         return FALSE;
     if (result != 0)
         return TRUE;
-    // Nothing was stored: the user cancelled, or may not change the printer and pressed OK.
-    SetLastError(tDeviceSheetRefused ? ERROR_ACCESS_DENIED : ERROR_CANCELLED);
+    // Nothing was stored: the user cancelled, or may not change the printer and pressed OK, or
+    // what the sheet stored as it closed could not be stored.
+    SetLastError(tSheetNotStored != ERROR_SUCCESS ? tSheetNotStored
+                 : tDeviceSheetRefused            ? ERROR_ACCESS_DENIED
+                                                  : ERROR_CANCELLED);
     return FALSE;
 }

@@ -11,6 +11,7 @@
 #include "ui64/framework/setup_files.h"
 
 #include "common/base/wide_path.h"
+#include "common/base/store_writes.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/context/context.h"
@@ -167,6 +168,7 @@ BOOL UiOnAddConnection(const WCHAR* printerName) {
     if (!printer.get())
         return FALSE;
     printer.FetchInfo();
+    WriteWatch watch;
     BOOL result = TRUE;
     {
         InstallInProgressGuard installing;
@@ -187,7 +189,7 @@ BOOL UiOnAddConnection(const WCHAR* printerName) {
             result = FALSE;
     }
     CleanClientRenderingLocked(printer.get(), printer.info(), kCsrEventAddConnection);
-    return result ? TRUE : FALSE;
+    return watch.Answer(result ? TRUE : FALSE);
 }
 
 BOOL UiOnDeleteConnection(const WCHAR* printerName) {
@@ -217,6 +219,7 @@ BOOL UiOnPrinterInitialize(const WCHAR* printerName) {
     printer.FetchInfo();
     SpoolerIdentity spooler;
     InstallInProgressGuard installing;
+    WriteWatch watch;
     BOOL result = TRUE;
     if (!SetupIsBatchInstallDoneData(printer.get())) {
         if (!EnvIsNt5OrLater()) {
@@ -242,7 +245,7 @@ BOOL UiOnPrinterInitialize(const WCHAR* printerName) {
         }
     }
     CleanClientRenderingLocked(printer.get(), printer.info(), kCsrEventInitialise);
-    return result;
+    return watch.Answer(result);
 }
 
 BOOL UiOnPrinterDelete(const WCHAR* printerName) {
@@ -272,6 +275,7 @@ BOOL UiUpgradePrinter(DWORD level, const BYTE* info) {
         return FALSE;
     }
     printer.FetchInfo();
+    WriteWatch watch;
     BOOL result = FALSE;
     if (SetupEnsurePrinterReady(printer.get(), 1, printer.info(), printer.driverInfo())) {
         if (SettingsContext* ctx =
@@ -281,5 +285,5 @@ BOOL UiUpgradePrinter(DWORD level, const BYTE* info) {
         }
     }
     CleanClientRenderingLocked(printer.get(), printer.info(), kCsrEventUpgrade);
-    return result;
+    return watch.Answer(result);
 }

@@ -6,6 +6,7 @@
 #include "ui64/framework/user_defaults.h"
 #include "ui64/framework/user_lists.h"
 
+#include "common/base/store_writes.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
@@ -298,7 +299,7 @@ int SetupSplitDefaultFileSections(SettingsContext* ctx) {
                 const DWORD n =
                     GetPrivateProfileSectionW(section, body.data(), kSectionChars, master);
                 if (n > 0 && body[0])
-                    WritePrivateProfileSectionW(prefixes[p], body.data(), file);
+                    WriteNoted(WritePrivateProfileSectionW(prefixes[p], body.data(), file));
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "ui64/framework/setup_folders.h"
 #include "ui64/framework/user_defaults.h"
 
+#include "common/base/store_writes.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/model_record.h"
 #include "common/settings/process_services.h"
@@ -269,8 +270,8 @@ int SetupCorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* info) {
                     const WString base = BaseOf(ref.substr(percent + 1));
                     if (!PathIsPlainFileName(base.c_str()))
                         continue;
-                    CopyFileW((folder + W("\\") + base).c_str(),
-                              (userFolder + W("\\") + base).c_str(), FALSE);
+                    WriteNoted(CopyFileW((folder + W("\\") + base).c_str(),
+                                         (userFolder + W("\\") + base).c_str(), FALSE));
                 }
             }
         }

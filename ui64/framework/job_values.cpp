@@ -3,6 +3,7 @@
 #include "ui64/framework/core_builds.h"
 #include "ui64/framework/driver_facts.h"
 
+#include "common/base/store_writes.h"
 #include "common/catalogue/item_def.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -77,7 +78,8 @@ DWORD PluginJcNotifyValue(SettingsContext* ctx, DWORD id) {
     const JobControlInterface* iface = OpenInterface(ctx);
     if (!iface || !iface->notifyValue)
         return 0;
-    return iface->notifyValue(ctx->work->jobControl.handle, id);
+    // A value the plug-in could not forget is a store that did not happen.
+    return WriteNotedError(iface->notifyValue(ctx->work->jobControl.handle, id));
 }
 
 DWORD PluginJcSendLanguage(SettingsContext* ctx, DWORD code) {

@@ -4,6 +4,7 @@
 
 #include "ui64/framework/identity.h"
 
+#include "common/base/store_writes.h"
 #include "common/base/wide_path.h"
 #include "common/catalogue/settings_context.h"
 #include "common/settings/process_services.h"
@@ -55,7 +56,7 @@ struct NtSid {
 bool ApplyToFolder(const WCHAR* folder, SECURITY_INFORMATION what, SECURITY_DESCRIPTOR* sd) {
     if (!folder || !folder[0] || IsReparsePoint(folder))
         return false;
-    return SetFileSecurityW(folder, what, sd) != FALSE;
+    return WriteNoted(SetFileSecurityW(folder, what, sd)) != FALSE;
 }
 
 // The driver's own files in a shared folder, by name.
@@ -188,13 +189,24 @@ int PathCreateFolder(const WCHAR* path) {
     WString text(path);
     while (!text.empty() && text.back() == W('\\'))
         text.pop_back();
+    // A folder made, or there already (made meanwhile); a failure is noted.
+    auto make = [](const WString& folder) {
+        if (CreateDirectoryW(folder.c_str(), nullptr))
+            return true;
+        const DWORD error = GetLastError();
+        if (IsFolder(folder.c_str()))
+            return true;
+        WriteNoteFailure(error);
+        SetLastError(error);
+        return false;
+    };
     // Parents first, from the drive on.
     for (size_t at = text.find(W('\\'), 3); at != WString::npos; at = text.find(W('\\'), at + 1)) {
         const WString parent = text.substr(0, at);
-        if (!IsFolder(parent.c_str()) && !CreateDirectoryW(parent.c_str(), nullptr))
+        if (!IsFolder(parent.c_str()) && !make(parent))
             return 0;
     }
-    return CreateDirectoryW(text.c_str(), nullptr) || IsFolder(text.c_str()) ? 1 : 0;
+    return make(text) ? 1 : 0;
 }
 
 int PathClearReadOnly(const WCHAR* path) {

@@ -3,6 +3,7 @@
 // job-control plug-in's values.
 #include "ui64/pages/pages.h"
 
+#include "common/base/store_writes.h"
 #include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -132,12 +133,28 @@ void PageKeepSheetPaper(SettingsContext* ctx) {
 int PageCommitSheet(SettingsContext* ctx) {
     UiSheetState* sheet = UiSheet(ctx);
     const BYTE modeChange = StateGetByte(ctx, Key::rdmUIModeChange);
+    const int32_t committedBefore = sheet->sheetCommitted;
     sheet->sheetCommitted = 1;
-    const int result = PageCommitOnApply(ctx);
+    int result = 0;
+    DWORD failure = ERROR_SUCCESS;
+    {
+        WriteWatch watch;
+        result = PageCommitOnApply(ctx);
+        failure = watch.failure();
+    }
     CtxFreeFontTables(ctx);
-    CtxSaveDevmodeCopy(ctx);
+    // The saved copy is what later commits compare with: it stays the stored state until the
+    // settings are stored.
+    if (failure == ERROR_SUCCESS)
+        CtxSaveDevmodeCopy(ctx);
+    else
+        sheet->sheetCommitted = committedBefore;
     PluginJcPullValuesIfEnabled(ctx, kMaskAll);
     StateStoreByte(ctx, Key::rdmUIModeChange, modeChange);
+    if (failure != ERROR_SUCCESS) {
+        SetLastError(failure);
+        return 0;
+    }
     if (sheet->sheetCallback) {
         if (sheet->sheetKind == kDeviceSheet) {
             PRINTER_INFO_7W publish{nullptr, DSPRINT_UPDATE};

@@ -13,6 +13,7 @@
 #include "ui64/framework/rule_runners.h"
 #include "ui64/framework/user_lists.h"
 
+#include "common/base/store_writes.h"
 #include "common/catalogue/group_table.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -91,8 +92,8 @@ bool PageCommits(SettingsContext* ctx, const OptionGroup* group) {
 // answered OK would be shown twice).
 bool AskedByTheCommittingPage(SettingsContext* ctx, const OptionGroup* group, HWND sheetWindow) {
     const OptionGroup* first = ItemFindGroup(ctx, UiPages(ctx)->firstPageId);
-    return first && first != group && first->window &&
-           GetParent(first->window) == sheetWindow && PageCommits(ctx, first);
+    return first && first != group && first->window && GetParent(first->window) == sheetWindow &&
+           PageCommits(ctx, first);
 }
 
 // A page of a sheet opened on its own has no caption, and its OK, Cancel and Help stay hidden
@@ -315,6 +316,7 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
             ui->applying = 0;
             return 1;
         }
+        WriteWatch watch;
         const bool lockPending = device && ModLockApplyPending(ctx);
         if (document && ModelTestFeature(ctx, 2))
             CtxBroadcastModules(ctx, kBroadcastApply);
@@ -334,6 +336,14 @@ INT_PTR Apply(HWND window, SettingsContext* ctx, OptionGroup* group) {
             CtxNotifyModules(ctx, kEventApplied, group);
         if (lockPending)
             ModLockApplyAfterCommit(ctx);
+        // Settings that could not be stored are no OK: the user is told why and the sheet stays
+        // open with its changes, to be stored again or cancelled.
+        if (const DWORD failure = watch.failure(); failure != ERROR_SUCCESS) {
+            ctx->work->uiApplied = 0;
+            SendMessageW(sheetWindow, PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
+            SetResult(window, PSNRET_INVALID_NOCHANGEPAGE);
+            MsgShowNotStored(ctx, window, failure);
+        }
     }
     ui->applying = 0;
     return 1;

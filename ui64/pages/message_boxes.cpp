@@ -2,6 +2,7 @@
 // window of a slow device query.
 #include "ui64/pages/pages.h"
 
+#include "common/base/wide_path.h"
 #include "common/catalogue/ctl_ids.h"
 #include "common/storage/environment.h"
 #include "common/storage/resource_strings.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kFormatChars = 1024;
 constexpr int kCaptionChars = 261;
+constexpr uint16_t kStringNotStored = 7011; // the settings could not be stored: the cause
 
 void Append(WCHAR* out, size_t size, size_t* n, const WString& text) {
     for (WCHAR c : text) {
@@ -134,6 +136,17 @@ int MsgShowSystemError(SettingsContext* ctx, DWORD error, HWND owner) {
     const WCHAR* name = EnvGetPrinterName(ctx);
     MessageBoxW(owner, text, name ? name : W(""), MB_ICONWARNING);
     return 1;
+}
+
+int MsgShowNotStored(SettingsContext* ctx, HWND owner, DWORD error) {
+    WCHAR cause[kFormatChars] = {};
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                       0x400, cause, kFormatChars, nullptr) == 0)
+        wsprintfW(cause, W("error %lu"), static_cast<unsigned long>(error));
+    for (size_t n = WideLength(cause);
+         n > 0 && (cause[n - 1] == W('\r') || cause[n - 1] == W('\n'));)
+        cause[--n] = 0;
+    return MsgWarnWithText(ctx, owner, kStringNotStored, cause);
 }
 
 HWND MsgShowWaitWindow(SettingsContext* ctx, HWND, uint16_t stringId) {

@@ -591,24 +591,34 @@ int versionPage(SettingsContext* ctx, GroupMember* control, OptionGroup* page, U
 
 // The printer's data of the hidden functions, written through a handle that may change the
 // printer: the sheet's own handle, a program's, may only use it, so its writes were refused
-// and lost. A switch's 0 deletes its entry. False when the printer may not be changed.
-bool writePrinterValue(SettingsContext* ctx, const WCHAR* name, DWORD value, bool zeroDeletes) {
+// and lost. A switch's 0 deletes its entry. The error of the write that failed (ERROR_ACCESS_DENIED
+// when the printer may not be changed), or ERROR_SUCCESS.
+DWORD writePrinterValue(SettingsContext* ctx, const WCHAR* name, DWORD value, bool zeroDeletes) {
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, kPrinterAllAccess};
     if (!PrinterOpen(EnvGetPrinterName(ctx), &printer, &all))
-        return false;
+        return ERROR_ACCESS_DENIED;
     const bool remove = zeroDeletes && value == 0;
     const DWORD rc = remove ? PrinterDataDelete(printer, name)
                             : PrinterDataSet(printer, name, REG_DWORD,
                                              reinterpret_cast<const BYTE*>(&value), sizeof value);
     ClosePrinter(printer);
-    return rc == ERROR_SUCCESS || (remove && rc == ERROR_FILE_NOT_FOUND);
+    return remove && rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
 }
 
 int hiddenFunctionsOk(SettingsContext* ctx, OptionGroup* page) {
-    if (!writePrinterValue(ctx, W("RMFSave"), static_cast<DWORD>(get(ctx, rdmHidden2Func3)), true) ||
-        !writePrinterValue(ctx, W("RDFSave"), static_cast<DWORD>(get(ctx, rdmHidden2Func4)), true)) {
+    DWORD rc =
+        writePrinterValue(ctx, W("RMFSave"), static_cast<DWORD>(get(ctx, rdmHidden2Func3)), true);
+    if (rc == ERROR_SUCCESS)
+        rc = writePrinterValue(ctx, W("RDFSave"), static_cast<DWORD>(get(ctx, rdmHidden2Func4)),
+                               true);
+    // A printer that may not be changed says so; any other failure says why it was not stored.
+    if (rc == ERROR_ACCESS_DENIED) {
         MsgBox(ctx, page->window, kMsgNoPermission, MB_ICONINFORMATION, MB_OK);
+        return 1;
+    }
+    if (rc != ERROR_SUCCESS) {
+        MsgShowNotStored(ctx, page->window, rc);
         return 1;
     }
     if (get(ctx, rdmHidden2Func5) != 0 &&
@@ -896,9 +906,15 @@ int ModJobPageMessage(SettingsContext* ctx, OptionGroup* page, GroupMember* cont
                 focus(page, kDiskLimit);
                 return 1;
             }
-            // The limit is the printer's: a user who may not change it is told so.
-            if (!writePrinterValue(ctx, W("DiskLimit"), static_cast<DWORD>(space), false)) {
-                MsgBox(ctx, page->window, kMsgNoPermission, MB_ICONINFORMATION, MB_OK);
+            // The limit is the printer's: a user who may not change it is told so, and one
+            // whose limit could not be stored why.
+            if (const DWORD rc =
+                    writePrinterValue(ctx, W("DiskLimit"), static_cast<DWORD>(space), false);
+                rc != ERROR_SUCCESS) {
+                if (rc == ERROR_ACCESS_DENIED)
+                    MsgBox(ctx, page->window, kMsgNoPermission, MB_ICONINFORMATION, MB_OK);
+                else
+                    MsgShowNotStored(ctx, page->window, rc);
                 return 1;
             }
         }

@@ -12,6 +12,7 @@
 #include "ui64/pages/mod_summary.h"
 #include "ui64/pages/pages.h"
 
+#include "common/base/store_writes.h"
 #include "common/catalogue/ctl_ids.h"
 #include "common/catalogue/key_ids.h"
 #include "common/catalogue/model_tables.h"
@@ -269,8 +270,8 @@ int ModLockSaveStampLocks(SettingsContext* ctx) {
 int ModLockDeleteStampLocks(SettingsContext* ctx) {
     const int count = ListGetStampCount(ctx);
     for (int n = 0; n < count; ++n)
-        WritePrivateProfileSectionW(stampLockSection(ctx, n).c_str(), nullptr,
-                                    PathGetSettingsIni(ctx));
+        WriteNoted(WritePrivateProfileSectionW(stampLockSection(ctx, n).c_str(), nullptr,
+                                               PathGetSettingsIni(ctx)));
     return 1;
 }
 
@@ -343,6 +344,7 @@ void ModLockApplyBeforeCommit(SettingsContext* ctx) {
 }
 
 void ModLockApplyAfterCommit(SettingsContext* ctx) {
+    WriteWatch watch;
     CtxNotifyModules(ctx, kModEventApplyLockedResolution, nullptr);
     CtxNotifyModules(ctx, kModEventApplyLockedValues, nullptr);
     if (StoreIsDefaultLocked(ctx)) {
@@ -356,5 +358,7 @@ void ModLockApplyAfterCommit(SettingsContext* ctx) {
     }
     if (!EnvIsConnection(ctx))
         StoreWriteLockData(ctx->printer, ctx);
-    UiPages(ctx)->lockDataDirty = 0;
+    // Lock data that could not be written is written again at the next apply.
+    if (watch.failure() == ERROR_SUCCESS)
+        UiPages(ctx)->lockDataDirty = 0;
 }

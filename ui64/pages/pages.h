@@ -43,7 +43,7 @@ struct PageUiState {
     void* presetSnapshot;               // device options kept by the favourites' refresh, or null
     int32_t freeSizeSlot;               // the custom size the dialog of ten edits (0-9)
     WCHAR dialogPath[kTextBufferChars]; // what the last open or save file dialog returned
-    const void* typedPastRange; // the numeric edit whose typed number lies past its range
+    const void* typedPastRange;         // the numeric edit whose typed number lies past its range
     // The control a rule's answer names on a dialog that is not open yet (the dialog the answer
     // opens): it takes the focus when that dialog opens.
     uint16_t answerFocusPage;
@@ -70,7 +70,7 @@ struct PageDialogMessage {
 };
 
 // Private messages and command ids of the framework.
-constexpr UINT kMsgRuleMessage = 0x8001;   // a numeric edit's refused value: show its message
+constexpr UINT kMsgRuleMessage = 0x8001; // a numeric edit's refused value: show its message
 // High word of kMsgRuleMessage's wParam: lParam is the numeric edit's member whose typed number
 // was brought into its range, not an alert entry.
 constexpr WORD kRuleMessageRange = 1;
@@ -366,6 +366,9 @@ int MsgWarnWithText(SettingsContext* ctx, HWND owner, uint16_t stringId, const W
 int MsgBox(SettingsContext* ctx, HWND owner, uint16_t stringId, uint16_t icon, uint16_t buttons);
 // Shows the system's text of an error; 1.
 int MsgShowSystemError(SettingsContext* ctx, DWORD error, HWND owner);
+// Tells the user that the settings could not be stored, with the system's text of the error
+// that stopped them; the answer.
+int MsgShowNotStored(SettingsContext* ctx, HWND owner, DWORD error);
 // Shows the wait window with a string (null when it cannot be made), and closes it.
 HWND MsgShowWaitWindow(SettingsContext* ctx, HWND ignored, uint16_t stringId);
 void MsgCloseWaitWindow(HWND ignored, HWND window);
@@ -376,7 +379,9 @@ size_t MsgFormat(WCHAR* out, size_t size, const WCHAR* format, const WCHAR* text
 
 // ---- Commit of an applied sheet.
 
-// Commits an applied sheet: the job values, the device mode and the stored settings.
+// Commits an applied sheet: the job values, the device mode and the stored settings. 0, with
+// the error as the last error, when a store did not happen: the sheet is then left as not
+// committed, its settings still differing from what is stored, and no result is set.
 int PageCommitSheet(SettingsContext* ctx);
 // The commit of the sheet's kind: document settings or device settings; 1.
 int PageCommitOnApply(SettingsContext* ctx);

@@ -59,6 +59,9 @@ std::string MachineProgramFolder();
 // Text of the host (UTF-8) and of the machine (UTF-16).
 std::string MachineUtf8(const std::u16string& text);
 std::u16string MachineUtf16(const std::string& text);
+// The system's text of a Windows error with its number: "There is not enough space on the disk
+// (error 112)"; the number alone for an error without a text.
+std::string MachineErrorText(uint32_t code);
 
 // Where drivers live: C:\Windows\System32\spool\drivers\x64\3.
 std::u16string MachineDriverFolder();
@@ -130,7 +133,8 @@ bool MachineShareServerPrinter(const std::u16string& connectionName,
                                const std::u16string& driverName, std::string* error);
 // The upgrade of a printer's driver as the spooler runs it: DrvUpgradePrinter (level 1), then
 // the printer's stored device mode converted by DrvConvertDevMode (CDM_CONVERT) and stored.
-// False when the printer cannot be opened or the driver refuses the upgrade.
+// False when the printer cannot be opened, the driver refuses the upgrade or the conversion, or
+// the converted device mode cannot be stored: *error says which and why (the last error).
 bool MachineUpgradeDriver(const std::u16string& printer, std::string* error);
 // The calls the spooler made into configuration modules, oldest first: "DrvPrinterEvent" with
 // the event, "DrvConvertDevMode" with the mode, "DrvUpgradePrinter" with the level.
