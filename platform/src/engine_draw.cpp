@@ -351,6 +351,8 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
     // The last source pixel read: an enlarged source gives the same one to a run of target
     // pixels (read again each time where the source is the target's own bits).
     const bool reread = source && source->pvScan0 == target->pvScan0;
+    const bool deepToDeep =
+        runs && source && source->iBitmapFormat == BMF_24BPP && target->iBitmapFormat == BMF_24BPP;
     std::vector<LONG> columns; // the source column of each target column of an area
     struct Run {
         LONG from, to, sx; // target columns from-to take source column sx
@@ -376,6 +378,23 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
             LONG readX = -1;
             uint32_t readColour = 0;
             bool readDirect = false;
+            if (runs && !reread && deepToDeep) {
+                // Three bytes a pixel both sides: each run the source pixel's bytes as they are.
+                if (sy < 0 || sy >= source->sizlBitmap.cy)
+                    continue;
+                const uint8_t* from = static_cast<const uint8_t*>(source->pvScan0) +
+                                      static_cast<ptrdiff_t>(sy) * source->lDelta;
+                uint8_t* row = static_cast<uint8_t*>(target->pvScan0) +
+                               static_cast<ptrdiff_t>(y) * target->lDelta;
+                for (const Run& run : columnRuns) {
+                    if (run.sx < 0 || run.sx >= source->sizlBitmap.cx)
+                        continue;
+                    const uint8_t* pixel = from + 3 * static_cast<ptrdiff_t>(run.sx);
+                    for (LONG x = run.from; x < run.to; ++x)
+                        std::memcpy(row + 3 * static_cast<ptrdiff_t>(x), pixel, 3);
+                }
+                continue;
+            }
             if (runs && !reread) {
                 // A plain copy: each source pixel once for the run of target pixels it covers.
                 for (const Run& run : columnRuns)
