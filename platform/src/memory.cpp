@@ -5,6 +5,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -48,15 +50,65 @@ bool Mapped(size_t bytes) {
     return !kHeapChecked && bytes >= kMappedBlock;
 }
 
+// The bytes of a mapped block's mapping: its header and data in whole pages.
+size_t MappingOf(size_t bytes) {
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (sizeof(BlockHeader) + bytes + page - 1) / page * page;
+}
+
+// Freed mapped blocks kept, up to this many bytes, for the next block of as many pages: a page's
+// drawing asks for like blocks again and again (a temporary surface for each strip of an image,
+// a band's bits), and a fresh mapping costs the clearing and mapping of its pages each time (on
+// a virtual machine, several times the drawing into them).
+constexpr size_t kKeptBytes = size_t{8} << 20;
+
+struct KeptMappings {
+    std::mutex lock;
+    std::vector<std::pair<void*, size_t>> mappings; // mapping, its bytes
+    size_t bytes = 0;
+};
+
+KeptMappings& Kept() {
+    static KeptMappings kept;
+    return kept;
+}
+
+// A kept mapping of `length` bytes, taken off the list; null for none.
+void* TakeKept(size_t length) {
+    KeptMappings& k = Kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    for (auto it = k.mappings.begin(); it != k.mappings.end(); ++it)
+        if (it->second == length) {
+            void* mapping = it->first;
+            k.bytes -= length;
+            k.mappings.erase(it);
+            return mapping;
+        }
+    return nullptr;
+}
+
+// Keeps a freed mapping while the kept bytes allow; false when it must go.
+bool Keep(void* mapping, size_t length) {
+    KeptMappings& k = Kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    if (k.bytes + length > kKeptBytes)
+        return false;
+    k.mappings.emplace_back(mapping, length);
+    k.bytes += length;
+    return true;
+}
+
 // Marks the block freed and gives its memory back.
 void FreeBlock(BlockHeader* h) {
     const size_t bytes = h->size;
     h->tag.store(kFreedTag, std::memory_order_relaxed);
     h->~BlockHeader();
-    if (Mapped(bytes))
-        munmap(h, sizeof(BlockHeader) + bytes);
-    else
+    if (Mapped(bytes)) {
+        if (!Keep(h, MappingOf(bytes)))
+            munmap(h, MappingOf(bytes));
+    } else {
         std::free(h);
+    }
 }
 
 void* Allocate(size_t bytes, bool zero) {
@@ -66,8 +118,12 @@ void* Allocate(size_t bytes, bool zero) {
     }
     void* raw = nullptr;
     if (Mapped(bytes)) {
-        raw = mmap(nullptr, sizeof(BlockHeader) + bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        raw = TakeKept(MappingOf(bytes));
+        if (raw && zero)
+            std::memset(static_cast<BlockHeader*>(raw) + 1, 0, bytes);
+        if (!raw)
+            raw = mmap(nullptr, MappingOf(bytes), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (raw == MAP_FAILED)
             raw = nullptr;
     } else {
