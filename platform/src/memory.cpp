@@ -3,6 +3,7 @@
 #include "win/winmem.h"
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -50,21 +51,25 @@ bool Mapped(size_t bytes) {
     return !kHeapChecked && bytes >= kMappedBlock;
 }
 
-// The bytes of a mapped block's mapping: its header and data in whole pages.
+// A mapped block's mapping: its length (in a prefix of 16 bytes, which keeps the data
+// 16-aligned), the header, the data, in whole pages.
+constexpr size_t kPrefix = 16;
+
 size_t MappingOf(size_t bytes) {
     static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    return (sizeof(BlockHeader) + bytes + page - 1) / page * page;
+    return (kPrefix + sizeof(BlockHeader) + bytes + page - 1) / page * page;
 }
 
-// Freed mapped blocks kept, up to this many bytes, for the next block of as many pages: a page's
-// drawing asks for like blocks again and again (a temporary surface for each strip of an image,
-// a band's bits), and a fresh mapping costs the clearing and mapping of its pages each time (on
-// a virtual machine, several times the drawing into them).
-constexpr size_t kKeptBytes = size_t{8} << 20;
+// Freed mapped blocks kept, the latest up to this many bytes, for the next block that fits one
+// (with at most an eighth to spare): a page's drawing asks for like blocks again and again (the
+// driver's temporary surface for each strip of an image it reduces), and a fresh mapping costs
+// the clearing and mapping of its pages each time, on a virtual machine several times the
+// drawing into them. Few bytes are kept: a kept block is memory the process holds unused.
+constexpr size_t kKeptBytes = size_t{2} << 20;
 
 struct KeptMappings {
     std::mutex lock;
-    std::vector<std::pair<void*, size_t>> mappings; // mapping, its bytes
+    std::deque<std::pair<void*, size_t>> mappings; // mapping, its length; the oldest first
     size_t bytes = 0;
 };
 
@@ -73,29 +78,41 @@ KeptMappings& Kept() {
     return kept;
 }
 
-// A kept mapping of `length` bytes, taken off the list; null for none.
-void* TakeKept(size_t length) {
+// The smallest kept mapping that fits `length` bytes, taken off the list, with its length; null
+// for none.
+void* TakeKept(size_t length, size_t* taken) {
     KeptMappings& k = Kept();
     std::lock_guard<std::mutex> hold(k.lock);
+    auto best = k.mappings.end();
     for (auto it = k.mappings.begin(); it != k.mappings.end(); ++it)
-        if (it->second == length) {
-            void* mapping = it->first;
-            k.bytes -= length;
-            k.mappings.erase(it);
-            return mapping;
-        }
-    return nullptr;
+        if (it->second >= length && it->second <= length + length / 8 &&
+            (best == k.mappings.end() || it->second < best->second))
+            best = it;
+    if (best == k.mappings.end())
+        return nullptr;
+    void* mapping = best->first;
+    *taken = best->second;
+    k.bytes -= best->second;
+    k.mappings.erase(best);
+    return mapping;
 }
 
-// Keeps a freed mapping while the kept bytes allow; false when it must go.
-bool Keep(void* mapping, size_t length) {
-    KeptMappings& k = Kept();
-    std::lock_guard<std::mutex> hold(k.lock);
-    if (k.bytes + length > kKeptBytes)
-        return false;
-    k.mappings.emplace_back(mapping, length);
-    k.bytes += length;
-    return true;
+// Keeps a freed mapping, letting the oldest go while the kept bytes are too many.
+void Keep(void* mapping, size_t length) {
+    std::vector<std::pair<void*, size_t>> gone;
+    {
+        KeptMappings& k = Kept();
+        std::lock_guard<std::mutex> hold(k.lock);
+        k.mappings.emplace_back(mapping, length);
+        k.bytes += length;
+        while (k.bytes > kKeptBytes) {
+            gone.push_back(k.mappings.front());
+            k.bytes -= k.mappings.front().second;
+            k.mappings.pop_front();
+        }
+    }
+    for (auto [m, n] : gone)
+        munmap(m, n);
 }
 
 // Marks the block freed and gives its memory back.
@@ -104,8 +121,10 @@ void FreeBlock(BlockHeader* h) {
     h->tag.store(kFreedTag, std::memory_order_relaxed);
     h->~BlockHeader();
     if (Mapped(bytes)) {
-        if (!Keep(h, MappingOf(bytes)))
-            munmap(h, MappingOf(bytes));
+        char* mapping = reinterpret_cast<char*>(h) - kPrefix;
+        size_t length;
+        std::memcpy(&length, mapping, sizeof length);
+        Keep(mapping, length);
     } else {
         std::free(h);
     }
@@ -118,14 +137,19 @@ void* Allocate(size_t bytes, bool zero) {
     }
     void* raw = nullptr;
     if (Mapped(bytes)) {
-        raw = TakeKept(MappingOf(bytes));
-        if (raw && zero)
-            std::memset(static_cast<BlockHeader*>(raw) + 1, 0, bytes);
-        if (!raw)
-            raw = mmap(nullptr, MappingOf(bytes), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (raw == MAP_FAILED)
-            raw = nullptr;
+        size_t length = MappingOf(bytes);
+        char* mapping = static_cast<char*>(TakeKept(length, &length));
+        if (mapping && zero)
+            std::memset(mapping + kPrefix + sizeof(BlockHeader), 0, bytes);
+        if (!mapping) {
+            void* m = mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            mapping = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+        }
+        if (mapping) {
+            std::memcpy(mapping, &length, sizeof length);
+            raw = mapping + kPrefix;
+        }
     } else {
         raw = zero ? std::calloc(1, sizeof(BlockHeader) + bytes)
                    : std::malloc(sizeof(BlockHeader) + bytes);
