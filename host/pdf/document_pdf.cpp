@@ -1354,28 +1354,30 @@ class JpegDecoder {
     int Width() const { return static_cast<int>(info_.output_width); }
     int Height() const { return static_cast<int>(info_.output_height); }
 
-    // Decodes the next `count` rows into rows `rowBytes` apart.
-    void Rows(uint8_t* bgr, size_t rowBytes, int count) {
-        if (setjmp(error_.jump)) {
-            broken_ = true;
-            return;
-        }
-        for (int y = 0; !broken_ && y < count && info_.output_scanline < info_.output_height;) {
-            JSAMPROW row = gray_.empty() ? bgr + static_cast<size_t>(y) * rowBytes : gray_.data();
-            if (jpeg_read_scanlines(&info_, &row, 1) != 1)
-                break;
-            if (!gray_.empty()) {
-                uint8_t* to = bgr + static_cast<size_t>(y) * rowBytes;
-                for (uint8_t v : gray_) {
-                    to[0] = to[1] = to[2] = v;
-                    to += 3;
-                }
+    // Decodes the next `count` rows into rows `rowBytes` apart. Out of line, as readRow is: its
+    // caller returns from MuPDF's errors into its own frame.
+    [[gnu::noinline]] void Rows(uint8_t* bgr, size_t rowBytes, int count) {
+        for (int y = 0; !broken_ && y < count && info_.output_scanline < info_.output_height; ++y) {
+            uint8_t* to = bgr + static_cast<size_t>(y) * rowBytes;
+            broken_ = !readRow(gray_.empty() ? to : gray_.data());
+            if (broken_ || gray_.empty())
+                continue;
+            for (uint8_t v : gray_) {
+                to[0] = to[1] = to[2] = v;
+                to += 3;
             }
-            ++y;
         }
     }
 
   private:
+    // Decodes the next row into `row`; false where the data breaks off. Out of line, so that
+    // the return from libjpeg's error lands in a frame that holds nothing of its callers'.
+    [[gnu::noinline]] bool readRow(JSAMPROW row) {
+        if (setjmp(error_.jump))
+            return false;
+        return jpeg_read_scanlines(&info_, &row, 1) == 1;
+    }
+
     struct Source {
         jpeg_source_mgr mgr; // first: libjpeg sees its source
         fz_context* ctx;
@@ -1390,7 +1392,7 @@ class JpegDecoder {
     static boolean fill(j_decompress_ptr info) {
         auto* source = reinterpret_cast<Source*>(info->src);
         fz_context* ctx = source->ctx;
-        size_t got = 0;
+        volatile size_t got = 0;
         fz_try(ctx) {
             // What was handed over before has been read whole.
             if (source->mgr.next_input_byte)
@@ -1520,6 +1522,8 @@ class StreamRows : public DlImageRows {
             (space_ != fz_device_rgb(ctx) && space_ != fz_device_gray(ctx)))
             return false;
         fz_stream* volatile stream = nullptr;
+        fz_var(file);
+        fz_var(buffer);
         fz_try(ctx) {
             stream = file ? pdf_open_raw_stream_number(ctx, file->doc, file->num)
                           : fz_open_buffer(ctx, buffer->buffer);
@@ -1710,6 +1714,7 @@ fz_pixmap* decodedPixmap(fz_context* ctx, fz_image* image, int width, int height
         ++halved;
     fz_irect area{0, 0, image->w, image->h};
     fz_pixmap* pix = nullptr;
+    fz_var(pix);
     fz_try(ctx) {
         pix = image->get_pixmap(ctx, image, &area, image->w >> halved, image->h >> halved, &halved);
     }
