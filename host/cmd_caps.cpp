@@ -213,6 +213,8 @@ int run(HostContext& host) {
             index = static_cast<int>(asked);
         }
     }
+    if (const int refused = HostCheckFiles("caps", {{devmodeFile, "the device mode asked with"}}))
+        return refused;
     if (!HostUseRoot(host, true))
         return 1;
     std::vector<BYTE> bytes;

@@ -35,6 +35,8 @@ int run(HostContext& host) {
         std::fprintf(stderr, "usage: qorvhost check PRINTER DEVMODEFILE\n");
         return 2;
     }
+    if (const int refused = HostCheckFiles("check", {{host.args[1], "the job's device mode"}}))
+        return refused;
     if (!HostUseRoot(host, true))
         return 1;
     std::string error;

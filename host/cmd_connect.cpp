@@ -5,6 +5,7 @@
 #include "common/base/printer_data.h"
 #include "host/host_machine.h"
 
+#include "qorv/environment.h"
 #include "qorv/machine.h"
 #include "win/windows.h"
 
@@ -62,7 +63,16 @@ int connect(HostContext& ctx) {
                      ctx.args[0].c_str(), qorv::MachineUtf8(current).c_str(), model.c_str());
         return 1;
     }
-    if (!qorv::MachineInstallDriver(driver, &error)) {
+    // Installing the server's driver, which a connection does when this computer lacks it, is
+    // an administrator's (as Windows' Point and Print asks since 2021): a plain user connects to
+    // a printer whose driver is installed, and an administrator's connection installs it anew.
+    if (!qorv::env::IsAdministrator()) {
+        if (!qorv::MachineHasDriver(driver.name)) {
+            HostRefusePlainUser("connect", "install the driver '" + qorv::MachineUtf8(driver.name) +
+                                               "' that " + ctx.args[0] + " needs");
+            return 1;
+        }
+    } else if (!qorv::MachineInstallDriver(driver, &error)) {
         std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
         return 1;
     }

@@ -20,29 +20,38 @@ namespace {
 constexpr size_t kDriverDevmodeSize = 1236;
 
 int usage() {
-    std::fprintf(stderr, "usage: qorvhost convert PRINTER --mode convert|351|default [IN] OUT\n");
+    std::fprintf(stderr,
+                 "usage: qorvhost convert PRINTER --mode convert|351|default [IN] OUT [--force]\n");
     return 2;
 }
 
 int run(HostContext& host) {
-    if (host.args.size() < 4 || host.args[1] != "--mode")
+    std::vector<std::string> args = host.args;
+    const bool force = !args.empty() && args.back() == "--force";
+    if (force)
+        args.pop_back();
+    if (args.size() < 4 || args[1] != "--mode")
         return usage();
-    const std::string& modeName = host.args[2];
+    const std::string& modeName = args[2];
     const DWORD mode = modeName == "convert"   ? CDM_CONVERT
                        : modeName == "351"     ? CDM_CONVERT351
                        : modeName == "default" ? CDM_DRIVER_DEFAULT
                                                : 0;
-    const size_t files = host.args.size() - 3;
+    const size_t files = args.size() - 3;
     if (mode == 0 || files != (mode == CDM_DRIVER_DEFAULT ? 1u : 2u))
         return usage();
-    const std::string outFile = host.args.back();
+    const std::string inFile = files == 2 ? args[3] : "";
+    const std::string outFile = args.back();
+    if (const int refused = HostCheckFiles("convert", {{inFile, "the device mode converted"}},
+                                           {{outFile, &kHostDevmodeFile, "OUT"}}, force))
+        return refused;
     if (!HostUseRoot(host, true))
         return 1;
 
     std::vector<BYTE> in;
     if (mode != CDM_DRIVER_DEFAULT) {
         std::string error;
-        in = HostReadDevmode(host.args[3], &error);
+        in = HostReadDevmode(inFile, &error);
         if (in.empty()) {
             std::fprintf(stderr, "qorvhost: %s\n", error.c_str());
             return 1;
@@ -107,7 +116,7 @@ int run(HostContext& host) {
     return 0;
 }
 
-const HostCommandRegistrar reg{{"convert", "PRINTER --mode convert|351|default [IN] OUT",
+const HostCommandRegistrar reg{{"convert", "PRINTER --mode convert|351|default [IN] OUT [--force]",
                                 "convert a device mode as the spooler asks the driver", &run}};
 
 } // namespace

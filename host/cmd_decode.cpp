@@ -1,7 +1,8 @@
-// qorvhost decode FILE [--png DIR]: lists a job stream's blocks, the PJL lines of its command
-// groups and every record of its pages with its fields; a damaged stream is refused with the
-// offset of the damage. --png draws each page as DIR/page-NNN.png. The job is read in pieces
-// and each page is written before the next is drawn, so memory does not grow with the job.
+// qorvhost decode FILE [--png DIR] [--force]: lists a job stream's blocks, the PJL lines of its
+// command groups and every record of its pages with its fields; a damaged stream is refused with
+// the offset of the damage. --png draws each page as DIR/page-NNN.png, replacing only a picture
+// there unless --force. The job is read in pieces and each page is written before the next is
+// drawn, so memory does not grow with the job.
 #include "host/command.h"
 #include "host/decode/job_decode.h"
 #include "host/decode/page_render.h"
@@ -20,8 +21,16 @@ namespace {
 // A page that cannot be drawn or written ends the drawing, not the listing.
 class DecodeOutput : public JobSink {
   public:
-    explicit DecodeOutput(const std::string& pngDir)
-        : pngDir_(pngDir), drawer_([this](PageImage& page) { return writePage(page); }) {}
+    DecodeOutput(const std::string& pngDir, const std::string& job, bool force)
+        : pngDir_(pngDir), job_(job), force_(force),
+          drawer_([this](PageImage& page) { return writePage(page); }) {}
+    // The picture of page `n` (from 1).
+    static std::string PagePath(const std::string& dir, size_t n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page-%03zu.png", n);
+        // A folder of the machine root is named by its drive path.
+        return dir + (dir.find('\\') == std::string::npos ? "/" : "\\") + name;
+    }
 
     void Text(const std::string& text) override {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -50,15 +59,17 @@ class DecodeOutput : public JobSink {
     bool writePage(const PageImage& page) {
         if (!MakeFolder())
             return false;
-        char name[32];
-        std::snprintf(name, sizeof name, "/page-%03zu.png", pages_ + 1);
-        if (!WritePagePng(page, pngDir_ + name, &error_))
+        const std::string path = PagePath(pngDir_, pages_ + 1);
+        if (!HostOutputAllowed({path, &kHostPngFile, "folder with --png"},
+                               {{job_, "the job being decoded"}}, force_, &error_) ||
+            !WritePagePng(page, path, &error_))
             return false;
         ++pages_;
         return true;
     }
 
-    std::string pngDir_;
+    std::string pngDir_, job_;
+    bool force_;
     JobPageDrawer drawer_;
     bool folderMade_ = false;
     size_t pages_ = 0;
@@ -67,15 +78,28 @@ class DecodeOutput : public JobSink {
 
 int run(HostContext& ctx) {
     std::string pngDir;
+    bool force = false;
     bool usage = ctx.args.empty() || ctx.args[0].empty() || ctx.args[0][0] == '-';
-    if (!usage && ctx.args.size() == 3 && ctx.args[1] == "--png" && !ctx.args[2].empty())
-        pngDir = ctx.args[2];
-    else if (ctx.args.size() != 1)
-        usage = true;
+    for (size_t i = 1; i < ctx.args.size() && !usage; ++i) {
+        if (ctx.args[i] == "--png" && i + 1 < ctx.args.size() && pngDir.empty() &&
+            !ctx.args[i + 1].empty())
+            pngDir = ctx.args[++i];
+        else if (ctx.args[i] == "--force" && !force)
+            force = true;
+        else
+            usage = true;
+    }
     if (usage) {
-        std::fprintf(stderr, "usage: qorvhost decode FILE [--png DIR]\n");
+        std::fprintf(stderr, "usage: qorvhost decode FILE [--png DIR] [--force]\n");
         return 2;
     }
+    // The first page's picture is looked at before anything is drawn, the others as they come.
+    if (const int refused =
+            HostCheckFiles("decode", {{ctx.args[0], "the job being decoded"}},
+                           {{pngDir.empty() ? "" : DecodeOutput::PagePath(pngDir, 1), &kHostPngFile,
+                             "folder with --png"}},
+                           force))
+        return refused;
     // A page's buffers (a few MB and up) come from the system and go back to it when the page
     // is written. By default the C library raises this threshold to the size of the first such
     // buffer freed, and a freed page bitmap then stays in the heap beside the next page's: 58 MB
@@ -88,7 +112,7 @@ int run(HostContext& ctx) {
         std::fprintf(stderr, "qorvhost decode: %s\n", error.c_str());
         return 1;
     }
-    DecodeOutput output(pngDir);
+    DecodeOutput output(pngDir, ctx.args[0], force);
     JobDamage damage;
     JobEnd end =
         DecodeJobStream([&](uint8_t* buffer, size_t size) { return file.Read(buffer, size); },
@@ -113,7 +137,7 @@ int run(HostContext& ctx) {
 }
 
 const HostCommandRegistrar reg{
-    {"decode", "FILE [--png DIR]",
+    {"decode", "FILE [--png DIR] [--force]",
      "list a job stream's blocks, PJL lines and records; draw its pages as PNG files", &run}};
 
 } // namespace

@@ -20,7 +20,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: qorvhost docprops PRINTER [--in FILE] [--out FILE]\n");
+    std::fprintf(stderr, "usage: qorvhost docprops PRINTER [--in FILE] [--out FILE] [--force]\n");
     return 2;
 }
 
@@ -28,7 +28,12 @@ int run(HostContext& host) {
     if (host.args.empty())
         return usage();
     std::string inFile, outFile;
+    bool force = false;
     for (size_t i = 1; i < host.args.size(); ++i) {
+        if (host.args[i] == "--force" && !force) {
+            force = true;
+            continue;
+        }
         if (i + 1 >= host.args.size())
             return usage();
         if (host.args[i] == "--in" && inFile.empty())
@@ -38,6 +43,10 @@ int run(HostContext& host) {
         else
             return usage();
     }
+    if (const int refused =
+            HostCheckFiles("docprops", {{inFile, "the device mode merged"}},
+                           {{outFile, &kHostDevmodeFile, "output with --out"}}, force))
+        return refused;
     if (!HostUseRoot(host, true))
         return 1;
     std::vector<BYTE> in;
@@ -100,7 +109,7 @@ int run(HostContext& host) {
 }
 
 const HostCommandRegistrar reg{
-    {"docprops", "PRINTER [--in FILE] [--out FILE]",
+    {"docprops", "PRINTER [--in FILE] [--out FILE] [--force]",
      "give document settings without a window, as DocumentProperties gives "
      "them",
      &run}};

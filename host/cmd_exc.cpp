@@ -343,6 +343,13 @@ int RunSteps(const Exports& e, ExcHandle* h, const std::vector<std::string>& arg
 int run(HostContext& host) {
     if (host.args.size() < 2)
         return usage();
+    // The command bases the steps read, checked as every command's files are before anything runs.
+    std::vector<HostInputFile> bases;
+    for (size_t i = 1; i + 1 < host.args.size(); ++i)
+        if (host.args[i] == "base")
+            bases.push_back({host.args[++i], "the command base"});
+    if (const int refused = HostCheckFiles("exc", bases, {}, false, "nothing was run"))
+        return refused;
     if (!HostUseRoot(host, true))
         return 1;
     // A printer that is not there is named as such, not as a library that would not load.

@@ -46,8 +46,9 @@ struct Options {
     std::string input;
     std::string output;
     long blank = -1;
-    long resetAt = 0; // the page before which the device context is reset; 0 none
-    bool fit = false; // pages larger than the printable area shrunk into it
+    long resetAt = 0;   // the page before which the device context is reset; 0 none
+    bool fit = false;   // pages larger than the printable area shrunk into it
+    bool force = false; // OUT replaced whatever it holds
     // The password of a document protected by one: given, or the first line of a file (- the
     // standard input).
     bool password = false;
@@ -105,6 +106,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
             o->escapes.emplace_back(static_cast<int>(number), data);
         } else if (a == "--fit") {
             o->fit = true;
+        } else if (a == "--force") {
+            o->force = true;
         } else if (a == "--password" && i + 1 < args.size() && !o->password) {
             o->password = true;
             o->passwordText = args[++i];
@@ -282,7 +285,7 @@ std::string Millimetres(SIZEL size, double dpi) {
 std::u16string DocumentName(const Options& o) {
     if (o.input.empty())
         return u"Blank pages";
-    size_t slash = o.input.find_last_of('/');
+    size_t slash = o.input.find_last_of("/\\");
     return qorv::MachineUtf16(slash == std::string::npos ? o.input : o.input.substr(slash + 1));
 }
 
@@ -290,18 +293,20 @@ int run(HostContext& ctx) {
     Options o;
     if (!ParseArgs(ctx.args, &o)) {
         std::fprintf(stderr,
-                     "usage: qorvhost print PRINTER INPUT [-o OUT] [--set KEY=VALUE...]\n"
+                     "usage: qorvhost print PRINTER INPUT [-o OUT] [--force] [--set KEY=VALUE...]\n"
                      "                      [--escape N[=DATA]...] [--reset-at PAGE] [--fit]\n"
                      "                      [--password-file FILE | --password PASSWORD]\n"
-                     "       qorvhost print PRINTER --blank N -o OUT (N from 1 to %ld)\n",
+                     "       qorvhost print PRINTER --blank N -o OUT [--force] (N from 1 to %ld)\n",
                      kMaxBlankPages);
         return 2;
     }
+    // The standard input is no file the job could replace.
+    const std::string passwordFile = o.passwordFile == "-" ? "" : o.passwordFile;
+    if (const int refused = HostCheckFiles(
+            "print", {{o.input, "the document being printed"}, {passwordFile, "the password file"}},
+            {{o.output, &kHostJobFile, "output with -o"}}, o.force, "nothing was printed"))
+        return refused;
     std::string refused;
-    if (!HostJobOutputAllowed(o.output, o.input, &refused)) {
-        std::fprintf(stderr, "qorvhost print: %s; nothing was printed\n", refused.c_str());
-        return 1;
-    }
     DocPassword password;
     password.given = o.password;
     password.text = o.passwordText;
@@ -312,6 +317,12 @@ int run(HostContext& ctx) {
     }
     if (!HostUseRoot(ctx, true) || !HostCheckDriverFiles("print", o.printer))
         return 1;
+    // The front ends read the document by its path: one of the machine root from a copy.
+    HostLocalFile document;
+    if (!o.input.empty() && !document.Open(o.input, &refused, "document")) {
+        std::fprintf(stderr, "qorvhost print: %s; nothing was printed\n", refused.c_str());
+        return 1;
+    }
     std::vector<uint8_t> devmode;
     JobIni jobIni;
     if (!JobDevmode(o, &devmode, &jobIni))
@@ -320,7 +331,9 @@ int run(HostContext& ctx) {
     std::string error;
     qorv::EngineDevice* device = qorv::EngineOpen(printer, devmode, &error);
     if (!device) {
-        std::fprintf(stderr, "qorvhost print: '%s': %s\n", o.printer.c_str(), error.c_str());
+        // A printer whose files lead out of the machine root is said to, in the one sentence.
+        if (!HostSayWayOut("print"))
+            std::fprintf(stderr, "qorvhost print: '%s': %s\n", o.printer.c_str(), error.c_str());
         return 1;
     }
     uint32_t jobId = 0;
@@ -401,7 +414,7 @@ int run(HostContext& ctx) {
                             Millimetres(gdi.szlPhysSize, placement.dpi).c_str());
             return printPage(&page);
         };
-        if (!DocForEachPage(o.input, placement, onPage, &why, &password) && ok) {
+        if (!DocForEachPage(document.Path(), placement, onPage, &why, &password) && ok) {
             ok = false;
             error = why;
             if (password.refused && !password.given)
@@ -422,6 +435,8 @@ int run(HostContext& ctx) {
     }
     qorv::EngineClose(device);
     if (!ok) {
+        if (std::string wayOut = HostWayOut(); !wayOut.empty())
+            error = wayOut;
         std::fprintf(stderr, "qorvhost print: the job was abandoned: %s; nothing was written\n",
                      error.c_str());
         if (jobId != 0)
@@ -470,9 +485,9 @@ int run(HostContext& ctx) {
 
 const HostCommandRegistrar reg{
     {"print",
-     "PRINTER INPUT [-o OUT] [--set KEY=VALUE...] [--escape N[=DATA]...] [--reset-at PAGE] "
-     "[--fit] [--password-file FILE | --password PASSWORD] | "
-     "PRINTER --blank N -o OUT",
+     "PRINTER INPUT [-o OUT] [--force] [--set KEY=VALUE...] [--escape N[=DATA]...] "
+     "[--reset-at PAGE] [--fit] [--password-file FILE | --password PASSWORD] | "
+     "PRINTER --blank N -o OUT [--force]",
      "print a document (PDF, image, PostScript) or N empty pages and write the job's bytes", &run}};
 
 } // namespace

@@ -1,5 +1,5 @@
 // qorvhost properties PRINTER [--device|--defaults] [--page ID] [--script FILE|-] [--dump]
-//                            [--shot OUT.png] [--devmode-in F] [--devmode-out F]
+//                            [--shot OUT.png] [--devmode-in F] [--devmode-out F] [--force]
 // Opens the printer's document sheet (printing preferences) or device sheet (printer
 // properties) through the spooler's entries, as an application or the printers folder would,
 // and plays the user with a small script (qorv/ui.h lists its steps; a control is given by its
@@ -7,8 +7,9 @@
 // and dumps, and every message box, is printed; the sheet's answer ends the output. --shot
 // writes a picture of the sheet (its current page) or the open dialog when the script is done. The
 // document sheet works on the device mode of --devmode-in (else the printer's), and an OK
-// writes the result to --devmode-out. --defaults opens the printing preferences as the printers
-// folder does: the user's own defaults, which an OK stores.
+// writes the result to --devmode-out; each of them, and a picture a step of the script takes,
+// replaces only a file of its kind, unless --force. --defaults opens the printing preferences as
+// the printers folder does: the user's own defaults, which an OK stores.
 #include "common/base/printer_data.h"
 #include "common/catalogue/ctl_ids.h"
 #include "host/host_core.h"
@@ -29,7 +30,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: qorvhost properties PRINTER [--device|--defaults] [--page ID] "
                          "[--script FILE|-] [--dump] [--shot OUT.png] [--devmode-in F] "
-                         "[--devmode-out F]\n");
+                         "[--devmode-out F] [--force]\n");
     return 2;
 }
 
@@ -37,6 +38,7 @@ struct Options {
     bool device = false;
     bool defaults = false;
     bool dump = false;
+    bool force = false; // the files written replace whatever they hold
     std::string page, script, in, out, shot;
 };
 
@@ -55,6 +57,8 @@ bool Parse(const std::vector<std::string>& args, Options* o) {
             o->defaults = true;
         else if (a == "--dump" && !o->dump)
             o->dump = true;
+        else if (a == "--force" && !o->force)
+            o->force = true;
         else if (!((a == "--page" && value(&o->page)) || (a == "--script" && value(&o->script)) ||
                    (a == "--devmode-in" && value(&o->in)) || (a == "--shot" && value(&o->shot)) ||
                    (a == "--devmode-out" && value(&o->out))))
@@ -119,6 +123,16 @@ int run(HostContext& host) {
     Options o;
     if (host.args.empty() || !Parse(host.args, &o))
         return usage();
+    // What the sheet reads; the standard input is no file a picture could replace.
+    const std::vector<HostInputFile> inputs = {
+        {o.script == "-" ? "" : o.script, "the script being played"},
+        {o.in, "the device mode the sheet works on"}};
+    if (const int refused =
+            HostCheckFiles("properties", inputs,
+                           {{o.shot, &kHostPngFile, "picture with --shot"},
+                            {o.out, &kHostDevmodeFile, "output with --devmode-out"}},
+                           o.force))
+        return refused;
     if (!HostUseRoot(host, true))
         return 1;
     std::string steps, error;
@@ -162,6 +176,11 @@ int run(HostContext& host) {
         return std::u16string(text);
     });
     user.NameControls(Ctl::IdByName);
+    // A picture goes where the step names it by the rule of every output.
+    user.WriteShotsWith([&](const std::string& file, const std::string& png, std::string* why) {
+        return HostOutputAllowed({file, &kHostPngFile, "picture"}, inputs, o.force, why) &&
+               HostWriteFileWhole(file, png.data(), png.size(), why);
+    });
     qorv::ui::SetUser(&user);
     LONG answer = 0;
     DWORD unstored = 0;
@@ -229,7 +248,7 @@ int run(HostContext& host) {
 const HostCommandRegistrar reg{
     {"properties",
      "PRINTER [--device|--defaults] [--page ID] [--script FILE|-] [--dump] "
-     "[--shot OUT.png] [--devmode-in F] [--devmode-out F]",
+     "[--shot OUT.png] [--devmode-in F] [--devmode-out F] [--force]",
      "open the printer's document (or device) sheet, play the "
      "user with a script of steps and can take a picture of it",
      &run}};

@@ -39,6 +39,8 @@ int run(HostContext& ctx) {
         return 2;
     }
     const std::string& path = ctx.args[0];
+    if (const int refused = HostCheckFiles("status", {{path, "the reply file"}}))
+        return refused;
     std::string content, readError;
     if (!HostReadFile(path, kHostMaxReply, &content, &readError, "the reply file")) {
         std::fprintf(stderr, "qorvhost: %s\n", readError.c_str());

@@ -12,7 +12,9 @@ struct Help {
 };
 
 // PRINTER is a printer's name as `printers` lists it; a machine path is a drive path of the
-// machine root (C:\...), any other path one of this computer.
+// machine root (C:\...), any other path one of this computer (one that lies on a drive of the
+// machine root is the machine's file it is); a path of Windows' form that is no full drive path
+// is refused. --force lets a command replace a file of another kind than it writes.
 const Help kHelp[] = {
     {"acquire", "  PRINTER      the printer whose device is asked\n"
                 "  DEVICEFILE   a device profile that becomes the device on the printer's port\n"
@@ -30,6 +32,8 @@ const Help kHelp[] = {
                "                  settings.lst and their bundle (favourites, quality sets, custom\n"
                "                  sizes, stamps) in the shared settings folder\n"
                "  import FILE     load a settings file as the interface library loads one\n"
+               "  --force         replace a settings.rst or settings.lst of FOLDER that is no\n"
+               "                  settings file or list\n"
                "  FOLDER and FILE are machine paths (C:\\...) or paths of this computer, as for\n"
                "  export and import\n"},
     {"caps", "  PRINTER          the printer asked\n"
@@ -39,24 +43,31 @@ const Help kHelp[] = {
     {"check", "  PRINTER       the printer that checks\n"
               "  DEVMODEFILE   the job's device mode (a file of this computer)\n"},
     {"compile", "  DESCRIPTION   a model description file\n"
-                "  -o IMAGE      write the compiled image there (else only checked)\n"},
+                "  -o IMAGE      write the compiled image there (else only checked); never over\n"
+                "                the description\n"
+                "  --force       replace an IMAGE that holds something other than an image\n"},
     {"connect", "  \\\\SERVER\\PRINTER   the print server's printer\n"
-                "  MODEL              the model serving it (QK7700 unless named)\n"},
+                "  MODEL              the model serving it (QK7700 unless named); installing\n"
+                "                     its driver, where this computer lacks it, needs --admin\n"},
     {"convert", "  PRINTER                      the printer whose driver converts\n"
                 "  --mode convert|351|default   to this driver's layout, to the 3.51 layout, or\n"
                 "                               the driver's default (no IN)\n"
                 "  IN                           the device mode converted\n"
-                "  OUT                          where the result is written\n"},
+                "  OUT                          where the result is written; never IN\n"
+                "  --force                      replace an OUT that is no device mode\n"},
     {"decode", "  FILE        a job file, as print writes it\n"
-               "  --png DIR   also draw each page as DIR/page-NNN.png\n"},
+               "  --png DIR   also draw each page as DIR/page-NNN.png\n"
+               "  --force     replace a DIR/page-NNN.png that is no PNG picture\n"},
     {"devmode", "  PRINTER        the printer whose device mode is shown\n"
                 "  -o FILE        write it to FILE instead of showing it\n"
-                "  --merge FILE   first merge the device mode of FILE into it\n"},
+                "  --merge FILE   first merge the device mode of FILE into it\n"
+                "  --force        replace a FILE of -o that is no device mode\n"},
     {"disconnect", "  \\\\SERVER\\PRINTER   the connection removed\n"},
     {"docevents", "  PRINTER   the printer whose document events are sent\n"},
     {"docprops", "  PRINTER      the printer asked\n"
                  "  --in FILE    a device mode merged into the printer's settings\n"
-                 "  --out FILE   write the resulting device mode there (else shown)\n"},
+                 "  --out FILE   write the resulting device mode there (else shown)\n"
+                 "  --force      replace a FILE of --out that is no device mode\n"},
     {"exc", "  PRINTER                the printer whose settings interface is opened\n"
             "  base FILE              set the command base read from FILE (@PJL SET lines)\n"
             "  update NAME=VALUE      change one command\n"
@@ -65,7 +76,8 @@ const Help kHelp[] = {
             "  watermarks             list the text and image watermarks\n"},
     {"export", "  PRINTER   the printer whose settings are written\n"
                "  FILE      the settings file: a machine path (C:\\...) or a file of this\n"
-               "            computer\n"},
+               "            computer\n"
+               "  --force   replace a FILE that is no settings file\n"},
     {"import", "  PRINTER   the printer whose settings are loaded and stored\n"
                "  FILE      the settings file: a machine path (C:\\...) or a file of this\n"
                "            computer\n"},
@@ -86,6 +98,7 @@ const Help kHelp[] = {
               "  -o OUT              write the job there (INPUT.qorv without -o); a file that\n"
               "                      is the input, or that holds something other than a job,\n"
               "                      is refused\n"
+              "  --force             replace an OUT that holds something other than a job\n"
               "  --set KEY=VALUE     change a setting for this job only (as `set` takes it)\n"
               "  --blank N           print N empty pages (1 to 9999) instead of a document\n"
               "  --escape N[=DATA]   send escape N to the device context and show its answer\n"
@@ -109,7 +122,8 @@ const Help kHelp[] = {
                    "  --dump             print the controls and their values\n"
                    "  --shot OUT.png     take a picture of the sheet when the script is done\n"
                    "  --devmode-in F     the device mode the document sheet works on\n"
-                   "  --devmode-out F    where an OK writes the result\n"},
+                   "  --devmode-out F    where an OK writes the result\n"
+                   "  --force            replace a picture or F that is of another kind\n"},
     {"remove", "  PRINTER   the printer deleted (administrator only)\n"},
     {"set", "  PRINTER     the printer changed\n"
             "  KEY=VALUE   KEY a key name (dmPaperSize), its description name\n"

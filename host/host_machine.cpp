@@ -1,19 +1,13 @@
 #include "host/host_machine.h"
 
 #include "common/base/printer_data.h"
-#include "common/base/wide_path.h"
 #include "qorv/machine.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
-
-bool HostIsMachinePath(const std::string& path) {
-    return WideIsFullDrivePath(qorv::MachineUtf16(path).c_str());
-}
 
 namespace {
 std::string wayOutSentence(const std::string& path) {
@@ -204,97 +198,4 @@ HMODULE HostLoadConfigModule(HANDLE printer) {
     if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed))
         return nullptr;
     return LoadLibraryW(reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile);
-}
-
-namespace {
-
-bool machineReadFail(std::string* error, const char* kind, const std::u16string& path,
-                     const std::string& why) {
-    if (error)
-        *error = std::string("cannot read ") + (kind ? kind : "") + (kind ? " '" : "'") +
-                 qorv::MachineUtf8(path) + "': " + why;
-    return false;
-}
-
-// The file opened for reading with its size; INVALID_HANDLE_VALUE with the message otherwise.
-HANDLE openMachineFile(const std::u16string& path, size_t maxBytes, uint64_t* size,
-                       std::string* error, const char* kind) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        machineReadFail(error, kind, path, HostErrorText(GetLastError()));
-        return file;
-    }
-    LARGE_INTEGER length{};
-    std::string why;
-    if (!GetFileSizeEx(file, &length))
-        why = HostErrorText(GetLastError());
-    else if (static_cast<uint64_t>(length.QuadPart) > maxBytes)
-        why = "it has " + std::to_string(length.QuadPart) + " bytes, more than the " +
-              std::to_string(maxBytes) + " this input may have";
-    if (!why.empty()) {
-        CloseHandle(file);
-        machineReadFail(error, kind, path, why);
-        return INVALID_HANDLE_VALUE;
-    }
-    *size = static_cast<uint64_t>(length.QuadPart);
-    return file;
-}
-
-} // namespace
-
-bool HostMachineFileWithin(const std::u16string& path, size_t maxBytes, std::string* error,
-                           const char* kind) {
-    uint64_t size = 0;
-    HANDLE file = openMachineFile(path, maxBytes, &size, error, kind);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
-}
-
-bool HostReadMachineFile(const std::u16string& path, size_t maxBytes, std::string* bytes,
-                         std::string* error, const char* kind) {
-    bytes->clear();
-    uint64_t size = 0;
-    HANDLE file = openMachineFile(path, maxBytes, &size, error, kind);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bytes->resize(static_cast<size_t>(size));
-    DWORD read = 0;
-    const bool whole = ReadFile(file, bytes->data(), static_cast<DWORD>(size), &read, nullptr);
-    const DWORD failure = GetLastError();
-    CloseHandle(file);
-    if (!whole || read != size) {
-        bytes->clear();
-        return machineReadFail(error, kind, path,
-                               whole ? "it changed while it was read" : HostErrorText(failure));
-    }
-    return true;
-}
-
-bool HostWriteMachineFile(const std::u16string& path, const void* data, size_t size,
-                          std::string* error) {
-    // Written whole beside the file, then put in its place: a failure leaves the file as it was.
-    const std::u16string temp =
-        path + qorv::MachineUtf16(".qorvtmp-" + std::to_string(::getpid()) + "-host");
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD failure = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        if (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) || written != size)
-            failure = GetLastError() ? GetLastError() : DWORD{ERROR_WRITE_FAULT};
-        CloseHandle(file);
-        if (failure == ERROR_SUCCESS &&
-            !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-            failure = GetLastError();
-        if (failure != ERROR_SUCCESS)
-            DeleteFileW(temp.c_str());
-    }
-    if (failure == ERROR_SUCCESS)
-        return true;
-    if (error)
-        *error = "cannot write '" + qorv::MachineUtf8(path) + "': " + HostErrorText(failure);
-    return false;
 }

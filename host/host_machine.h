@@ -43,9 +43,6 @@ HANDLE HostOpenPrinterToChange(const char* command, const std::string& printerNa
 // Opens a printer with the rights every user has; prints why and answers null when there is no
 // such printer.
 HANDLE HostOpenPrinterToRead(const char* command, const std::string& printerName);
-// Whether a command's path argument names a file of the machine root: a full drive path
-// ("C:\..."); anything else is a path of the host.
-bool HostIsMachinePath(const std::string& path);
 // The models folder ($QORV_MODELS_DIR, else the source tree's models/).
 std::string HostModelsDir();
 // The folder of the built modules: the folder of this program.
@@ -57,13 +54,3 @@ bool HostCheckDriverFiles(const char* command, const std::string& printerName);
 // The printer's configuration module (its interface library), loaded by the name its driver
 // gives; null when it cannot be had. Free it with FreeLibrary.
 HMODULE HostLoadConfigModule(HANDLE printer);
-
-// Files of the machine root named by their Windows paths ("C:\..."), read and written through the
-// machine's own file calls, with the caller's rights and beneath the root: the same promises as
-// HostReadFile, HostFileWithin and HostWriteFileWhole, the messages naming the Windows path.
-bool HostReadMachineFile(const std::u16string& path, size_t maxBytes, std::string* bytes,
-                         std::string* error, const char* kind = nullptr);
-bool HostMachineFileWithin(const std::u16string& path, size_t maxBytes, std::string* error,
-                           const char* kind = nullptr);
-bool HostWriteMachineFile(const std::u16string& path, const void* data, size_t size,
-                          std::string* error);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
                 return 2;
             }
             ctx.root = argv[++i];
+            // Named for every command: the files it is given are told from the root's by it,
+            // whether or not the command uses the machine.
+            ::setenv("QORV_MACHINE_ROOT", ctx.root.c_str(), 1);
         } else if (std::strcmp(argv[i], "--admin") == 0) {
             qorv::env::SetAdministrator(true); // the caller is an administrator of the machine
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

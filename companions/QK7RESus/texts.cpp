@@ -349,8 +349,10 @@ const Fixed kFixed[] = {
     {13332, u"Version "},
     {13001, u"Copyright ZOPRA. All rights reserved."},
     {1136, u"Processed by the printer: "},
-    {235, u"The scale must be from 20 to 400 percent. It was set to the nearest value in that range."},
-    {239, u"The number of copies must be from 1 to 999. It was set to the nearest value in that range."},
+    {235,
+     u"The scale must be from 20 to 400 percent. It was set to the nearest value in that range."},
+    {239,
+     u"The number of copies must be from 1 to 999. It was set to the nearest value in that range."},
     {10021,
      u"The margin is outside the range the printer allows. It was set to the nearest value in "
      u"that range."},
@@ -359,9 +361,8 @@ const Fixed kFixed[] = {
      u"in that range."},
     {12024,
      u"The entry number must be from %s to %s. It was set to the nearest value in that range."},
-    {12028,
-     u"The form name can hold only unaccented letters, digits, spaces and common symbols "
-     u"(ASCII characters). What was typed was not taken."},
+    {12028, u"The form name can hold only unaccented letters, digits, spaces and common symbols "
+            u"(ASCII characters). What was typed was not taken."},
     {240, u"Resolution: "},
     {241, u"Edge smoothing: "},
     {1102, u"Photo correction: "},
@@ -428,7 +429,8 @@ const Fixed kFixed[] = {
     {12011, u"Copy protection prints nothing without its text or the copy guard. Enter a text or "
             u"tick \"Copy guard\" under Settings..., or switch copy protection off."},
     {12034, u"The chosen settings are locked for every user of this printer."},
-    {12035, u"The tray names are changed in the printer properties, which keep them for every user."},
+    {12035,
+     u"The tray names are changed in the printer properties, which keep them for every user."},
     {12045, u"The pages overlap a page range already designated."},
     {12046, u"A page range cannot start at page 1 while a front cover is printed."},
     {12049, u"Enter page numbers with digits, commas and hyphens only."},
@@ -870,6 +872,11 @@ const Fixed kFixed[] = {
     {10028, u"Delete this file?"},
     {10060, u"The file name does not end in .rpo, the extension of overlay files. Use it all the "
             u"same?"},
+    {12051, u"%s cannot be the name of a file: a name cannot hold \\ / : * ? \" < > or |, and CON, "
+            u"PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 are the names of devices."},
+    {12052, u"%s cannot be opened: its drive or folder is not there."},
+    {12053, u"%s cannot be opened: settings files are opened from a drive of this computer, such "
+            u"as C:."},
     {374, u"The file is read-only: it cannot be changed or deleted."},
     {375, u"A favourite or a quality set uses this file: it cannot be deleted."},
 };

@@ -224,6 +224,10 @@ int run(HostContext& host) {
         std::fprintf(stderr, "usage: qorvhost acquire PRINTER [DEVICEFILE]\n");
         return 2;
     }
+    if (const int refused = HostCheckFiles(
+            "acquire", {{host.args.size() == 2 ? host.args[1] : "", "the device file"}}, {}, false,
+            "nothing changed"))
+        return refused;
     if (!HostUseRoot(host, true))
         return 1;
     const std::u16string name = qorv::MachineUtf16(host.args[0]);

@@ -39,8 +39,10 @@ std::u16string Scratch(const char16_t* tail) {
 }
 
 // hostFolder: the folder of this computer the settings file and its list go to, by way of the
-// machine folder `folder` (a scratch folder, removed again); null for a machine folder.
-int Export(UiSession& s, const std::string& folder, const std::string* hostFolder = nullptr) {
+// machine folder `folder` (a scratch folder, removed again); null for a machine folder. The pair
+// replaces files of their kinds only, unless `force`.
+int Export(UiSession& s, const std::string& folder, bool force,
+           const std::string* hostFolder = nullptr) {
     const std::u16string saved = qorv::MachineUtf16(folder) + u"\\settings.rst";
     if (HostRefuseLinkOut("bundle", folder))
         return 1;
@@ -54,6 +56,12 @@ int Export(UiSession& s, const std::string& folder, const std::string* hostFolde
         HostRefusePlainUser("bundle", "write into " + folder);
         return 1;
     }
+    const std::string into = hostFolder ? *hostFolder + "/" : folder + "\\";
+    if (const int refused = HostCheckFiles("bundle", {},
+                                           {{into + "settings.rst", &kHostSettingsFile, "FOLDER"},
+                                            {into + "settings.lst", &kHostSettingsList, "FOLDER"}},
+                                           force, "nothing changed"))
+        return refused;
     // The bundle of an earlier export into the folder, which the new one replaces once it is
     // written whole (until then the earlier one stays as it is).
     WCHAR earlier[kPathChars] = {};
@@ -242,22 +250,22 @@ int Import(UiSession& s, const std::string& file, const std::string& shown) {
 
 int run(HostContext& host) {
     const auto& a = host.args;
-    if (a.size() != 3 || (a[1] != "export" && a[1] != "import")) {
-        std::fprintf(stderr, "usage: qorvhost bundle PRINTER export FOLDER | import FILE\n");
-        return 2;
-    }
-    // FOLDER and FILE are drive paths of the machine root or paths of this computer, as for
-    // export and import: those of this computer go through scratch names of the root.
-    const bool machine = HostIsMachinePath(a[2]);
-    // A path of Windows' form that names no full drive path ("C:x", "\\\\server\\x") is no path of
-    // this computer either.
-    if (!machine && a[2].find_first_of(":\\") != std::string::npos) {
+    const bool force = a.size() == 4 && a[1] == "export" && a[3] == "--force";
+    if ((a.size() != 3 && !force) || (a[1] != "export" && a[1] != "import")) {
         std::fprintf(stderr,
-                     "qorvhost bundle: '%s' is no full drive path of the machine root (C:\\...) "
-                     "and no path of this computer\n",
-                     a[2].c_str());
+                     "usage: qorvhost bundle PRINTER export FOLDER [--force] | import FILE\n");
         return 2;
     }
+    // FOLDER and FILE are files of the machine root or of this computer, as for export and
+    // import: those of this computer go through scratch names of the root.
+    HostPlace place;
+    std::string why;
+    if (HostPathMalformed(a[2], &why) || !HostPlaceOf(a[2], a[1] == "import", &place, &why)) {
+        std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", why.c_str());
+        return HostPathMalformed(a[2], nullptr) ? 2 : 1;
+    }
+    const bool machine = !place.machine.empty();
+    const std::string path = machine ? qorv::MachineUtf8(place.machine) : a[2];
     std::string bytes, error;
     if (!machine && a[1] == "import" &&
         !HostReadFile(a[2], kHostMaxSettingsFile, &bytes, &error, "settings file")) {
@@ -269,11 +277,11 @@ int run(HostContext& host) {
     if (UiSessionOpen(host, "bundle", &s, a[1] == "import")) {
         const std::u16string scratch = machine ? u"" : Scratch(a[1] == "import" ? u".rst" : u"");
         if (machine) {
-            status = a[1] == "export" ? Export(s, a[2]) : Import(s, a[2], a[2]);
+            status = a[1] == "export" ? Export(s, path, force) : Import(s, path, path);
         } else if (scratch.empty()) {
             std::fprintf(stderr, "qorvhost bundle: no temporary folder in the machine root\n");
         } else if (a[1] == "export") {
-            status = Export(s, qorv::MachineUtf8(scratch), &a[2]);
+            status = Export(s, qorv::MachineUtf8(scratch), force, &a[2]);
         } else if (!HostWriteMachineFile(scratch, bytes.data(), bytes.size(), &error)) {
             std::fprintf(stderr, "qorvhost bundle: %s; nothing changed\n", error.c_str());
         } else {
@@ -285,7 +293,7 @@ int run(HostContext& host) {
     return status;
 }
 
-const HostCommandRegistrar reg{{"bundle", "PRINTER export FOLDER | import FILE",
+const HostCommandRegistrar reg{{"bundle", "PRINTER export FOLDER [--force] | import FILE",
                                 "save a printer's settings with their bundle, or load a settings "
                                 "file",
                                 &run}};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/description/desc_image.h"
 #include "common/description/desc_parse.h"
 #include "common/description/desc_sys.h"
 #include "host/command.h"
@@ -11,11 +12,21 @@
 
 namespace {
 
+// An image the compiler wrote before: one that the image check finds sound.
+bool isImage(const std::string& head, uint64_t size) {
+    std::string copy = head;
+    return head.size() == size && DescCheckImage(copy.data(), copy.size()) == 1;
+}
+const HostFileKind kImageFile{"a compiled image", "the image", kHostMaxDescription, isImage};
+
 int Run(HostContext& ctx) {
     std::string input, output;
+    bool force = false;
     for (size_t i = 0; i < ctx.args.size(); ++i) {
-        if (ctx.args[i] == "-o" && i + 1 < ctx.args.size()) {
+        if (ctx.args[i] == "-o" && i + 1 < ctx.args.size() && output.empty()) {
             output = ctx.args[++i];
+        } else if (ctx.args[i] == "--force" && !force) {
+            force = true;
         } else if (input.empty() && ctx.args[i][0] != '-') {
             input = ctx.args[i];
         } else {
@@ -25,9 +36,12 @@ int Run(HostContext& ctx) {
         }
     }
     if (input.empty()) {
-        std::fprintf(stderr, "usage: qorvhost compile DESCRIPTION [-o IMAGE]\n");
+        std::fprintf(stderr, "usage: qorvhost compile DESCRIPTION [-o IMAGE] [--force]\n");
         return 2;
     }
+    if (const int refused = HostCheckFiles("compile", {{input, "the description being compiled"}},
+                                           {{output, &kImageFile, "output with -o"}}, force))
+        return refused;
     std::string text, error;
     if (!HostReadFile(input, kHostMaxDescription, &text, &error)) {
         std::fprintf(stderr, "qorvhost compile: %s\n", error.c_str());
@@ -74,6 +88,6 @@ int Run(HostContext& ctx) {
     return rc;
 }
 
-const HostCommandRegistrar reg{{"compile", "DESCRIPTION [-o IMAGE]",
+const HostCommandRegistrar reg{{"compile", "DESCRIPTION [-o IMAGE] [--force]",
                                 "compile a model description into its image (BCS bytes)", &Run}};
 } // namespace

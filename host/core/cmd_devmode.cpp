@@ -29,6 +29,7 @@ struct Options {
     std::string printer;
     std::string output;
     std::string merge;
+    bool force = false; // the output replaced whatever it holds
 };
 
 bool ParseArgs(const std::vector<std::string>& args, Options* o) {
@@ -36,6 +37,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o) {
         const std::string& a = args[i];
         if ((a == "-o" || a == "--merge") && i + 1 < args.size()) {
             (a == "-o" ? o->output : o->merge) = args[++i];
+        } else if (a == "--force" && !o->force) {
+            o->force = true;
         } else if (!a.empty() && a[0] != '-' && o->printer.empty()) {
             o->printer = a;
         } else {
@@ -114,9 +117,14 @@ void Show(SettingsContext* ctx) {
 int run(HostContext& host) {
     Options o;
     if (!ParseArgs(host.args, &o)) {
-        std::fprintf(stderr, "usage: qorvhost devmode PRINTER [-o FILE] [--merge FILE]\n");
+        std::fprintf(stderr,
+                     "usage: qorvhost devmode PRINTER [-o FILE] [--merge FILE] [--force]\n");
         return 2;
     }
+    if (const int refused =
+            HostCheckFiles("devmode", {{o.merge, "the device mode merged"}},
+                           {{o.output, &kHostDevmodeFile, "output with -o"}}, o.force))
+        return refused;
     std::vector<BYTE> incoming;
     if (!o.merge.empty()) {
         std::string error;
@@ -189,7 +197,7 @@ int run(HostContext& host) {
     return result;
 }
 
-const HostCommandRegistrar reg{{"devmode", "PRINTER [-o FILE] [--merge FILE]",
+const HostCommandRegistrar reg{{"devmode", "PRINTER [-o FILE] [--merge FILE] [--force]",
                                 "show or write a printer's device mode, optionally after merging "
                                 "one from a file",
                                 &run}};

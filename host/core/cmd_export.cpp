@@ -21,16 +21,17 @@ bool copyOut(const std::u16string& from, const std::string& to, std::string* err
 }
 
 int run(HostContext& host) {
-    if (host.args.size() != 2) {
-        std::fprintf(stderr, "usage: qorvhost export PRINTER FILE\n");
+    const bool force = host.args.size() == 3 && host.args[2] == "--force";
+    if (host.args.size() != 2 && !force) {
+        std::fprintf(stderr, "usage: qorvhost export PRINTER FILE [--force]\n");
         return 2;
     }
     SettingsFileSession s;
-    int status = 0;
+    int status = SettingsFileOpen(host, "export", host.args[1], force, &s);
     std::string error;
-    if (!SettingsFileOpen(host, "export", &s) || !SettingsFileContext(&s, host.args[0])) {
+    if (status != 0 || !SettingsFileContext(&s, host.args[0])) {
         SettingsFileClose(&s);
-        return 1;
+        return status ? status : 1;
     }
     // The stored values as the document sheet and printing read them: a choice of an option
     // taken out since they were stored is corrected (nothing is stored).
@@ -39,9 +40,9 @@ int run(HostContext& host) {
         const DWORD failure = GetLastError(); // the write's own error (a full disk says so)
         if (s.hostFile.empty() && !qorv::MachineValidName(s.file))
             std::fprintf(stderr, "qorvhost export: %s is not a valid name on Windows\n",
-                         host.args[1].c_str());
+                         qorv::MachineUtf8(s.file).c_str());
         else if (s.hostFile.empty() && !qorv::MachineMayWrite(s.file))
-            HostRefusePlainUser("export", "write " + host.args[1]);
+            HostRefusePlainUser("export", "write " + qorv::MachineUtf8(s.file));
         else
             std::fprintf(stderr, "qorvhost export: %s cannot be written: %s\n",
                          host.args[1].c_str(), HostErrorText(failure).c_str());
@@ -56,7 +57,7 @@ int run(HostContext& host) {
     return status;
 }
 
-const HostCommandRegistrar reg{
-    {"export", "PRINTER FILE", "write the settings of a printer into a settings file", &run}};
+const HostCommandRegistrar reg{{"export", "PRINTER FILE [--force]",
+                                "write the settings of a printer into a settings file", &run}};
 
 } // namespace

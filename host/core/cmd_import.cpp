@@ -36,11 +36,13 @@ int run(HostContext& host) {
     }
     const std::string& file = host.args[1];
     SettingsFileSession s;
-    int status = 0;
+    int status = SettingsFileOpen(host, "import", file, false, &s);
+    if (status != 0) {
+        SettingsFileClose(&s);
+        return status;
+    }
     std::string error;
-    if (!SettingsFileOpen(host, "import", &s)) {
-        status = 1;
-    } else if (s.hostFile.empty() ? !PathFileExists(s.file.c_str()) : !HostPathExists(s.hostFile)) {
+    if (s.hostFile.empty() ? !PathFileExists(s.file.c_str()) : !HostPathExists(s.hostFile)) {
         std::fprintf(stderr, "qorvhost import: %s not found\n", file.c_str());
         status = 1;
     } else if (s.hostFile.empty() &&

@@ -3,6 +3,7 @@
 #include "common/device/job_control.h"
 #include "ui64/framework/job_values.h"
 
+#include "host/host_files.h"
 #include "host/host_machine.h"
 #include "host/core/settings_store.h"
 
@@ -41,35 +42,48 @@ bool reserveScratch(const WCHAR* folder, const char* command, std::u16string* na
 
 } // namespace
 
-bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFileSession* s) {
+int SettingsFileOpen(const HostContext& host, const char* command, const std::string& file,
+                     bool force, SettingsFileSession* s) {
     s->command = command;
     if (!HostUseRoot(host, true))
-        return false;
+        return 1;
     const std::string& printerName = host.args[0];
-    const std::string& file = host.args[1];
-    if (HostIsMachinePath(file)) {
-        if (HostRefuseLinkOut(command, file))
-            return false;
-        s->file = qorv::MachineUtf16(file);
+    const bool exporting = std::strcmp(command, "export") == 0;
+    if (const int status = exporting
+                               ? HostCheckFiles(command, {}, {{file, &kHostSettingsFile, "FILE"}},
+                                                force, "nothing changed")
+                               : HostCheckFiles(command, {{file, "the settings file loaded"}}, {},
+                                                false, "nothing changed"))
+        return status;
+    HostPlace place;
+    std::string why;
+    if (!HostPlaceOf(file, !exporting, &place, &why)) {
+        std::fprintf(stderr, "qorvhost %s: %s; nothing changed\n", command, why.c_str());
+        return 1;
+    }
+    if (!place.machine.empty()) {
+        if (HostRefuseLinkOut(command, qorv::MachineUtf8(place.machine)))
+            return 1;
+        s->file = place.machine;
     } else {
         WCHAR temp[MAX_PATH] = {};
         if (!GetTempPathW(MAX_PATH, temp)) {
             std::fprintf(stderr, "qorvhost %s: no temporary folder in the machine root\n", command);
-            return false;
+            return 1;
         }
         CreateDirectoryW(temp, nullptr);
         if (!reserveScratch(temp, command, &s->file)) {
             std::fprintf(stderr, "qorvhost %s: no scratch file in the machine root: %s\n", command,
                          HostErrorText(GetLastError()).c_str());
-            return false;
+            return 1;
         }
         s->hostFile = file;
     }
     // An import stores the printer's settings anew.
-    s->printer = std::strcmp(command, "import") == 0 ? HostOpenPrinterToChange(command, printerName)
-                                                     : HostOpenPrinterToRead(command, printerName);
+    s->printer = exporting ? HostOpenPrinterToRead(command, printerName)
+                           : HostOpenPrinterToChange(command, printerName);
     if (!s->printer)
-        return false;
+        return 1;
     EnvInitLocks();
     // Held until the session closes: an import reads and stores the settings under it, an
     // export reads them whole.
@@ -77,10 +91,10 @@ bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFile
         ClosePrinter(s->printer);
         EnvFreeLocks();
         s->printer = nullptr;
-        return false;
+        return 1;
     }
     s->locked = true;
-    return true;
+    return 0;
 }
 
 bool SettingsFileContext(SettingsFileSession* s, const std::string& printerName) {

@@ -20,11 +20,13 @@ struct SettingsFileSession {
     bool locked = false;  // the session lock is held
 };
 
-// Opens the machine root and the printer; prints the error and answers false when either
-// cannot be had. `file` is the command's FILE argument: a drive path ("C:\...") is used in the
-// machine root as it is, anything else is a host path that is exchanged through a scratch
-// file of the root.
-bool SettingsFileOpen(const HostContext& host, const char* command, SettingsFileSession* s);
+// Opens the machine root and the printer, and checks the command's FILE (`file`: export writes
+// it, over a settings file only unless `force`; import reads it); prints the error and answers
+// the exit status when one of them cannot be had, else 0. A file of the machine root (a drive
+// path, "C:\...", or a path of this computer that lies on one of its drives) is used there as
+// it is; any other is a file of this computer, exchanged through a scratch file of the root.
+int SettingsFileOpen(const HostContext& host, const char* command, const std::string& file,
+                     bool force, SettingsFileSession* s);
 // Makes the context with the printer's stored settings; prints the error when it cannot.
 bool SettingsFileContext(SettingsFileSession* s, const std::string& printerName);
 void SettingsFileClose(SettingsFileSession* s);

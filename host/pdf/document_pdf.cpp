@@ -18,6 +18,7 @@ extern fz_document_handler img_document_handler;
 }
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -924,12 +925,47 @@ struct ShadeOpener {
 };
 
 // Whether a shading covers every pixel of any box it is drawn in: an axial shading extended
-// both ways, not bounded. Others cover only their parts.
+// both ways, or a radial one whose circles, one inside the other, are extended out from the
+// larger and in from the smaller (unless that is a point), not bounded. Others cover only their
+// parts.
 bool coversItsBox(fz_shade* shade) {
-    return shade->type == FZ_LINEAR && shade->u.l_or_r.extend[0] && shade->u.l_or_r.extend[1] &&
-           fz_is_infinite_rect(shade->bbox) &&
-           (shade->u.l_or_r.coords[0][0] != shade->u.l_or_r.coords[1][0] ||
-            shade->u.l_or_r.coords[0][1] != shade->u.l_or_r.coords[1][1]);
+    if (!fz_is_infinite_rect(shade->bbox) || !shade->u.l_or_r.extend[0] ||
+        !shade->u.l_or_r.extend[1])
+        return false;
+    const float(&c)[2][3] = shade->u.l_or_r.coords;
+    if (shade->type == FZ_LINEAR)
+        return c[0][0] != c[1][0] || c[0][1] != c[1][1];
+    if (shade->type != FZ_RADIAL)
+        return false;
+    const float apart = std::hypot(c[1][0] - c[0][0], c[1][1] - c[0][1]);
+    return apart + std::min(c[0][2], c[1][2]) < std::max(c[0][2], c[1][2]);
+}
+
+// The bounds of a shading drawn with `ctm`. MuPDF bounds an axial or radial shading by its box
+// alone, most often the whole plane: a radial one lies within the bounds of its two circles,
+// the circles between being each as far along between theirs, and of the point an extension
+// shrinks its circles to; extended where they grow, or stay as large, it has no bounds.
+fz_rect shadeBounds(fz_context* ctx, fz_shade* shade, fz_matrix ctm) {
+    const fz_rect bounds = fz_bound_shade(ctx, shade, ctm);
+    if (shade->type != FZ_RADIAL)
+        return bounds;
+    const float(&c)[2][3] = shade->u.l_or_r.coords;
+    fz_rect circles = fz_empty_rect;
+    for (int end = 0; end < 2; ++end) {
+        circles =
+            fz_union_rect(circles, fz_make_rect(c[end][0] - c[end][2], c[end][1] - c[end][2],
+                                                c[end][0] + c[end][2], c[end][1] + c[end][2]));
+        if (!shade->u.l_or_r.extend[end])
+            continue;
+        const float* at = c[end];
+        const float* other = c[1 - end];
+        if (at[2] >= other[2])
+            return bounds;
+        const float past = at[2] / (other[2] - at[2]);
+        const float x = at[0] + (at[0] - other[0]) * past, y = at[1] + (at[1] - other[1]) * past;
+        circles = fz_union_rect(circles, fz_make_rect(x, y, x, y));
+    }
+    return fz_intersect_rect(bounds, fz_transform_rect(circles, fz_concat(shade->matrix, ctm)));
 }
 
 // Whether MuPDF reads the pixels of a JPEG (read from the stream `open()` opens) as its stream
@@ -2051,7 +2087,7 @@ void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
 void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, float alpha,
                fz_color_params params) {
     PageDevice* pd = dev(d);
-    fz_rect area = fz_bound_shade(ctx, shade, ctm);
+    fz_rect area = shadeBounds(ctx, shade, ctm);
     if (!pd->Opaque(alpha, [&] { return area; }))
         return;
     // An extended shading reaches the page's edges: its picture covers what the clip leaves.
@@ -2059,23 +2095,51 @@ void fillShade(fz_context* ctx, fz_device* d, fz_shade* shade, fz_matrix ctm, fl
     fz_irect box = printableBox(pd, area);
     if (box.x1 <= box.x0 || box.y1 <= box.y0)
         return;
-    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    const size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
-    const bool whenDrawn = rowBytes * static_cast<size_t>(h) > ShadeRows::kStripBytes;
+    auto rowBytesOf = [](const fz_irect& b) {
+        return (static_cast<size_t>(b.x1 - b.x0) * 3 + 3) & ~size_t{3};
+    };
+    const size_t rowBytes = rowBytesOf(box);
+    const bool whenDrawn = rowBytes * static_cast<size_t>(box.y1 - box.y0) > ShadeRows::kStripBytes;
     const bool whole = whenDrawn && coversItsBox(shade);
+    std::vector<std::vector<std::pair<LONG, LONG>>> rows(whole ? 0 : box.y1 - box.y0);
+    DlPixels pixels;
+    if (!whenDrawn)
+        pixels.assign(rowBytes * rows.size(), 0);
+    if (!whole) {
+        if (!ShadeRows(ctx, shade, ctm, params, box)
+                 .Read(whenDrawn ? nullptr : pixels.data(), box.y1 - box.y0, rows.data())) {
+            pd->page->LeaveOut("shadings that cannot be drawn");
+            return;
+        }
+        // The item is as large as what the shading covers, where its bounds were wider.
+        fz_irect covered{box.x1, box.y1, box.x0, box.y0};
+        for (int y = box.y0; y < box.y1; ++y)
+            for (const auto& [left, right] : rows[y - box.y0]) {
+                covered = {std::min(covered.x0, static_cast<int>(left)), std::min(covered.y0, y),
+                           std::max(covered.x1, static_cast<int>(right)),
+                           std::max(covered.y1, y + 1)};
+            }
+        if (fz_is_empty_irect(covered))
+            return;
+        if (!whenDrawn) {
+            DlPixels cut(rowBytesOf(covered) * static_cast<size_t>(covered.y1 - covered.y0), 0);
+            for (int y = covered.y0; y < covered.y1; ++y)
+                std::memcpy(cut.data() + static_cast<size_t>(y - covered.y0) * rowBytesOf(covered),
+                            pixels.data() + static_cast<size_t>(y - box.y0) * rowBytes +
+                                static_cast<size_t>(covered.x0 - box.x0) * 3,
+                            static_cast<size_t>(covered.x1 - covered.x0) * 3);
+            pixels = std::move(cut);
+        }
+        rows.erase(rows.begin() + (covered.y1 - box.y0), rows.end());
+        rows.erase(rows.begin(), rows.begin() + (covered.y0 - box.y0));
+        box = covered;
+    }
     DlItem item;
     item.kind = DlItem::kImage;
-    item.width = w;
-    item.height = h;
+    item.width = box.x1 - box.x0;
+    item.height = box.y1 - box.y0;
     item.dest = {box.x0, box.y0, box.x1, box.y1};
-    std::vector<std::vector<std::pair<LONG, LONG>>> rows(whole ? 0 : static_cast<size_t>(h));
-    if (!whenDrawn)
-        item.bgr.assign(rowBytes * static_cast<size_t>(h), 0);
-    if (!whole && !ShadeRows(ctx, shade, ctm, params, box)
-                       .Read(whenDrawn ? nullptr : item.bgr.data(), h, rows.data())) {
-        pd->page->LeaveOut("shadings that cannot be drawn");
-        return;
-    }
+    item.bgr = std::move(pixels);
     if (whenDrawn) {
         std::shared_ptr<fz_shade> kept(fz_keep_shade(ctx, shade),
                                        [ctx](fz_shade* s) { fz_drop_shade(ctx, s); });
@@ -2662,21 +2726,6 @@ std::vector<fz_irect> transparentAreas(Transparency* t, const RECTL& printable) 
     return kept;
 }
 
-// MuPDF's draw device composes a group with a blend mode that is not isolated as though the
-// alpha of what it holds were 1 where it holds anything: a fill with Multiply and an alpha of
-// 0.3, which the reader wraps in such a group, came out at full strength over the paper and
-// about half over a fill. A group that is not a knockout group and holds what is drawn normally
-// composes the same isolated, which the device does right: its groups with a blend mode begin
-// isolated.
-void (*drawBeginGroup)(fz_context*, fz_device*, fz_rect, fz_colorspace*, int, int, int,
-                       float) = nullptr;
-void beginBlendGroupIsolated(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs,
-                             int isolated, int knockout, int blendmode, float alpha) {
-    if (blendmode != FZ_BLEND_NORMAL && !knockout)
-        isolated = 1;
-    drawBeginGroup(ctx, d, area, cs, isolated, knockout, blendmode, alpha);
-}
-
 // The page as MuPDF draws it inside an area, on white and without anti-aliasing, read when it is
 // drawn: each strip of rows drawn from a recording of the page, which it keeps, so that no
 // area's picture is held whole.
@@ -2705,8 +2754,6 @@ class PictureRows : public DlImageRows {
             fz_clear_pixmap_with_value(ctx, pix, 0xFF);
             fz_set_aa_level(ctx, 0);
             draw = fz_new_draw_device(ctx, fz_identity, pix);
-            drawBeginGroup = draw->begin_group;
-            draw->begin_group = beginBlendGroupIsolated;
             fz_run_display_list(ctx, page_.get(), draw, fz_identity, fz_rect_from_irect(part),
                                 nullptr);
             fz_close_device(ctx, draw);
@@ -2737,17 +2784,273 @@ class PictureRows : public DlImageRows {
     std::vector<unsigned char> samples_;
 };
 
-// The page recorded as MuPDF runs it with `ctm`, for pictures drawn later.
-std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matrix ctm) {
+// A device that hands what it is given on to another, `next`.
+struct Relay {
+    fz_device super;
+    fz_device* next;
+};
+
+// A device entry that calls the same entry of the relay's next device.
+template <auto Call> struct Relayed;
+template <class R, class... A, R (*Call)(fz_context*, fz_device*, A...)> struct Relayed<Call> {
+    static R Entry(fz_context* ctx, fz_device* d, A... a) {
+        return Call(ctx, reinterpret_cast<Relay*>(d)->next, a...);
+    }
+};
+
+// Sets every drawing entry of a relay.
+void relayAll(fz_device& d) {
+    d.fill_path = Relayed<fz_fill_path>::Entry;
+    d.stroke_path = Relayed<fz_stroke_path>::Entry;
+    d.clip_path = Relayed<fz_clip_path>::Entry;
+    d.clip_stroke_path = Relayed<fz_clip_stroke_path>::Entry;
+    d.fill_text = Relayed<fz_fill_text>::Entry;
+    d.stroke_text = Relayed<fz_stroke_text>::Entry;
+    d.clip_text = Relayed<fz_clip_text>::Entry;
+    d.clip_stroke_text = Relayed<fz_clip_stroke_text>::Entry;
+    d.ignore_text = Relayed<fz_ignore_text>::Entry;
+    d.fill_shade = Relayed<fz_fill_shade>::Entry;
+    d.fill_image = Relayed<fz_fill_image>::Entry;
+    d.fill_image_mask = Relayed<fz_fill_image_mask>::Entry;
+    d.clip_image_mask = Relayed<fz_clip_image_mask>::Entry;
+    d.pop_clip = Relayed<fz_pop_clip>::Entry;
+    d.begin_mask = Relayed<fz_begin_mask>::Entry;
+    d.end_mask = Relayed<fz_end_mask>::Entry;
+    d.begin_group = Relayed<fz_begin_group>::Entry;
+    d.end_group = Relayed<fz_end_group>::Entry;
+    d.begin_tile = Relayed<fz_begin_tile_id>::Entry;
+    d.end_tile = Relayed<fz_end_tile>::Entry;
+    d.render_flags = Relayed<fz_render_flags>::Entry;
+    d.set_default_colorspaces = Relayed<fz_set_default_colorspaces>::Entry;
+    d.begin_layer = Relayed<fz_begin_layer>::Entry;
+    d.end_layer = Relayed<fz_end_layer>::Entry;
+}
+
+// The page's recording for the pictures, made through a relay that gives each group to MuPDF's
+// draw device in a form it composes rightly. The device composes a group that is not isolated
+// as though what it holds were opaque wherever nothing opaque lies under the group on its page:
+// red at alpha 0.5 inside a form's plain transparency group came out (254, 0, 0), a fill with
+// Multiply at 0.3 at full strength. It composes isolated groups rightly. A plain group (not
+// isolated, not knockout, normal and opaque) draws as what it holds drawn without it, which
+// also lets a blend mode inside it blend with what lies beneath: it is left out. Any other is
+// begun isolated: the same where what it holds is drawn normally, which a blend mode's own group
+// (the reader's for an object drawn with one) always holds, and for a knockout group too where
+// each object's shape is whole pixels, as the pictures are drawn without anti-aliasing.
+//
+// Each strip of a picture is drawn from the recording, and an image in it was read again for
+// every strip (a JPEG photo under a caption nine to fifteen times a page): it is read once.
+struct PictureRecorder {
+    Relay relay;
+    std::vector<bool> leftOut; // per open group: whether it was left out
+    const std::vector<fz_irect>* areas;
+    int tiles; // tiling cells open: an image in one is drawn at each of its places
+};
+
+void recordGroup(fz_context* ctx, fz_device* d, fz_rect area, fz_colorspace* cs, int isolated,
+                 int knockout, int blendmode, float alpha) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    const bool plain = !isolated && !knockout && blendmode == FZ_BLEND_NORMAL && alpha >= 1;
+    r->leftOut.push_back(plain);
+    if (!plain)
+        fz_begin_group(ctx, r->relay.next, area, cs, 1, knockout, blendmode, alpha);
+}
+
+void recordGroupEnd(fz_context* ctx, fz_device* d) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    if (r->leftOut.empty())
+        return;
+    const bool plain = r->leftOut.back();
+    r->leftOut.pop_back();
+    if (!plain)
+        fz_end_group(ctx, r->relay.next);
+}
+
+int recordTile(fz_context* ctx, fz_device* d, fz_rect area, fz_rect view, float xstep, float ystep,
+               fz_matrix ctm, int id) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    r->tiles += 1;
+    return fz_begin_tile_id(ctx, r->relay.next, area, view, xstep, ystep, ctm, id);
+}
+
+void recordTileEnd(fz_context* ctx, fz_device* d) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    r->tiles -= 1;
+    fz_end_tile(ctx, r->relay.next);
+}
+
+// The part of an image drawn with `ctm` that the areas show, in its pixels, with a few pixels
+// around for smoothing; empty where they show none of it.
+fz_irect shownPart(fz_image* image, fz_matrix ctm, const std::vector<fz_irect>& areas) {
+    const fz_rect placed = fz_transform_rect(fz_unit_rect, ctm);
+    fz_rect shown = fz_empty_rect;
+    for (const fz_irect& a : areas)
+        shown = fz_union_rect(shown, fz_intersect_rect(placed, fz_rect_from_irect(a)));
+    if (fz_is_empty_rect(shown))
+        return fz_empty_irect;
+    const fz_rect unit = fz_transform_rect(shown, fz_invert_matrix(ctm));
+    constexpr int kAround = 16;
+    auto edge = [](double v, int size) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(size)));
+    };
+    return fz_make_irect(edge(std::floor(unit.x0 * image->w) - kAround, image->w),
+                         edge(std::floor(unit.y0 * image->h) - kAround, image->h),
+                         edge(std::ceil(unit.x1 * image->w) + kAround, image->w),
+                         edge(std::ceil(unit.y1 * image->h) + kAround, image->h));
+}
+
+// An image of the recording that hands MuPDF's draw device the pixels it asks for from one
+// reading of the original: the part the pictures show, read at the first strip that asks and
+// kept. The device sees the original (its size, placement and colours), so it draws each strip
+// as it would draw it from the original.
+struct HeldImage {
+    fz_image super;
+    fz_image* original;
+    fz_irect shown; // the part the pictures show
+    fz_pixmap* tile;
+    fz_irect area; // the part of the image the tile holds
+};
+
+// The part asked for of a held image: the device's reading for a picture's strip. The reader's
+// store keeps each answer by the part asked for, so each is a view of the held pixels of just
+// that part. One asked for subsampled, or whole, is read as asked.
+fz_pixmap* heldPixmap(fz_context* ctx, fz_image* image, fz_irect* subarea, int w, int h,
+                      int* l2factor) {
+    auto* held = reinterpret_cast<HeldImage*>(image);
+    fz_image* original = held->original;
+    if (*l2factor != 0 || !subarea)
+        return original->get_pixmap(ctx, original, subarea, w, h, l2factor);
+    const fz_irect want = *subarea;
+    const fz_irect& area = held->area;
+    if (!held->tile || want.x0 < area.x0 || want.y0 < area.y0 || want.x1 > area.x1 ||
+        want.y1 > area.y1) {
+        const fz_irect& shown = held->shown;
+        fz_irect read = fz_make_irect(std::min(shown.x0, want.x0), std::min(shown.y0, want.y0),
+                                      std::max(shown.x1, want.x1), std::max(shown.y1, want.y1));
+        int left = 0;
+        fz_pixmap* tile = original->get_pixmap(ctx, original, &read, w, h, &left);
+        fz_drop_pixmap(ctx, held->tile);
+        held->tile = tile;
+        held->area = read;
+    }
+    const fz_pixmap* tile = held->tile;
+    fz_irect view = fz_make_irect(tile->x + want.x0 - area.x0, tile->y + want.y0 - area.y0,
+                                  tile->x + want.x1 - area.x0, tile->y + want.y1 - area.y0);
+    view = fz_intersect_irect(view, fz_pixmap_bbox(ctx, tile));
+    return fz_new_pixmap_from_pixmap(ctx, held->tile, &view);
+}
+
+size_t heldSize(fz_context* ctx, fz_image* image) {
+    auto* held = reinterpret_cast<HeldImage*>(image);
+    return sizeof(HeldImage) + (held->tile
+                                    ? static_cast<size_t>(fz_pixmap_stride(ctx, held->tile)) *
+                                          static_cast<size_t>(fz_pixmap_height(ctx, held->tile))
+                                    : 0);
+}
+
+void heldDrop(fz_context* ctx, fz_image* image) {
+    auto* held = reinterpret_cast<HeldImage*>(image);
+    fz_drop_pixmap(ctx, held->tile);
+    fz_drop_image(ctx, held->original);
+}
+
+// The image the recording draws in place of `image` drawn with `ctm` (a new reference): one that
+// reads it once where the areas show it, or the image itself where that gains nothing (an image
+// of pixels, one outside the areas, one in a tiling's cell, drawn at each of its places, one
+// turned as its file says) or the reader's store serves it as well (a subsampled one, kept in it
+// at each subsampling read).
+fz_image* heldImage(fz_context* ctx, PictureRecorder* r, fz_image* image, fz_matrix ctm) {
+    const fz_irect shown = r->tiles == 0 ? shownPart(image, ctm, *r->areas) : fz_empty_irect;
+    // Drawn at less than half its size either way, it is read subsampled.
+    const bool subsampled =
+        image->w >= 2 * std::hypot(ctm.a, ctm.b) && image->h >= 2 * std::hypot(ctm.c, ctm.d);
+    if (fz_is_empty_irect(shown) || subsampled ||
+        fz_pixmap_image_tile(ctx, reinterpret_cast<fz_pixmap_image*>(image)) ||
+        fz_image_orientation(ctx, image) > 1)
+        return fz_keep_image(ctx, image);
+    HeldImage* held = fz_new_derived_image(
+        ctx, image->w, image->h, image->bpc, image->colorspace, image->xres, image->yres,
+        image->interpolate, image->imagemask, image->use_decode ? image->decode : nullptr,
+        image->use_colorkey ? image->colorkey : nullptr, image->mask, HeldImage, heldPixmap,
+        heldSize, heldDrop);
+    held->super.invert_cmyk_jpeg = image->invert_cmyk_jpeg;
+    held->super.decoded = image->decoded;
+    held->super.scalable = image->scalable;
+    held->super.orientation = image->orientation;
+    held->original = fz_keep_image(ctx, image);
+    held->shown = shown;
+    return &held->super;
+}
+
+// Draws on the next device with the image the recording holds in place of `image`.
+template <class Draw>
+void withHeldImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, Draw draw) {
+    auto* r = reinterpret_cast<PictureRecorder*>(d);
+    fz_image* held = heldImage(ctx, r, image, ctm);
+    fz_try(ctx) {
+        draw(r->relay.next, held);
+    }
+    fz_always(ctx) {
+        fz_drop_image(ctx, held);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+void recordImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, float alpha,
+                 fz_color_params params) {
+    withHeldImage(ctx, d, image, ctm, [&](fz_device* next, fz_image* held) {
+        fz_fill_image(ctx, next, held, ctm, alpha, params);
+    });
+}
+
+void recordImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                     fz_colorspace* cs, const float* colour, float alpha, fz_color_params params) {
+    withHeldImage(ctx, d, image, ctm, [&](fz_device* next, fz_image* held) {
+        fz_fill_image_mask(ctx, next, held, ctm, cs, colour, alpha, params);
+    });
+}
+
+void recordClipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm,
+                         fz_rect scissor) {
+    withHeldImage(ctx, d, image, ctm, [&](fz_device* next, fz_image* held) {
+        fz_clip_image_mask(ctx, next, held, ctm, scissor);
+    });
+}
+
+// The page recorded as MuPDF runs it with `ctm`, for the pictures of `areas` drawn later.
+std::shared_ptr<fz_display_list> recordPage(fz_context* ctx, fz_page* p, fz_matrix ctm,
+                                            const std::vector<fz_irect>& areas) {
     fz_display_list* list = fz_new_display_list(ctx, fz_infinite_rect);
     fz_device* recorder = nullptr;
+    PictureRecorder* volatile relay = nullptr;
     fz_var(recorder);
     fz_try(ctx) {
         recorder = fz_new_list_device(ctx, list);
-        fz_run_page(ctx, p, recorder, ctm, nullptr);
+        PictureRecorder* made = fz_new_derived_device(ctx, PictureRecorder);
+        new (&made->leftOut) std::vector<bool>();
+        relay = made;
+        made->relay.next = recorder;
+        made->areas = &areas;
+        made->tiles = 0;
+        fz_device& f = made->relay.super;
+        relayAll(f);
+        f.begin_group = recordGroup;
+        f.end_group = recordGroupEnd;
+        f.begin_tile = recordTile;
+        f.end_tile = recordTileEnd;
+        f.fill_image = recordImage;
+        f.fill_image_mask = recordImageMask;
+        f.clip_image_mask = recordClipImageMask;
+        fz_run_page(ctx, p, &f, ctm, nullptr);
+        fz_close_device(ctx, &f);
         fz_close_device(ctx, recorder);
     }
     fz_always(ctx) {
+        if (PictureRecorder* made = relay) {
+            made->leftOut.~vector();
+            fz_drop_device(ctx, &made->relay.super);
+        }
         fz_drop_device(ctx, recorder);
     }
     fz_catch(ctx) {
@@ -2869,7 +3172,7 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
                     shade->shown = item.shown;
             // The pictures are read when drawn (on a banding device, band by band) from one
             // recording of the page.
-            std::shared_ptr<fz_display_list> recorded = recordPage(ctx, p, ctm);
+            std::shared_ptr<fz_display_list> recorded = recordPage(ctx, p, ctm, areas);
             for (size_t i : order) {
                 DlItem picture;
                 const fz_irect a = areas[i];
@@ -2909,6 +3212,12 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
             return false;
         input = temporary;
     }
+    // The pixmaps MuPDF draws a picture's strip in (of its groups, its masks) are made and let
+    // go strip after strip, megabytes each: the allocator keeps what is let go for the next strip
+    // instead of handing it back to the system, where each strip's fresh memory cost a page
+    // fault every 4 KB (two thirds of the time of a page of forms in transparency groups).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx) {
         *error = "no memory for the document reader";

@@ -303,8 +303,8 @@ void scanRow(const uint8_t* row, int w, LONG left, std::vector<std::pair<LONG, L
     }
 }
 
-// The coverage mask a path is drawn into. A mask up to this size is kept for the next path, so
-// that each path does not map, fault in and unmap fresh memory.
+// The coverage mask a stroke is drawn into. A mask up to this size is kept for the next path, so
+// that each stroke does not map, fault in and unmap fresh memory.
 constexpr size_t kKeptMask = size_t{4} << 20;
 
 // The FIX coordinate's first pixel whose centre lies at or past it.
@@ -334,6 +334,167 @@ bool uprightRectangle(const DlPath& path, POINTFIX* low, POINTFIX* high) {
     return true;
 }
 
+// A path's edges, curves flattened, in pixels: each from its top to its bottom, `dir` +1
+// where the path goes down it and -1 where it goes up.
+struct Edge {
+    double top, bottom; // y at its ends
+    double x, slope;    // x at `top`, and its change a pixel down
+    int dir;
+    LONG first, end; // the rows whose centres it spans
+};
+
+// The path's edges: each figure closed, a curve in lines no further than a tenth of a pixel from
+// it. Level lines cross no row.
+std::vector<Edge> edgesOf(const DlPath& path) {
+    std::vector<Edge> edges;
+    auto line = [&](double x0, double y0, double x1, double y1) {
+        if (y0 == y1)
+            return;
+        Edge e;
+        e.dir = y1 > y0 ? 1 : -1;
+        if (y1 < y0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        e.top = y0;
+        e.bottom = y1;
+        e.x = x0;
+        e.slope = (x1 - x0) / (y1 - y0);
+        // Row y's centre is y + 0.5: the rows from the first whose centre is at or below the
+        // top, up to the first whose centre is at or below the bottom.
+        e.first = static_cast<LONG>(std::ceil(std::clamp(y0 - 0.5, -1e9, 1e9)));
+        e.end = static_cast<LONG>(std::ceil(std::clamp(y1 - 0.5, -1e9, 1e9)));
+        if (e.end > e.first)
+            edges.push_back(e);
+    };
+    constexpr double kTolerance = 0.1;
+    size_t k = 0;
+    double startX = 0, startY = 0, x = 0, y = 0;
+    bool open = false;
+    auto close = [&] {
+        if (open)
+            line(x, y, startX, startY);
+        x = startX;
+        y = startY;
+        open = false;
+    };
+    auto at = [&](size_t i, double* px, double* py) {
+        *px = path.points[i].x / 16.0;
+        *py = path.points[i].y / 16.0;
+    };
+    for (DlPath::Op op : path.ops) {
+        switch (op) {
+        case DlPath::kMove:
+            close();
+            at(k++, &startX, &startY);
+            x = startX;
+            y = startY;
+            break;
+        case DlPath::kLine: {
+            double nx, ny;
+            at(k++, &nx, &ny);
+            line(x, y, nx, ny);
+            x = nx;
+            y = ny;
+            open = true;
+            break;
+        }
+        case DlPath::kCurve: {
+            double cx[4] = {x}, cy[4] = {y};
+            for (int i = 1; i < 4; ++i)
+                at(k++, &cx[i], &cy[i]);
+            // Lines of equal steps of the curve's parameter: with n of them the curve strays
+            // from each by at most 3/4 of its largest second difference over n squared.
+            const double dd =
+                std::max(std::hypot(cx[0] - 2 * cx[1] + cx[2], cy[0] - 2 * cy[1] + cy[2]),
+                         std::hypot(cx[1] - 2 * cx[2] + cx[3], cy[1] - 2 * cy[2] + cy[3]));
+            const int n = static_cast<int>(
+                std::clamp(std::ceil(std::sqrt(0.75 * dd / kTolerance)), 1.0, 4096.0));
+            for (int i = 1; i <= n; ++i) {
+                const double t = double(i) / n, u = 1 - t;
+                const double nx = u * u * u * cx[0] + 3 * u * u * t * cx[1] +
+                                  3 * u * t * t * cx[2] + t * t * t * cx[3];
+                const double ny = u * u * u * cy[0] + 3 * u * u * t * cy[1] +
+                                  3 * u * t * t * cy[2] + t * t * t * cy[3];
+                line(x, y, nx, ny);
+                x = nx;
+                y = ny;
+            }
+            open = true;
+            break;
+        }
+        case DlPath::kClose:
+            close();
+            break;
+        }
+    }
+    close();
+    return edges;
+}
+
+// The runs of pixels whose centres a filled path holds within `b`, row by row: each row's
+// crossings of the edges that span it, inside where their windings add up to other than zero
+// (or, by the even-odd rule, to an odd number). Its cost follows the rows and edges, not the
+// pixels: a path as large as the page is no mask of the page.
+DlRegion fillRegion(const DlPath& path, bool evenOdd, const RECTL& b) {
+    std::vector<Edge> edges = edgesOf(path);
+    DlRegion none;
+    none.all = false;
+    LONG top = b.bottom, bottom = b.top;
+    for (const Edge& e : edges) {
+        top = std::min(top, std::max(e.first, b.top));
+        bottom = std::max(bottom, std::min(e.end, b.bottom));
+    }
+    if (top >= bottom)
+        return none;
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& p, const Edge& q) { return p.first < q.first; });
+    std::vector<std::pair<LONG, LONG>> runs;
+    std::vector<size_t> starts;
+    std::vector<const Edge*> active;
+    std::vector<std::pair<double, int>> crossings;
+    size_t next = 0;
+    for (LONG y = top; y < bottom; ++y) {
+        starts.push_back(runs.size());
+        for (; next < edges.size() && edges[next].first <= y; ++next)
+            active.push_back(&edges[next]);
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&](const Edge* e) { return e->end <= y; }),
+                     active.end());
+        crossings.clear();
+        const double centre = y + 0.5;
+        for (const Edge* e : active)
+            crossings.push_back({e->x + (centre - e->top) * e->slope, e->dir});
+        std::sort(crossings.begin(), crossings.end());
+        int winding = 0;
+        double from = 0;
+        for (const auto& [x, dir] : crossings) {
+            const bool was = evenOdd ? (winding & 1) != 0 : winding != 0;
+            winding += dir;
+            const bool is = evenOdd ? (winding & 1) != 0 : winding != 0;
+            if (!was && is) {
+                from = x;
+            } else if (was && !is) {
+                // The pixels whose centres lie from `from` up to `x`.
+                const LONG l = std::max(
+                    b.left, static_cast<LONG>(std::ceil(std::clamp(from - 0.5, -1e9, 1e9))));
+                const LONG r =
+                    std::min(b.right, static_cast<LONG>(std::ceil(std::clamp(x - 0.5, -1e9, 1e9))));
+                if (l >= r)
+                    continue;
+                if (runs.size() > starts.back() && runs.back().second >= l)
+                    runs.back().second = std::max(runs.back().second, r);
+                else
+                    runs.push_back({l, r});
+            }
+        }
+    }
+    starts.push_back(runs.size());
+    return mergeRows(top, static_cast<size_t>(bottom - top), [&](size_t y) {
+        return std::make_pair(runs.data() + starts[y], starts[y + 1] - starts[y]);
+    });
+}
+
 } // namespace
 
 DlRegion DlRegionFromRows(LONG top, const Rows& rows) {
@@ -359,6 +520,9 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
             none.rects.push_back(r);
         return none;
     }
+    if (!stroke)
+        return fillRegion(path, evenOdd, b);
+    // A stroke is drawn into a coverage mask of its bounds.
     int w = b.right - b.left, h = b.bottom - b.top;
     int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
     if (stride <= 0)
@@ -379,14 +543,8 @@ DlRegion DlRasterRegion(const DlPath& path, bool evenOdd, const DlStroke* stroke
     cairo_t* cr = Cairo().cairo_create(s);
     Cairo().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     trace(cr, path, b.left, b.top);
-    if (stroke) {
-        applyStroke(cr, *stroke);
-        Cairo().cairo_stroke(cr);
-    } else {
-        Cairo().cairo_set_fill_rule(cr,
-                                    evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        Cairo().cairo_fill(cr);
-    }
+    applyStroke(cr, *stroke);
+    Cairo().cairo_stroke(cr);
     Cairo().cairo_destroy(cr);
     Cairo().cairo_surface_flush(s);
     Cairo().cairo_surface_destroy(s);
@@ -410,13 +568,50 @@ DlRegion DlIntersect(const DlRegion& a, const DlRegion& b) {
         return a;
     DlRegion out;
     out.all = false;
-    for (const RECTL& p : a.rects)
-        for (const RECTL& q : b.rects) {
-            RECTL r{std::max(p.left, q.left), std::max(p.top, q.top), std::min(p.right, q.right),
-                    std::min(p.bottom, q.bottom)};
-            if (r.right > r.left && r.bottom > r.top)
-                out.rects.push_back(r);
+    // The bands of both, down the page together: where two meet, their spans' common parts, a
+    // band like the one above it joining it. Each rectangle is looked at once or twice.
+    auto bandEnd = [](const std::vector<RECTL>& rects, size_t from) {
+        size_t to = from;
+        while (to < rects.size() && rects[to].top == rects[from].top)
+            ++to;
+        return to;
+    };
+    size_t lastBand = 0; // where the last band put out starts
+    for (size_t i = 0, j = 0; i < a.rects.size() && j < b.rects.size();) {
+        const size_t iEnd = bandEnd(a.rects, i), jEnd = bandEnd(b.rects, j);
+        const LONG top = std::max(a.rects[i].top, b.rects[j].top);
+        const LONG bottom = std::min(a.rects[i].bottom, b.rects[j].bottom);
+        if (top < bottom) {
+            const size_t start = out.rects.size();
+            for (size_t p = i, q = j; p < iEnd && q < jEnd;) {
+                const LONG left = std::max(a.rects[p].left, b.rects[q].left);
+                const LONG right = std::min(a.rects[p].right, b.rects[q].right);
+                if (left < right)
+                    out.rects.push_back({left, top, right, bottom});
+                if (a.rects[p].right < b.rects[q].right)
+                    ++p;
+                else
+                    ++q;
+            }
+            const size_t count = out.rects.size() - start;
+            if (count > 0 && start > lastBand && start - lastBand == count &&
+                out.rects[lastBand].bottom == top &&
+                std::equal(out.rects.begin() + lastBand, out.rects.begin() + start,
+                           out.rects.begin() + start, [](const RECTL& p, const RECTL& q) {
+                               return p.left == q.left && p.right == q.right;
+                           })) {
+                for (size_t k = lastBand; k < start; ++k)
+                    out.rects[k].bottom = bottom;
+                out.rects.resize(start);
+            } else if (count > 0) {
+                lastBand = start;
+            }
         }
+        if (a.rects[i].bottom <= b.rects[j].bottom)
+            i = iEnd;
+        else
+            j = jEnd;
+    }
     return out;
 }
 
@@ -580,23 +775,17 @@ class Replay {
            SURFOBJ* band = nullptr, POINTL origin = {0, 0}, BandReads* reads = nullptr)
         : device_(device), page_(page), stats_(stats), fonts_(fonts ? fonts : &pageFonts_),
           surface_(band ? band : qorv::EngineSurface(device)), band_(band != nullptr),
-          origin_(origin), reads_(band ? reads : nullptr) {
-        for (const DlRegion& r : page.clips) {
-            std::vector<RECTL> rects;
-            for (const RECTL& q : r.rects)
-                rects.push_back(moved(q, origin_.x, origin_.y));
-            clips_.push_back(r.all ? qorv::EngineCreateClip({}) : region(rects));
-        }
-    }
+          origin_(origin), reads_(band ? reads : nullptr), clips_(page.clips.size(), nullptr) {}
     ~Replay() {
         for (CLIPOBJ* c : clips_)
-            qorv::EngineDeleteClip(c);
+            if (c)
+                qorv::EngineDeleteClip(c);
     }
 
     void Item(const DlItem& item) {
         if (band_ && !touchesBand(item))
             return;
-        CLIPOBJ* clip = item.clip >= 0 ? clips_[item.clip] : nullptr;
+        CLIPOBJ* clip = item.clip >= 0 ? clipObject(item.clip) : nullptr;
         if (clip && clip->iDComplexity == DC_TRIVIAL && !page_.clips[item.clip].all)
             return; // clipped away whole
         switch (item.kind) {
@@ -620,6 +809,30 @@ class Replay {
     }
 
   private:
+    // The clip object of the page's clip `index`, made at its first use; in a band, of the
+    // clip's rectangles that meet the band only.
+    CLIPOBJ* clipObject(int index) {
+        CLIPOBJ*& made = clips_[static_cast<size_t>(index)];
+        if (made)
+            return made;
+        const DlRegion& r = page_.clips[static_cast<size_t>(index)];
+        if (r.all)
+            return made = qorv::EngineCreateClip({});
+        auto from = r.rects.begin(), to = r.rects.end();
+        if (band_) {
+            // The region's bands go down the page: those that meet this band lie together.
+            from = std::lower_bound(from, to, origin_.y,
+                                    [](const RECTL& q, LONG y) { return q.bottom <= y; });
+            to = std::lower_bound(from, to, origin_.y + surface_->sizlBitmap.cy,
+                                  [](const RECTL& q, LONG y) { return q.top < y; });
+        }
+        std::vector<RECTL> rects;
+        rects.reserve(static_cast<size_t>(to - from));
+        for (auto q = from; q != to; ++q)
+            rects.push_back(moved(*q, origin_.x, origin_.y));
+        return made = region(rects);
+    }
+
     // Whether the item's bounds (a wide pen's reach included) meet the band.
     bool touchesBand(const DlItem& item) const {
         RECTL b;

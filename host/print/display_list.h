@@ -27,7 +27,8 @@ struct DlPath {
     bool Empty() const { return ops.empty(); }
 };
 
-// A clip region: rectangles of whole pixels that do not overlap. `all` is no clip at all.
+// A clip region: rectangles of whole pixels in bands down the page, the rectangles of a band
+// sharing its top and bottom and going left to right apart. `all` is no clip at all.
 struct DlRegion {
     bool all = true;
     std::vector<RECTL> rects;

@@ -303,6 +303,10 @@ bool MachineInstallDriver(const DriverSpec& driver, std::string* error) {
     return true;
 }
 
+bool MachineHasDriver(const std::u16string& name) {
+    return SpoolView(SpoolDriverFile(name))->Find("driver") != nullptr;
+}
+
 bool MachineCheckPrinterName(const std::u16string& name, std::string* error) {
     std::u16string shortName = name;
     if (name.rfind(u"\\\\", 0) == 0) {

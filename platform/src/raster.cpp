@@ -436,23 +436,59 @@ void RasterBlit(const RasterTarget& t, const RECT& to, const RasterImage& src, c
     }
 }
 
-bool RasterWritePng(const RasterImage& image, const std::string& path, std::string* error) {
-    if (image.width <= 0 || image.height <= 0) {
-        *error = "the picture is empty";
-        return false;
-    }
+namespace {
+
+// The image as a cairo surface over its own rows (which `data` holds while it lives); null when it
+// is empty.
+cairo_surface_t* rasterSurface(const RasterImage& image, std::vector<unsigned char>* data) {
+    if (image.width <= 0 || image.height <= 0)
+        return nullptr;
     const int stride = Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, image.width);
-    std::vector<unsigned char> data(static_cast<size_t>(stride) * image.height);
+    data->assign(static_cast<size_t>(stride) * image.height, 0);
     for (int y = 0; y < image.height; ++y)
         std::copy_n(reinterpret_cast<const unsigned char*>(
                         &image.pixels[static_cast<size_t>(y) * image.width]),
-                    static_cast<size_t>(image.width) * 4, &data[static_cast<size_t>(y) * stride]);
-    cairo_surface_t* s = Cairo().cairo_image_surface_create_for_data(
-        data.data(), CAIRO_FORMAT_RGB24, image.width, image.height, stride);
+                    static_cast<size_t>(image.width) * 4,
+                    &(*data)[static_cast<size_t>(y) * stride]);
+    return Cairo().cairo_image_surface_create_for_data(data->data(), CAIRO_FORMAT_RGB24,
+                                                       image.width, image.height, stride);
+}
+
+} // namespace
+
+bool RasterWritePng(const RasterImage& image, const std::string& path, std::string* error) {
+    std::vector<unsigned char> data;
+    cairo_surface_t* s = rasterSurface(image, &data);
+    if (!s) {
+        *error = "the picture is empty";
+        return false;
+    }
     const cairo_status_t status = Cairo().cairo_surface_write_to_png(s, path.c_str());
     Cairo().cairo_surface_destroy(s);
     if (status != CAIRO_STATUS_SUCCESS) {
         *error = "cannot write " + path + ": " + Cairo().cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+}
+
+bool RasterEncodePng(const RasterImage& image, std::string* png, std::string* error) {
+    std::vector<unsigned char> data;
+    cairo_surface_t* s = rasterSurface(image, &data);
+    if (!s) {
+        *error = "the picture is empty";
+        return false;
+    }
+    png->clear();
+    const auto append = [](void* closure, const unsigned char* bytes, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    const cairo_status_t status = Cairo().cairo_surface_write_to_png_stream(s, append, png);
+    Cairo().cairo_surface_destroy(s);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        *error =
+            std::string("the picture cannot be made: ") + Cairo().cairo_status_to_string(status);
         return false;
     }
     return true;

@@ -78,6 +78,8 @@ void RasterBlit(const RasterTarget& t, const RECT& to, const RasterImage& src, c
 
 // Writes an image as a PNG file; false with the reason.
 bool RasterWritePng(const RasterImage& image, const std::string& path, std::string* error);
+// The same PNG's bytes, for a caller that writes them itself.
+bool RasterEncodePng(const RasterImage& image, std::string* png, std::string* error);
 
 // The pixels of a packed device-independent bitmap (header, colour table, bits; 1, 4, 8, 16,
 // 24 or 32 bits a pixel), rows top first; empty for one the stand-in refuses.

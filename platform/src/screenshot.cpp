@@ -196,17 +196,30 @@ bool TakeScreenshot(HWND window, Screenshot* out) {
     return true;
 }
 
-bool WriteScreenshot(HWND window, const std::string& path, std::string* error) {
+namespace {
+
+bool screenshotImage(HWND window, RasterImage* image, std::string* error) {
     Screenshot shot;
     if (!TakeScreenshot(window, &shot)) {
         *error = "no window to take a picture of";
         return false;
     }
+    image->width = shot.width;
+    image->height = shot.height;
+    image->pixels = std::move(shot.pixels);
+    return true;
+}
+
+} // namespace
+
+bool WriteScreenshot(HWND window, const std::string& path, std::string* error) {
     RasterImage image;
-    image.width = shot.width;
-    image.height = shot.height;
-    image.pixels = std::move(shot.pixels);
-    return RasterWritePng(image, path, error);
+    return screenshotImage(window, &image, error) && RasterWritePng(image, path, error);
+}
+
+bool EncodeScreenshot(HWND window, std::string* png, std::string* error) {
+    RasterImage image;
+    return screenshotImage(window, &image, error) && RasterEncodePng(image, png, error);
 }
 
 } // namespace qorv::ui

@@ -285,7 +285,8 @@ bool Scroll(HWND bar, int code, int position, std::string* error) {
         if (!own->bars[SB_HORZ].shown && !own->bars[SB_VERT].shown)
             return Refuse(error, "control " + IdOf(bar) + " shows no scroll bar");
         const Wnd::Bar& b = own->bars[own->bars[SB_HORZ].shown ? SB_HORZ : SB_VERT];
-        if (code == SB_THUMBPOSITION && !ThumbReaches(bar, position, b.min, WinBarLastPos(b), error))
+        if (code == SB_THUMBPOSITION &&
+            !ThumbReaches(bar, position, b.min, WinBarLastPos(b), error))
             return false;
         PostMessageW(bar, own->bars[SB_HORZ].shown ? WM_HSCROLL : WM_VSCROLL,
                      MAKELONG(static_cast<WORD>(code), static_cast<WORD>(position)), 0);
@@ -296,9 +297,8 @@ bool Scroll(HWND bar, int code, int position, std::string* error) {
         return false;
     if (w->arrowsDisabled == ESB_DISABLE_BOTH)
         return Refuse(error, "control " + IdOf(bar) + " has its arrows disabled");
-    if (code == SB_THUMBPOSITION &&
-        !ThumbReaches(bar, position, std::min(w->rangeMin, w->rangeMax),
-                      std::max(w->rangeMin, w->rangeMax), error))
+    if (code == SB_THUMBPOSITION && !ThumbReaches(bar, position, std::min(w->rangeMin, w->rangeMax),
+                                                  std::max(w->rangeMin, w->rangeMax), error))
         return false;
     // A scroll bar a person can tab to takes the focus when pressed.
     if (w->style & WS_TABSTOP) {
@@ -665,6 +665,30 @@ std::vector<HWND> WindowChain(HWND window) {
         chain.push_back(w->self);
     return chain;
 }
+// Whether a message box shows the string `format`: its text as the string has it, what each
+// conversion (%s, %d, ...) stands for aside. The parts between the conversions appear in their
+// order, the first at the start; text may follow the last (a box may add a line after it).
+bool ShowsString(const std::u16string& format, const std::u16string& text) {
+    if (format.empty())
+        return false;
+    if (format.find(u'%') == std::u16string::npos)
+        return format == text;
+    size_t at = 0;
+    for (size_t from = 0; from <= format.size();) {
+        const size_t conversion = format.find(u'%', from);
+        const std::u16string part = format.substr(
+            from, conversion == std::u16string::npos ? conversion : conversion - from);
+        const size_t found = from == 0 ? (text.compare(0, part.size(), part) == 0 ? 0 : part.npos)
+                                       : text.find(part, at);
+        if (found == std::u16string::npos)
+            return false;
+        at = found + part.size();
+        if (conversion == std::u16string::npos)
+            break;
+        from = conversion + 2;
+    }
+    return true;
+}
 } // namespace
 
 bool ScriptUser::Idle(HWND modal) {
@@ -698,13 +722,9 @@ int ScriptUser::MessageBox(const MessageBoxSeen& box) {
     if (verb != "expect" || what != "box") {
         // Which string the unexpected box shows, when the resource library has it.
         UINT found = 0;
-        for (UINT i = 1; i < 65536 && !found && strings_; ++i) {
-            std::u16string s = strings_(i);
-            if (!s.empty() &&
-                (s == box.text || (s.find(u'%') != std::u16string::npos &&
-                                   box.text.compare(0, s.find(u'%'), s, 0, s.find(u'%')) == 0)))
+        for (UINT i = 1; i < 65536 && !found && strings_; ++i)
+            if (ShowsString(strings_(i), box.text))
                 found = i;
-        }
         const std::string why =
             "unexpected message box " + (found ? std::to_string(found) : "\"" + text + "\"");
         if (ran_ < lines_.size())
@@ -718,13 +738,7 @@ int ScriptUser::MessageBox(const MessageBoxSeen& box) {
         FailAt(at, "not \"expect box ID -> ANSWER\"");
         return CancellingAnswer(box.type);
     }
-    const std::u16string expected = strings_ ? strings_(id) : u"";
-    const size_t cut = expected.find(u'%');
-    const bool matches =
-        !expected.empty() &&
-        (expected == box.text ||
-         (cut != std::u16string::npos && box.text.compare(0, cut, expected, 0, cut) == 0));
-    if (!matches) {
+    if (!ShowsString(strings_ ? strings_(id) : u"", box.text)) {
         FailAt(at, "the message box \"" + text + "\" is not string " + std::to_string(id));
         return CancellingAnswer(box.type);
     }
@@ -857,8 +871,10 @@ bool ScriptUser::Step(HWND modal, size_t index) {
     if (verb == "shot") {
         if (!modal || rest.empty())
             return fail(modal ? "no file named" : "no dialog is open");
-        std::string error;
-        return WriteScreenshot(modal, rest, &error) || fail(error);
+        std::string error, png;
+        if (!shots_)
+            return WriteScreenshot(modal, rest, &error) || fail(error);
+        return (EncodeScreenshot(modal, &png, &error) && shots_(rest, png, &error)) || fail(error);
     }
     if (verb == "ok" || verb == "cancel" || verb == "apply") {
         if (!modal)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,8 +22,8 @@ DlPath Rectangle(double l, double t, double r, double b) {
     return p;
 }
 
-// The same rectangle with a point on its top edge: no longer a plain rectangle, it is drawn
-// into a coverage mask.
+// The same rectangle with a point on its top edge: no longer a plain rectangle, its region is
+// found from its edges.
 DlPath TracedRectangle(double l, double t, double r, double b) {
     DlPath p;
     p.MoveTo(l, t);
@@ -115,15 +116,126 @@ TEST(DisplayListRegion, AWidePenCoversItsWidthAndMasksOfAnySizeStartClear) {
     DlRegion r = DlRasterRegion(line, false, &pen, {0, 0, 4000, 3000});
     ASSERT_EQ(r.rects.size(), 1u);
     EXPECT_TRUE(Same(r.rects[0], {20, 96, 3000, 105}));
-    // A mask above four megabytes, one below, then a small path over what both covered.
-    for (int side : {2200, 1000}) {
-        r = DlRasterRegion(TracedRectangle(0, 0, side, side), false, nullptr, {0, 0, 4000, 3000});
+    // A stroke's mask above four megabytes, one below, then a small stroke over what both
+    // covered: a bar as wide as it is long covers its square.
+    auto bar = [](double from, double to, double y) {
+        DlPath p;
+        p.MoveTo(from, y);
+        p.LineTo(to, y);
+        return p;
+    };
+    for (int side : {2200, 500}) {
+        DlStroke square;
+        square.width = side;
+        r = DlRasterRegion(bar(0, side, side / 2.0), false, &square, {0, 0, 4000, 3000});
         ASSERT_EQ(r.rects.size(), 1u) << side;
         EXPECT_TRUE(Same(r.rects[0], {0, 0, side, side})) << side;
     }
-    r = DlRasterRegion(Rectangle(30, 30, 31, 31), false, nullptr, kPage);
+    DlStroke thin;
+    thin.width = 1;
+    r = DlRasterRegion(bar(30, 31, 30.5), false, &thin, kPage);
     ASSERT_EQ(r.rects.size(), 1u);
     EXPECT_TRUE(Same(r.rects[0], {30, 30, 31, 31}));
+}
+
+// A filled path's region is found from its edges, row by row, whatever the size of its box (here
+// 40,000 pixels square, more than a mask of it could hold): a circle of sixteen curves (each
+// within a hundredth of a pixel of it) covers the pixels whose centres lie inside it (where a
+// centre lies within a quarter pixel of the circle, either way), one run a row.
+TEST(DisplayListRegion, ACurvedPathCoversThePixelsWhoseCentresItHolds) {
+    const double cx = 20000.25, cy = 19999.5, radius = 19000;
+    const double step = M_PI / 8, arm = radius * 4 / 3 * std::tan(step / 4);
+    DlPath circle;
+    circle.MoveTo(cx + radius, cy);
+    for (int i = 0; i < 16; ++i) {
+        const double a = i * step, b = a + step;
+        circle.CurveTo(cx + radius * std::cos(a) - arm * std::sin(a),
+                       cy + radius * std::sin(a) + arm * std::cos(a),
+                       cx + radius * std::cos(b) + arm * std::sin(b),
+                       cy + radius * std::sin(b) - arm * std::cos(b), cx + radius * std::cos(b),
+                       cy + radius * std::sin(b));
+    }
+    circle.Close();
+    const RECTL limit{0, 0, 40000, 40000};
+    for (bool evenOdd : {false, true}) {
+        SCOPED_TRACE(evenOdd);
+        DlRegion r = DlRasterRegion(circle, evenOdd, nullptr, limit);
+        ASSERT_FALSE(r.all);
+        // Each row's run from the rectangles, which go down the page in bands.
+        std::vector<std::pair<LONG, LONG>> rows(40000, {0, 0});
+        LONG last = -1;
+        for (const RECTL& q : r.rects) {
+            ASSERT_GE(q.top, last);
+            last = q.top;
+            for (LONG y = q.top; y < q.bottom; ++y) {
+                ASSERT_EQ(rows[y].first, rows[y].second) << "two runs in row " << y;
+                rows[y] = {q.left, q.right};
+            }
+        }
+        size_t wrong = 0;
+        for (LONG y = 0; y < 40000; ++y) {
+            // Half the row's width inside a circle a quarter pixel smaller and one a quarter
+            // pixel larger (none: -1); the run lies between, the first pixel's centre at or past
+            // its left end.
+            const double dy = y + 0.5 - cy;
+            auto half = [&](double r) { return dy * dy < r * r ? std::sqrt(r * r - dy * dy) : -1; };
+            const double inner = half(radius - 0.25), outer = half(radius + 0.25);
+            auto from = [](double x) { return LONG(std::ceil(x - 0.5)); };
+            const auto [l, r] = rows[y];
+            if (outer < 0)
+                wrong += l != r;
+            else if (l != r)
+                wrong += l < from(cx - outer) || r > from(cx + outer) ||
+                         (inner >= 0 && (l > from(cx - inner) || r < from(cx + inner)));
+            else
+                wrong += inner >= 0 && from(cx - inner) < from(cx + inner);
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// The pixels of two regions, as bands down the page: each band's common parts, a band like the
+// one above it joined to it.
+TEST(DisplayListRegion, TwoRegionsMeetInBands) {
+    auto region = [](std::vector<RECTL> rects) {
+        DlRegion r;
+        r.all = false;
+        r.rects = std::move(rects);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        DlRegion a, b;
+        std::vector<RECTL> meet;
+    } cases[] = {
+        {"two runs of a band across two bands",
+         region({{0, 0, 10, 100}, {20, 0, 30, 100}}),
+         region({{5, 0, 25, 50}, {0, 50, 8, 100}}),
+         {{5, 0, 10, 50}, {20, 0, 25, 50}, {0, 50, 8, 100}}},
+        {"bands that meet alike are one",
+         region({{0, 0, 20, 50}, {0, 50, 30, 100}}),
+         region({{0, 0, 10, 100}}),
+         {{0, 0, 10, 100}}},
+        {"runs that only touch do not meet",
+         region({{0, 0, 10, 10}, {20, 0, 30, 10}}),
+         region({{10, 0, 20, 10}, {30, 5, 40, 20}}),
+         {}},
+        {"a band between bands of the other",
+         region({{0, 0, 40, 10}, {0, 20, 40, 30}}),
+         region({{5, 5, 15, 25}}),
+         {{5, 5, 15, 10}, {5, 20, 15, 25}}},
+        {"all of the page", DlRegion{}, region({{3, 4, 5, 6}}), {{3, 4, 5, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool swapped : {false, true}) {
+            DlRegion r = swapped ? DlIntersect(c.b, c.a) : DlIntersect(c.a, c.b);
+            EXPECT_FALSE(r.all);
+            ASSERT_EQ(r.rects.size(), c.meet.size()) << swapped;
+            for (size_t i = 0; i < c.meet.size(); ++i)
+                EXPECT_TRUE(Same(r.rects[i], c.meet[i])) << swapped << " " << i;
+        }
+    }
 }
 
 // A document's font objects: one a font and size for all its pages, and characters only where

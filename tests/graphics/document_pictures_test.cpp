@@ -135,14 +135,19 @@ const std::string kShadings =
     // Along a diagonal, not extended: it covers a band across the page.
     "/B << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [30 20 70 60] /Function << "
     "/FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> "
-    // Circles, the start extended: a disc.
-    "/R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40] /Function << "
+    // Circles, the start extended: a disc, larger than the page's part it is clipped to.
+    "/R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 60] /Function << "
     "/FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0.8 0.8] /N 1 >> /Extend [true false] >> "
     ">>";
 
-// Shadings as large as most of the page, and a flattened area over one, read in strips and at
-// once: each image goes to the same place, draws the same pixels in the colours MuPDF draws the
-// page with, and a shading that does not cover its box draws only what it covers.
+// An image of 64 x 48 pixels of two ramps, drawn in the unit square, as an inline image.
+std::string InlineImage() {
+    return "BI /W 64 /H 48 /CS /RGB /BPC 8 /F /AHx ID " + RampImageHex() + "> EI";
+}
+
+// Shadings as large as most of the page, and flattened areas over one and over an image, read in
+// strips and at once: each image goes to the same place, draws the same pixels in the colours
+// MuPDF draws the page with, and a shading that does not cover its box draws only what it covers.
 TEST(DocumentPictures, ReadInStripsTheyShowWhatReadAtOnceTheyShow) {
     struct Case {
         const char* name;
@@ -161,6 +166,10 @@ TEST(DocumentPictures, ReadInStripsTheyShowWhatReadAtOnceTheyShow) {
         // The shading's parts around the area, and the area's picture.
         {"a square at half alpha over a shading", "/E sh q /A gs 1 0 0 rg 20 30 50 40 re f Q", 2, 2,
          false},
+        // The area's picture only: the image lies under it whole.
+        {"a square at half alpha over an image",
+         "q 50 0 0 80 25 10 cm " + InlineImage() + " Q q /A gs 1 0 0 rg 20 5 60 90 re f Q", 1, 1,
+         true},
     };
     const std::string dir = ::testing::TempDir();
     for (const Case& c : cases) {

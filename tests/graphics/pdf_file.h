@@ -24,3 +24,16 @@ inline std::string PdfFile(const std::vector<std::string>& objects) {
     return pdf + "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
+
+// An image of 64 x 48 pixels of two ramps (red across, green down, blue half), as hexadecimal
+// pixels of red, green and blue: an inline image's data or an /ASCIIHexDecode stream's.
+inline std::string RampImageHex() {
+    std::string hex;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            char b[8];
+            std::snprintf(b, sizeof b, "%02X%02X%02X", x * 4, y * 5, 0x80);
+            hex += b;
+        }
+    return hex;
+}

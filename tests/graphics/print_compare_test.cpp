@@ -3,6 +3,7 @@
 // anti-aliasing); drawing with raster operations compared with the engine's own drawing; text
 // in the forms the driver chooses for embedded, named and plain-text fonts.
 #include "tests/graphics/graphics_world.h"
+#include "tests/graphics/pdf_file.h"
 
 #include "common/catalogue/key_ids.h"
 #include "gr64/gr_pdev.h"
@@ -588,6 +589,127 @@ TEST_F(PrintCompare, ABlendModeWithAnAlphaIsAsStrongAsTheAlpha) {
     }
 }
 
+// An alpha prints as strong as it is in every kind of transparency group, in vector mode, in
+// colour bands and in mono bands. Each cell of an A6 page is a form whose group is plain (as
+// writers put on forms), isolated, knockout, or knockout and isolated; in it an object A (a fill
+// at alpha 0.5, a wide stroke at 0.5, or a fill through a soft mask of 50 % grey) and over A's
+// right part a red fill B at 0.5, whose overlap shows B over A, or over what lies under the group
+// where the group knocks A out. The cell's lower half lies over a blue fill of the page. The
+// colours are worked by hand, the grey of mono bands from them (the printer's luminance);
+// MuPDF's render drew the plain and knockout groups at full strength.
+TEST_F(PrintCompare, AnAlphaIsAsStrongAsItIsInEveryKindOfGroup) {
+    const char* kinds[] = {"/Group << /S /Transparency >>", "/Group << /S /Transparency /I true >>",
+                           "/Group << /S /Transparency /K true >>",
+                           "/Group << /S /Transparency /I true /K true >>"};
+    const std::string b = " /A gs 1 0 0 rg 50 20 60 110 re f";
+    const std::string objects[] = {"/A gs 1 0 0 rg 10 20 60 110 re f" + b,
+                                   "/A gs 0 1 0 RG 60 w 40 20 m 40 130 l S" + b,
+                                   "q /M gs 0 g 10 20 60 110 re f Q" + b};
+    // The cells are forms of 120 x 150 points drawn at half their size, at (20 + 90 column,
+    // 320 - 95 row); object 5 is the soft mask, 6 the page's content, the cells from 7.
+    auto stream = [](const std::string& dictionary, const std::string& body) {
+        return "<< " + dictionary + " /Length " + std::to_string(body.size()) + " >>\nstream\n" +
+               body + "\nendstream";
+    };
+    std::vector<std::string> pdf = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "",
+        "",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 120 150] /Group << /S /Transparency /CS "
+               "/DeviceGray >>",
+               "0.5 g 0 0 120 150 re f"),
+        ""};
+    std::string cells, content;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const std::string name = "/X" + std::to_string(pdf.size() + 1);
+            cells += " " + name + " " + std::to_string(pdf.size() + 1) + " 0 R";
+            const std::string at =
+                std::to_string(20 + 90 * column) + " " + std::to_string(320 - 95 * row);
+            content +=
+                "0 0 1 rg " + at + " 60 37.5 re f q 0.5 0 0 0.5 " + at + " cm " + name + " Do Q\n";
+            pdf.push_back(stream(
+                "/Type /XObject /Subtype /Form /BBox [0 0 120 150] " + std::string(kinds[row]) +
+                    " /Resources << /ExtGState << /A << /ca 0.5 /CA 0.5 >> /M << /SMask << /S "
+                    "/Luminosity /G 5 0 R >> >> >> >>",
+                objects[column]));
+        }
+    pdf[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 298 420] /Contents 6 0 R /Resources << "
+             "/XObject <<" +
+             cells + " >> >> >>";
+    pdf[5] = stream("", content);
+    const std::string path = root + "/groups.pdf";
+    std::ofstream(path, std::ios::binary) << PdfFile(pdf);
+    struct Colour {
+        uint8_t rgb[3];
+    };
+    // By object A: A over the paper, over the blue; B over A, over the paper and the blue.
+    const Colour a[3][2] = {{{{255, 128, 128}}, {{128, 0, 128}}},
+                            {{{128, 255, 128}}, {{0, 128, 128}}},
+                            {{{128, 128, 128}}, {{0, 0, 128}}}};
+    const Colour over[3][2] = {{{{255, 64, 64}}, {{191, 0, 64}}},
+                               {{{191, 128, 64}}, {{128, 64, 64}}},
+                               {{{191, 64, 64}}, {{128, 0, 64}}}};
+    const Colour knocked[2] = {{{255, 128, 128}}, {{128, 0, 128}}};
+    for (int mode = 0; mode < 3; ++mode) {
+        const bool mono = mode == 2;
+        SCOPED_TRACE(mode == 0 ? "vector" : mono ? "mono bands" : "colour bands");
+        std::vector<std::pair<unsigned, uint64_t>> set = {{Key::dmPaperSize, 70}};
+        if (mode > 0)
+            set.push_back({Key::rdmImagePrint, 1});
+        if (mono) {
+            set.push_back({Key::dmColor, 1});
+            set.push_back({Key::rdmColorProcess, 1});
+        }
+        qorv::EngineClose(device);
+        device = nullptr;
+        Open(DevmodeWithSettings(set));
+        DlStats stats;
+        std::vector<PageImage> pages = PrintAndDraw(path, &stats);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(stats.lost, 0u);
+        const PageImage& page = pages[0];
+        const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+        // The colour of the pixel at a point, and the share of dark pixels in 32 x 32 around
+        // it (four halftone cells each way).
+        auto look = [&](double x, double y, double* ink) {
+            const int px = int(x * gdi.ulLogPixelsX / 72) - gdi.ptlPhysOffset.x;
+            const int py = int((420 - y) * gdi.ulLogPixelsY / 72) - gdi.ptlPhysOffset.y;
+            int dark = 0;
+            for (int j = py - 16; j < py + 16; ++j)
+                for (int i = px - 16; i < px + 16; ++i)
+                    dark += page.rgb[(size_t(j) * page.width + i) * 3] < 128;
+            *ink = dark / 1024.0;
+            return page.rgb.data() + (size_t(py) * page.width + px) * 3;
+        };
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column) {
+                SCOPED_TRACE(std::string(kinds[row]) + ", object " + std::to_string(column));
+                const bool knockout = row >= 2;
+                for (int blue = 0; blue < 2; ++blue) {
+                    SCOPED_TRACE(blue ? "over the blue" : "over the paper");
+                    const double y = 320 - 95 * row + (blue ? 20 : 55);
+                    const Colour& both = knockout ? knocked[blue] : over[column][blue];
+                    for (const auto& [x, want] :
+                         {std::pair{20 + 90 * column + 15.0, a[column][blue]},
+                          std::pair{20 + 90 * column + 30.0, both}}) {
+                        double ink = 0;
+                        const uint8_t* o = look(x, y, &ink);
+                        if (mono) {
+                            const double grey =
+                                0.299 * want.rgb[0] + 0.587 * want.rgb[1] + 0.114 * want.rgb[2];
+                            EXPECT_NEAR(ink, 1 - grey / 255, 0.04) << x;
+                            continue;
+                        }
+                        for (int k = 0; k < 3; ++k)
+                            EXPECT_NEAR(o[k], want.rgb[k], 4) << x << " " << k;
+                    }
+                }
+            }
+    }
+}
+
 // The pages of a document are read one after another: each holds its own items and clips only,
 // as when it is read alone, also after a page whose transparency made it read twice.
 TEST_F(PrintCompare, EachPageOfADocumentReadsAsItDoesAlone) {
@@ -814,6 +936,71 @@ TEST_F(PrintCompare, AClippedShadingIsAPictureOfTheClipsBoundsOnly) {
         << listing;
     EXPECT_LE(std::stoi(m[1]), 1010);
     EXPECT_LE(std::stoi(m[2]), 1010);
+}
+
+// A shading is as large as what it covers: a disc (not extended), a cone extended from its
+// small circle to the point it shrinks to, circles one inside the other extended both ways
+// (covering all the clip leaves) and an axial shading not extended, across a wide clip, go each
+// as an image of its own bounds, not of the page or the clip. In vector mode and in colour bands
+// the A6 page matches the reference render.
+TEST_F(PrintCompare, AShadingIsAsLargeAsWhatItCovers) {
+    auto shading = [](int type, const char* coords, const char* extend) {
+        return "<< /ShadingType " + std::to_string(type) + " /ColorSpace /DeviceRGB /Coords [" +
+               coords +
+               "] /Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.8 0.1] /C1 [0.1 0.2 "
+               "0.8] /N 1 >> /Extend [" +
+               extend + "] >>";
+    };
+    const std::string content =
+        "/D sh /C sh q 40 40 220 80 re W n /A sh Q q 20 200 260 40 re W n /L sh Q";
+    const std::string path = root + "/radial.pdf";
+    std::ofstream(path, std::ios::binary) << PdfFile(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 298 420] /Contents 4 0 R /Resources << "
+         "/Shading << /D " +
+             shading(3, "100 300 0 100 300 50", "false false") + " /C " +
+             shading(3, "220 300 10 220 250 40", "true false") + " /A " +
+             shading(3, "150 80 0 150 80 40", "true true") + " /L " +
+             shading(2, "60 0 120 0", "false false") + " >> >> >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+             "\nendstream"});
+    // The bounds in points (from the page's top left): the disc's circle; the cone's circles
+    // and its point at (220, 316.7) from the foot; the first clip; the axial's ends across the
+    // second clip.
+    struct Box {
+        double left, top, right, bottom;
+    } bounds[] = {
+        {50, 70, 150, 170}, {180, 103.3, 260, 210}, {40, 300, 260, 380}, {60, 180, 120, 220}};
+    for (bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "colour bands" : "vector");
+        std::vector<std::pair<unsigned, uint64_t>> set = {{Key::dmPaperSize, 70}};
+        if (banded)
+            set.push_back({Key::rdmImagePrint, 1});
+        qorv::EngineClose(device);
+        device = nullptr;
+        Open(DevmodeWithSettings(set));
+        std::string listing;
+        ExpectMatch(path, 0.1, &listing);
+        if (banded)
+            break;
+        // Each image lies within one of the bounds (a pixel of rounding each way).
+        const GDIINFO& gdi = qorv::EngineGdiInfo(device);
+        const double px = gdi.ulLogPixelsX / 72.0;
+        std::regex image(R"( 32 image: (-?\d+), (-?\d+) - (-?\d+), (-?\d+) from)");
+        size_t images = 0;
+        for (auto it = std::sregex_iterator(listing.begin(), listing.end(), image);
+             it != std::sregex_iterator(); ++it, ++images) {
+            const double l = std::stoi((*it)[1]) + gdi.ptlPhysOffset.x;
+            const double t = std::stoi((*it)[2]) + gdi.ptlPhysOffset.y;
+            const double r = std::stoi((*it)[3]) + gdi.ptlPhysOffset.x;
+            const double b = std::stoi((*it)[4]) + gdi.ptlPhysOffset.y;
+            EXPECT_TRUE(std::any_of(std::begin(bounds), std::end(bounds), [&](const Box& k) {
+                return l >= k.left * px - 1.5 && t >= k.top * px - 1.5 && r <= k.right * px + 1.5 &&
+                       b <= k.bottom * px + 1.5;
+            })) << (*it)[0];
+        }
+        EXPECT_GE(images, 4u) << listing;
+    }
 }
 
 // The same drawings on one page, drawn by the engine into colour bands (paths by the engine
@@ -1250,14 +1437,7 @@ TEST_F(PrintCompare, ContentGoesToTheEntryThePrintSystemWouldCall) {
         std::snprintf(b, sizeof b, "%.6f", v);
         return std::string(b);
     };
-    // A 64 x 48 image of two ramps, as hexadecimal.
-    std::string hex;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            char b[8];
-            std::snprintf(b, sizeof b, "%02X%02X%02X", x * 4, y * 5, 0x80);
-            hex += b;
-        }
+    const std::string hex = RampImageHex();
     const std::string cell = num(32 * px), half = num(16 * px);
     // The pattern's origin on a whole device pixel (the page's top is not one at every
     // resolution): the reference render then draws whole cells, no cell blended into the next.

@@ -45,6 +45,26 @@ TEST_F(AdministratorCommands, APlainUserIsRefusedWhatChangesThePrinterForEveryUs
     EXPECT_TRUE(Stored() == before) << "a refused command changed the stored state";
 }
 
+// A connection installs its server's driver when this computer lacks it, which only an
+// administrator may (as Windows asks since 2021); a plain user then connects to printers it
+// serves. A plain user's connection installed the driver into the driver folder.
+TEST_F(AdministratorCommands, OnlyAnAdministratorInstallsAConnectionsDriver) {
+    const std::string driver = HostPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3");
+    const std::string folder = TreeSnapshot(driver);
+    const auto before = Stored();
+    std::string out;
+    EXPECT_EQ(Host("connect '\\\\srv\\q' QK7600", &out), 1);
+    EXPECT_EQ(out, "qorvhost connect: only an administrator can install the driver 'ZOPRA QK7600 "
+                   "QORV' that \\\\srv\\q needs (run qorvhost --admin); nothing changed\n");
+    EXPECT_TRUE(Stored() == before) << "a refused connection changed the stored state";
+    EXPECT_EQ(TreeSnapshot(driver), folder);
+    out.clear();
+    ASSERT_EQ(Host("--admin connect '\\\\srv\\q' QK7600", &out), 0) << out;
+    out.clear();
+    EXPECT_EQ(Host("connect '\\\\srv\\r' QK7600", &out), 0) << out;
+    EXPECT_EQ(out, "connected to \\\\srv\\r (driver 'ZOPRA QK7600 QORV')\n");
+}
+
 // Installing a printer registers its model with the maker's tools in the system folder's model
 // database, from the installer INI the drivers ship.
 TEST_F(AdministratorCommands, InstallRegistersTheModelForTheMakersTools) {

@@ -56,7 +56,7 @@ TEST_F(DiskFull, FailedWritesSayTheDiskIsFull) {
     const std::vector<std::string> commands = {
         "--admin set " + printer + " dmCopies=3",
         "bundle " + printer + " export 'C:\\exp'",
-        "print " + printer + " --blank 1 -o 'C:\\job.prn'",
+        "print " + printer + " --blank 1 -o 'C:\\Users\\User\\job.prn'",
     };
     const std::string all = OnAFullDisk(commands);
     if (all.empty())

@@ -23,9 +23,11 @@ class OutputFileTest : public ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    std::string Compile(const std::filesystem::path& output, int* exit) {
+    std::string Compile(const std::filesystem::path& output, int* exit,
+                        const std::string& more = "") {
         std::string out;
-        *exit = RunHost("compile " + TestSourceDir() + "/models/QK7700ZP.QDF -o " + output.string(),
+        *exit = RunHost("compile " + TestSourceDir() + "/models/QK7700ZP.QDF -o " +
+                            output.string() + more,
                         &out);
         return out;
     }
@@ -48,7 +50,7 @@ TEST_F(OutputFileTest, ARegularFileIsReplacedAndNothingIsLeftBeside) {
     const auto file = dir_ / "image.bcs";
     std::ofstream(file) << "old";
     int exit = 0;
-    const std::string out = Compile(file, &exit);
+    const std::string out = Compile(file, &exit, " --force"); // "old" is no image
     ASSERT_EQ(exit, 0) << out;
     EXPECT_GT(std::filesystem::file_size(file), 15952u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);

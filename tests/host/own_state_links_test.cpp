@@ -134,6 +134,22 @@ TEST_F(OwnStateLinks, ALinkOutAtAnyPlaceFailsTheCommandAndIsNamed) {
     std::filesystem::remove_all(outside);
 }
 
+// A printer whose state leads out of the root is said to, in the one sentence: the engine's own
+// "cannot open the printer" came first.
+TEST_F(OwnStateLinks, APrinterLeadingOutIsSaidOnce) {
+    const std::string state = PrinterStateBase() + ".ini", outside = root + "-outside.ini";
+    std::filesystem::copy_file(state, outside);
+    std::filesystem::remove(state);
+    std::filesystem::create_symlink(outside, state);
+    std::string out;
+    EXPECT_EQ(
+        Host("print '" + qorv::MachineUtf8(printerName) + "' --blank 1 -o '" + root + "-job.prn'",
+             &out),
+        1);
+    EXPECT_EQ(out, "qorvhost print: " + state + " leads out of the machine root through a link\n");
+    std::filesystem::remove(outside);
+}
+
 // Settings INIs that lead out of the root are not written or read through: a command that
 // would store or list what they keep fails and says so, rather than reporting success.
 TEST_F(OwnStateLinks, SettingsInisLeadingOutAreErrorsNotSuccess) {
@@ -175,8 +191,10 @@ TEST_F(OwnStateLinks, ARefusedDriverModuleIsNamed) {
     std::filesystem::remove(module);
     std::filesystem::create_symlink(outside, module);
     std::string out;
-    EXPECT_EQ(
-        Host("print '" + qorv::MachineUtf8(printerName) + "' --blank 1 -o 'C:\\job.prn'", &out), 1);
+    EXPECT_EQ(Host("print '" + qorv::MachineUtf8(printerName) +
+                       "' --blank 1 -o 'C:\\Users\\User\\job.prn'",
+                   &out),
+              1);
     EXPECT_NE(out.find("qorvhost print: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qorvgr.dll "
                        "leads out of the machine root through a link"),
               std::string::npos)

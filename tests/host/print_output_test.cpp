@@ -43,7 +43,8 @@ TEST_F(PrintOutput, AFileThatIsNoJobIsLeftAsItIs) {
     EXPECT_EQ(Host("print P --blank 1 -o '" + notes + "'", &out), 1) << out;
     EXPECT_EQ(out, "qorvhost print: '" + notes +
                        "' exists and is not a print job: it is left as it is (remove it first, "
-                       "or name another output with -o); nothing was printed\n");
+                       "name another output with -o, or give --force to replace it); nothing was "
+                       "printed\n");
     EXPECT_EQ(FileBytes(notes), "my notes\n");
     // The default output (INPUT.qorv) is held to the same rule.
     std::ofstream(document + ".qorv") << "kept";

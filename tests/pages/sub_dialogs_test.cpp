@@ -23,8 +23,7 @@ void PrintTo(const SaveCase& c, std::ostream* os) {
 // and the next sheet could load it no more.
 const SaveCase kSaveCases[] = {
     {"type 2452 Mine\nok", IDOK, "6", "Mine"},
-    {"type 2452 Standard\nok\nexpect box 10024 -> ok\ncancel\ncancel", IDCANCEL, "5",
-     "Toner save"},
+    {"type 2452 Standard\nok\nexpect box 10024 -> ok\ncancel\ncancel", IDCANCEL, "5", "Toner save"},
     {"type 2452 \nok\nexpect box 10031 -> ok\ncancel\ncancel", IDCANCEL, "5", "Toner save"},
     {"type 2452 Standard\nok\nexpect box 10024 -> ok\ntype 2452 Mine\nok", IDOK, "6", "Mine"},
 };
@@ -80,8 +79,7 @@ class FavouriteRenameTest : public SheetTest, public ::testing::WithParamInterfa
 
 TEST_P(FavouriteRenameTest, TwoFavouritesNeverShareAName) {
     const RenameCase& c = GetParam();
-    EXPECT_EQ(PlayDocumentSheet(std::string("click 2002\nkey 2139 down\n") + c.steps + "\n"),
-              IDOK)
+    EXPECT_EQ(PlayDocumentSheet(std::string("click 2002\nkey 2139 down\n") + c.steps + "\n"), IDOK)
         << output;
     EXPECT_EQ(SettingsValue(u"PresetList0Name"), "Standard");
     EXPECT_EQ(SettingsValue(u"PresetList1Name"), c.second);
@@ -160,6 +158,38 @@ class BoxKeepingUser : public qorv::ui::ScriptUser {
 };
 
 } // namespace
+
+// The favourites' Open Settings File dialog says why it cannot open a name typed into it, and
+// stays open: it did nothing on a name no file can have, a drive that is not there or a file
+// that is not there, and closed on a device's path with a favourite of no file added.
+TEST_F(SheetTest, TheOpenSettingsFileDialogSaysWhyANameCannotBeOpened) {
+    const struct {
+        const char* typed;
+        int box;
+        const char* text;
+    } cases[] = {
+        {"CON", 12051,
+         "C:\\Users\\User\\Documents\\CON.rst cannot be the name of a file: a name cannot hold "
+         "\\ / : * ? \" < > or |, and CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 are the "
+         "names of devices."},
+        {"C:\\a<b.rst", 12051,
+         "C:\\a<b.rst cannot be the name of a file: a name cannot hold \\ / : * ? \" < > or |, and "
+         "CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 are the names of devices."},
+        {"Z:\\x.rst", 12052, "Z:\\x.rst cannot be opened: its drive or folder is not there."},
+        {"\\\\.\\C:\\x.rst", 12053,
+         "\\\\.\\C:\\x.rst cannot be opened: settings files are opened from a drive of this "
+         "computer, such as C:."},
+        {"none.rst", 10027, "There is no file of this name."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RunCancelledDocumentSheet(std::string("click 2002\nclick 2142\ntype 1152 ") + c.typed +
+                                  "\nok\nexpect box " + std::to_string(c.box) +
+                                  " -> ok\ncancel\ncancel\ncancel\n");
+        EXPECT_NE(output.find(std::string("box: ") + c.text + "\n"), std::string::npos) << output;
+        EXPECT_EQ(SettingsValue(u"Count"), "5"); // the model's own favourites alone
+    }
+}
 
 // The user code button hands the display language to the job-control plug-in, whose own dialog
 // asks for the printer's user code and keeps it; a code that is not 1 to 8 digits is refused.

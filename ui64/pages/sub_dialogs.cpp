@@ -3,6 +3,7 @@
 // bitmaps, overlay and colour profiles and the spool folder. Every one runs between an undo
 // push and a pop: an accepted dialog keeps its changes, any other outcome restores them.
 #include "common/base/printer_data.h"
+#include "common/base/wide_path.h"
 #include "common/catalogue/ctl_ids.h"
 #include "ui64/pages/controls_state.h"
 
@@ -43,10 +44,12 @@ constexpr size_t kBlockBytes = 8352;
 constexpr int kScratch = 1025;
 // Messages of the hook.
 constexpr uint16_t kMsgNameWrong = 10024, kMsgNoSuchFile = 10023, kMsgAskExtension = 10025,
-                   kMsgOverwrite = 10026, kMsgNothingToDelete = 10027, kMsgAskDelete = 10028,
+                   kMsgOverwrite = 10026, kMsgNoFileOfThatName = 10027, kMsgAskDelete = 10028,
                    kMsgNotABitmap = 10043, kMsgTooManyNames = 10049,
                    kMsgAskReplaceExtension = 10060, kMsgReadOnly = 374, kMsgInUse = 375,
                    kMsgNoPermission = 7005;
+// Why a settings file named in the open dialogs cannot be read (texts of our own).
+constexpr uint16_t kMsgNotAFileName = 12051, kMsgNoSuchFolder = 12052, kMsgNotOnADrive = 12053;
 
 struct FileKind {
     uint16_t flag;
@@ -272,6 +275,31 @@ int TestLoad(SettingsContext* ctx, const WString& path) {
     return result;
 }
 
+// Test-loads a settings file named in the dialog. One the load cannot read is said so, with why:
+// the dialog stayed open, or closed on a path the load does not take, without a word. (The load
+// itself says why it does not take a file of another model, or one the locks refuse.) The load
+// result (0: it loads).
+int TestLoadNamed(SettingsContext* ctx, HWND dialog, const WString& path) {
+    if (!WideIsDrivePath(path.c_str())) {
+        MsgWarnWithText(ctx, dialog, kMsgNotOnADrive, path.c_str());
+        return kLoadUnreadable;
+    }
+    const int result = TestLoad(ctx, path);
+    if (result != kLoadUnreadable)
+        return result;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : DWORD{ERROR_SUCCESS};
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    const uint16_t why = error == ERROR_INVALID_NAME     ? kMsgNotAFileName
+                         : error == ERROR_PATH_NOT_FOUND ? kMsgNoSuchFolder
+                         : error == ERROR_FILE_NOT_FOUND ? kMsgNoFileOfThatName
+                                                         : kMsgNoSuchFile;
+    MsgWarnWithText(ctx, dialog, why, path.c_str());
+    return result;
+}
+
 // OK on the page of several names (4001): each name loads, or the dialog stays.
 UINT_PTR OkSeveralNames(SettingsContext* ctx, HWND dialog, const FileKind& kind,
                         const WString& typed) {
@@ -297,7 +325,7 @@ UINT_PTR OkSeveralNames(SettingsContext* ctx, HWND dialog, const FileKind& kind,
             Warn(ctx, dialog, kMsgNameWrong);
             return 1;
         }
-        if (TestLoad(ctx, path) != 0)
+        if (TestLoadNamed(ctx, dialog, path) != 0)
             return 1;
         names += (names.empty() ? W("") : W(" ")) + name;
     }
@@ -405,7 +433,7 @@ UINT_PTR OkOtherPages(SettingsContext* ctx, HWND dialog, OptionGroup* group, con
         if (state->fileDialogAction != kActionSave) {
             if (path.empty())
                 return refuse(kMsgNameWrong);
-            if (TestLoad(ctx, path) != 0)
+            if (TestLoadNamed(ctx, dialog, path) != 0)
                 return 1;
         }
         break;
@@ -446,7 +474,7 @@ UINT_PTR FileButton(SettingsContext* ctx, HWND dialog, OptionGroup* group, int c
     }
     if (!Exists(path)) {
         if (command == kActionDelete) {
-            Warn(ctx, dialog, kMsgNothingToDelete);
+            Warn(ctx, dialog, kMsgNoFileOfThatName);
             return 1;
         }
         if (command == kActionLoad) {

@@ -86,6 +86,8 @@ struct DriverSpec {
 // missing file is an error, except a dependent or system module that was not built and a help file
 // that is not there (its name is still recorded).
 bool MachineInstallDriver(const DriverSpec& driver, std::string* error);
+// Whether a driver of that name is installed.
+bool MachineHasDriver(const std::u16string& name);
 
 struct PrinterSpec {
     std::u16string name;       // local name, or "\\server\name" for a connection

@@ -163,8 +163,9 @@ struct Screenshot {
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 bool TakeScreenshot(HWND window, Screenshot* shot);
-// The same written as a PNG file; false with the reason.
+// The same written as a PNG file, or as a PNG's bytes; false with the reason.
 bool WriteScreenshot(HWND window, const std::string& path, std::string* error);
+bool EncodeScreenshot(HWND window, std::string* png, std::string* error);
 
 // Help requests (WinHelpW) in order: the window, the help file, the command and its data
 // (for HELP_WM_HELP and HELP_CONTEXTMENU the control and help id pairs read from it).
@@ -237,6 +238,11 @@ class ScriptUser : public User {
     // names no control.
     using ControlNames = std::function<bool(std::string_view name, int* id)>;
     void NameControls(ControlNames names) { names_ = std::move(names); }
+    // What a `shot FILE` step does with its picture: the writer is given FILE and the PNG's bytes
+    // (false with the reason fails the step); without one the picture is written to FILE.
+    using ShotWriter =
+        std::function<bool(const std::string& file, const std::string& png, std::string* error)>;
+    void WriteShotsWith(ShotWriter writer) { shots_ = std::move(writer); }
     bool Idle(HWND modal) override;
     int MessageBox(const MessageBoxSeen& box) override;
     int Menu(const MenuSeen& menu) override;
@@ -263,6 +269,7 @@ class ScriptUser : public User {
     size_t ran_ = SIZE_MAX; // the step run last; SIZE_MAX before the first
     std::function<std::u16string(UINT)> strings_;
     ControlNames names_;
+    ShotWriter shots_;
     std::string error_;
     std::string output_;
 };
