@@ -105,6 +105,7 @@ CASES = [
     ("banded-mono-forms", "forms", MONO, mutool_pcl("mono"), 3.0),
     ("vector-flattened", "flat", [], gs_pxl, 1.5),
     ("banded-colour-flattened", "flat", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-flattened", "flat", MONO, mutool_pcl("mono"), 3.0),
     ("vector-photos-tuning", "photos-tuning", [], gs_pxl, 1.5),
     ("vector-mono-photos-tuning", "photos-tuning", VECTOR_MONO, gs_pxl_mono, 1.5),
     ("vector-photos-held-out", "photos-held-out", [], gs_pxl, 1.5),
@@ -114,12 +115,14 @@ CASES = [
     ("banded-mono-type3", "type3", MONO, mutool_pcl("mono"), 3.0),
     ("vector-alpha-groups", "alpha-groups", [], gs_pxl, 1.5),
     ("banded-colour-alpha-groups", "alpha-groups", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-alpha-groups", "alpha-groups", MONO, mutool_pcl("mono"), 3.0),
     ("vector-scan", "scan", [], gs_pxl, 1.5),
     ("vector-mono-scan", "scan", VECTOR_MONO, gs_pxl_mono, 1.5),
     ("banded-colour-scan", "scan", BANDED, mutool_pcl("rgb"), 2.0),
     ("banded-mono-scan", "scan", MONO, mutool_pcl("mono"), 3.0),
     ("vector-shadings", "shadings", [], gs_pxl, 1.5),
     ("banded-colour-shadings", "shadings", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-shadings", "shadings", MONO, mutool_pcl("mono"), 3.0),
 ]
 
 
