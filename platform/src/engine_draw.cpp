@@ -380,32 +380,27 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
             LONG readX = -1;
             uint32_t readColour = 0;
             bool readDirect = false;
-            if (runs && !reread && deepToDeep) {
-                // Three bytes a pixel both sides: each run the source pixel's bytes as they are.
+            if (runs && !reread && (deepToDeep || deepToBits)) {
                 if (sy < 0 || sy >= source->sizlBitmap.cy)
                     continue;
                 const uint8_t* from = static_cast<const uint8_t*>(source->pvScan0) +
                                       static_cast<ptrdiff_t>(sy) * source->lDelta;
                 uint8_t* row = static_cast<uint8_t*>(target->pvScan0) +
                                static_cast<ptrdiff_t>(y) * target->lDelta;
-                for (const Run& run : columnRuns) {
-                    if (run.sx < 0 || run.sx >= source->sizlBitmap.cx)
-                        continue;
-                    const uint8_t* pixel = from + 3 * static_cast<ptrdiff_t>(run.sx);
-                    for (LONG x = run.from; x < run.to; ++x)
-                        std::memcpy(row + 3 * static_cast<ptrdiff_t>(x), pixel, 3);
+                if (deepToDeep) {
+                    // Three bytes a pixel both sides: each run the source pixel's bytes as they
+                    // are.
+                    for (const Run& run : columnRuns) {
+                        if (run.sx < 0 || run.sx >= source->sizlBitmap.cx)
+                            continue;
+                        const uint8_t* pixel = from + 3 * static_cast<ptrdiff_t>(run.sx);
+                        for (LONG x = run.from; x < run.to; ++x)
+                            std::memcpy(row + 3 * static_cast<ptrdiff_t>(x), pixel, 3);
+                    }
+                    continue;
                 }
-                continue;
-            }
-            if (runs && !reread && deepToBits) {
                 // Three bytes a pixel onto one bit: each pixel's dot from its source pixel's
                 // grey, eight pixels a byte (a picture at the band's resolution is a run a pixel).
-                if (sy < 0 || sy >= source->sizlBitmap.cy)
-                    continue;
-                const uint8_t* from = static_cast<const uint8_t*>(source->pvScan0) +
-                                      static_cast<ptrdiff_t>(sy) * source->lDelta;
-                uint8_t* row = static_cast<uint8_t*>(target->pvScan0) +
-                               static_cast<ptrdiff_t>(y) * target->lDelta;
                 const auto& dotRow = kDotRows[static_cast<size_t>(y & 7)];
                 for (LONG x = a.left; x < a.right;) {
                     const LONG byteEnd = std::min<LONG>(a.right, (x / 8 + 1) * 8);
