@@ -17,6 +17,18 @@ documents are made at the start of each run, from sources this project never tun
           each object inside its own clip of the whole page, placed by mutool create
   flat    a page that must be flattened: a full-page gradient under four squares drawn at
           alpha 0.5, written by hand
+  photos-tuning, photos-held-out
+          two sets of photo pages made apart from each other and from "images" and "photos"
+          (bench/photo_sets.py): the speed of photos is tuned on the first and checked on the
+          second, which no change was measured on until it was made
+  type3   a page of text in three type 3 fonts of a PostScript program (strokes, bitmaps as
+          TeX's, glyphs in colours of their own), through ps2pdf
+  alpha-groups
+          twelve transparency groups of every kind, each holding a fill or strokes at an alpha
+          or a soft mask, over text and bars, written by hand
+  scan    a colour JPEG of 8,000 x 8,000 pixels on 500 x 500 points
+  shadings
+          nine shadings of every kind (axial, radial, sampled, meshes, patches, patterns)
 A QK7700 is installed into a machine root in /dev/shm (where there is one, so neither side
 waits for a disk). Each case runs ROUNDS pairs (default 5) after one pair not counted, the two
 commands taking turns (which goes first alternates). A run is one whole process from its start
@@ -29,6 +41,7 @@ peer's bytes. FILTER, a regular expression, runs only the cases whose names matc
 whose name ends in "-floor" pairs our run with a copy of the job it wrote (cat): the floor of
 one copy and one write of its bytes.
 """
+import math
 import os
 import random
 import re
@@ -40,6 +53,9 @@ import sys
 import tempfile
 import time
 import zlib
+
+import photo_sets
+from handmade_pdf import Pdf
 
 PRINTER = "ZOPRA QK7700 QORV"
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -89,6 +105,24 @@ CASES = [
     ("banded-mono-forms", "forms", MONO, mutool_pcl("mono"), 3.0),
     ("vector-flattened", "flat", [], gs_pxl, 1.5),
     ("banded-colour-flattened", "flat", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-flattened", "flat", MONO, mutool_pcl("mono"), 3.0),
+    ("vector-photos-tuning", "photos-tuning", [], gs_pxl, 1.5),
+    ("vector-mono-photos-tuning", "photos-tuning", VECTOR_MONO, gs_pxl_mono, 1.5),
+    ("vector-photos-held-out", "photos-held-out", [], gs_pxl, 1.5),
+    ("vector-mono-photos-held-out", "photos-held-out", VECTOR_MONO, gs_pxl_mono, 1.5),
+    ("vector-type3", "type3", [], gs_pxl, 1.5),
+    ("banded-colour-type3", "type3", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-type3", "type3", MONO, mutool_pcl("mono"), 3.0),
+    ("vector-alpha-groups", "alpha-groups", [], gs_pxl, 1.5),
+    ("banded-colour-alpha-groups", "alpha-groups", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-alpha-groups", "alpha-groups", MONO, mutool_pcl("mono"), 3.0),
+    ("vector-scan", "scan", [], gs_pxl, 1.5),
+    ("vector-mono-scan", "scan", VECTOR_MONO, gs_pxl_mono, 1.5),
+    ("banded-colour-scan", "scan", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-scan", "scan", MONO, mutool_pcl("mono"), 3.0),
+    ("vector-shadings", "shadings", [], gs_pxl, 1.5),
+    ("banded-colour-shadings", "shadings", BANDED, mutool_pcl("rgb"), 2.0),
+    ("banded-mono-shadings", "shadings", MONO, mutool_pcl("mono"), 3.0),
 ]
 
 
@@ -251,31 +285,227 @@ def make_forms(tmp):
 def make_flattened(tmp):
     """An A4 page of an axial gradient corner to corner under four 200-point squares in red,
     green, blue and yellow at alpha 0.5, two a row."""
-    resources = ("<< /ExtGState << /A << /ca 0.5 >> >> /Shading << /S << /ShadingType 2 "
-                 "/ColorSpace /DeviceRGB /Coords [0 0 595 842] /Function << /FunctionType 2 "
-                 "/Domain [0 1] /C0 [0.9 0.3 0.1] /C1 [0.1 0.4 0.9] /N 1 >> /Extend [true true] "
-                 ">> >> >>")
-    content = ("q 0 0 595 842 re W n /S sh Q\n"
-               "q /A gs 1 0 0 rg 60 560 200 200 re f 0 1 0 rg 330 560 200 200 re f "
-               "0 0 1 rg 60 100 200 200 re f 1 1 0 rg 330 100 200 200 re f Q\n")
-    objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources " + resources +
-               " /Contents 4 0 R >>",
-               f"<< /Length {len(content)} >>\nstream\n{content}\nendstream"]
-    out = b"%PDF-1.4\n"
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += f"{number} 0 obj\n{body}\nendobj\n".encode()
-    xref = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
-    out += b"".join(f"{o:010d} 00000 n \n".encode() for o in offsets)
-    out += (f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n"
-            "%%EOF\n").encode()
-    pdf = os.path.join(tmp, "flat.pdf")
-    with open(pdf, "wb") as f:
-        f.write(out)
-    return pdf
+    pdf = Pdf()
+    pdf.page("q 0 0 595 842 re W n /S sh Q\n"
+             "q /A gs 1 0 0 rg 60 560 200 200 re f 0 1 0 rg 330 560 200 200 re f "
+             "0 0 1 rg 60 100 200 200 re f 1 1 0 rg 330 100 200 200 re f Q\n",
+             "<< /ExtGState << /A << /ca 0.5 >> >> /Shading << /S << /ShadingType 2 "
+             "/ColorSpace /DeviceRGB /Coords [0 0 595 842] /Function << /FunctionType 2 "
+             "/Domain [0 1] /C0 [0.9 0.3 0.1] /C1 [0.1 0.4 0.9] /N 1 >> /Extend [true true] "
+             ">> >> >>")
+    return pdf.write(os.path.join(tmp, "flat.pdf"))
+
+
+def words(count, seed):
+    """Words of the bash manual page's source, drawn at random."""
+    found = re.findall(rb"[A-Za-z]{2,12}", manual_page())
+    rng = random.Random(seed)
+    return [rng.choice(found).decode() for _ in range(count)]
+
+
+def make_type3(tmp):
+    """An A4 page of 62 lines of text in three type 3 fonts of a PostScript program, through
+    ps2pdf: a plotter's font whose glyphs are strokes (a seeded choice of 16 segments a glyph),
+    a bitmap font as TeX's fonts are (a glyph is an image mask of 20 x 28 bits), and a font whose
+    glyphs paint in colours of their own (not cached: d0)."""
+    segments = [(0, 0, 2, 0), (2, 0, 4, 0), (0, 0, 0, 3), (4, 0, 4, 3), (0, 3, 2, 3),
+                (2, 3, 4, 3), (0, 3, 0, 6), (4, 3, 4, 6), (0, 6, 2, 6), (2, 6, 4, 6),
+                (2, 0, 2, 3), (2, 3, 2, 6), (0, 0, 2, 3), (4, 0, 2, 3), (0, 6, 2, 3), (4, 6, 2, 3)]
+    strokes, bitmaps = [], []
+    for code in range(33, 127):
+        rng = random.Random(code)
+        chosen = [g for g in segments if rng.random() < 0.4] or segments[:1]
+        strokes.append(f"/g{code} {{ " + " ".join("%d %d moveto %d %d lineto" % g for g in chosen) +
+                       " } def")
+        rows = []
+        for y in range(28):
+            bits = sum(1 << (23 - x) for x in range(3, 17) if 4 <= y <= 24 and rng.random() < 0.45)
+            rows.append(f"{bits:06X}")
+        bitmaps.append(f"/b{code} <{''.join(rows)}> def")
+    encoding = ("/Encoding 256 array def 0 1 255 {{ Encoding exch /.notdef put }} for 33 1 126 "
+                "{{ dup (   ) cvs ({0}) exch concatstrings cvn Encoding 3 1 roll put }} bind for\n")
+    build_char = ("/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } "
+                  "bind def\n")
+    lines = ["%!PS-Adobe-3.0", "<< /PageSize [595 842] >> setpagedevice",
+             "8 dict begin /FontType 3 def /FontMatrix [0.1 0 0 0.1 0 0] def /FontBBox [-1 -1 6 7] "
+             "def\n" + encoding.format("g") + "/Procs 100 dict def Procs begin " +
+             "\n".join(strokes) + " /.notdef { } def end\n/BuildGlyph { exch begin 6 0 -1 -1 6 7 "
+             "setcachedevice 0.6 setlinewidth 1 setlinecap 1 setlinejoin newpath Procs exch get "
+             "exec stroke end } bind def\n" + build_char +
+             "currentdict end /Plotter exch definefont pop",
+             "8 dict begin /FontType 3 def /FontMatrix [0.03 0 0 0.03 0 0] def /FontBBox "
+             "[0 0 20 28] def\n" + encoding.format("b") + "/Bits 100 dict def Bits begin " +
+             "\n".join(bitmaps) + " end\n/BuildGlyph { exch begin 20 0 0 0 20 28 setcachedevice "
+             "Bits 1 index known { Bits exch get 20 28 true [1 0 0 -1 0 28] 5 -1 roll imagemask } "
+             "{ pop } ifelse end } bind def\n" + build_char +
+             "currentdict end /Bitmap exch definefont pop",
+             "8 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox "
+             "[0 0 600 700] def /Encoding StandardEncoding def\n/BuildChar { exch begin dup 7 mod "
+             "7 div 0.3 0.8 setrgbcolor 600 0 setcharwidth 300 350 250 0 360 arc fill 13 mod 13 "
+             "div 0.9 exch 0.2 setrgbcolor 150 200 300 300 rectfill end } bind def\n"
+             "currentdict end /Dots exch definefont pop",
+             "%%Page: 1 1"]
+    text = iter(words(4000, 3))
+    fonts = [("/Plotter", 10), ("/Bitmap", 11), ("/Dots", 9)]
+    for line in range(62):
+        shown = ""
+        while len(shown) < 90:
+            shown += next(text) + " "
+        font, size = fonts[line % 3]
+        lines.append(f"{font} {size} selectfont 30 {800 - 12.5 * line:.1f} moveto ({shown[:90]}) "
+                     "show")
+    lines.append("showpage")
+    ps = os.path.join(tmp, "type3.ps")
+    with open(ps, "w") as out:
+        out.write("\n".join(lines) + "\n")
+    return to_pdf(ps)
+
+
+def make_alpha_groups(tmp):
+    """An A4 page of text and bars under twelve forms, each a transparency group of one kind
+    (plain, isolated, knockout, knockout and isolated) holding one use of alpha (two discs and a
+    bar filled at alpha 0.5, three strokes at alpha 0.4, or a fill through a soft mask of a
+    gradient); the page's pictures cover about three quarters of it."""
+    pdf = Pdf()
+    mask = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 120 160] /Group << /S "
+                      "/Transparency /CS /DeviceGray >> /Resources << /Shading << /G << "
+                      "/ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 120 160] /Function << "
+                      "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> /Extend [true true] "
+                      ">> >> >>", "/G sh", deflate=True)
+    states = (f"<< /F << /ca 0.5 >> /S << /CA 0.4 >> /M << /SMask << /S /Luminosity /G {mask} "
+              "0 R >> >> >>")
+    uses = {
+        "fill": "/F gs 0.9 0.1 0.1 rg 50 100 40 0 360 c f 0.1 0.3 0.9 rg 75 60 40 0 360 c f "
+                "1 0.9 0 rg 10 20 100 25 re f",
+        "stroke": "/S gs 12 w 0.1 0.6 0.2 RG 10 10 m 110 150 l S 0.8 0.2 0.6 RG 10 150 m 110 10 l "
+                  "S 0.2 0.2 0.8 RG 60 5 m 60 155 l S",
+        "mask": "/M gs 0.95 0.5 0.05 rg 0 0 120 160 re f",
+    }
+    groups = {"plain": "", "isolated": " /I true", "knockout": " /K true",
+              "knockout isolated": " /I true /K true"}
+    # A circle drawn from four curves around (x, y) of radius r: "x y r 0 360 c".
+    def circles(text):
+        def arc(m):
+            x, y, r = (float(v) for v in m.groups())
+            k = r * 0.5523
+            return (f"{x + r} {y} m {x + r} {y + k} {x + k} {y + r} {x} {y + r} c "
+                    f"{x - k} {y + r} {x - r} {y + k} {x - r} {y} c "
+                    f"{x - r} {y - k} {x - k} {y - r} {x} {y - r} c "
+                    f"{x + k} {y - r} {x + r} {y - k} {x + r} {y} c")
+        return re.sub(r"([\d.]+) ([\d.]+) ([\d.]+) 0 360 c", arc, text)
+    forms, draws = [], []
+    for row, (use, body) in enumerate(uses.items()):
+        for column, group in enumerate(groups.values()):
+            form = pdf.stream(f"/Type /XObject /Subtype /Form /BBox [0 0 120 160] /Group << /S "
+                              f"/Transparency{group} >> /Resources << /ExtGState {states} >>",
+                              circles(body), deflate=True)
+            name = f"/X{row}{column}"
+            forms.append(f"{name} {form} 0 R")
+            draws.append(f"q 1 0 0 1 {25 + 140 * column} {600 - 250 * row} cm {name} Do Q")
+    text = iter(words(2000, 4))
+    background = ["BT /H 9 Tf 11 TL 30 815 Td"]
+    for _ in range(72):
+        line = ""
+        while len(line) < 110:
+            line += next(text) + " "
+        background.append(f"({line[:110]}) '")
+    background.append("ET")
+    background += [f"0.{3 + i % 6} 0.{8 - i % 5} 0.{2 + i % 7} rg {40 + 45 * i} 40 30 760 re f"
+                   for i in range(12)]
+    pdf.page("\n".join(background + draws),
+             f"<< /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+             f"/XObject << {' '.join(forms)} >> >>")
+    return pdf.write(os.path.join(tmp, "alpha-groups.pdf"))
+
+
+def make_scan(tmp):
+    """An A4 page of one colour JPEG of 8,000 x 8,000 pixels (a scene as the photo sets draw
+    them, quality 85, chroma halved both ways, 7 MB), placed on 500 x 500 points as a scan at
+    1,150 dpi of a print is."""
+    raw = photo_sets.scene(tmp, "scan", 8000, 8000, 77, grain=6)
+    pdf = Pdf()
+    image = pdf.stream("/Type /XObject /Subtype /Image /Width 8000 /Height 8000 /ColorSpace "
+                       "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                       photo_sets.jpeg(tmp, raw, 8000, 8000, 3, 85))
+    pdf.page("q 500 0 0 500 48 300 cm /S Do Q", f"<< /XObject << /S {image} 0 R >> >>")
+    return pdf.write(os.path.join(tmp, "scan.pdf"))
+
+
+def make_shadings(tmp):
+    """An A4 page of nine shadings, one of each kind in a cell of 180 x 250 points: axial and
+    radial shadings extended, a function-based one of sampled values, a free-form triangle mesh,
+    a lattice, a Coons patch, a tensor patch, and an axial and a radial shading as patterns
+    filling a disc and text."""
+    def function(c0, c1):
+        return (f"<< /FunctionType 2 /Domain [0 1] /C0 [{c0}] /C1 [{c1}] /N 1 >>")
+
+    def mesh(kind, entries, data):
+        return pdf.stream(f"/ShadingType {kind} /ColorSpace /DeviceRGB {entries}", data,
+                          deflate=True)
+
+    def point(x, y):
+        # Coordinates of 16 bits over [-50 230] and [-50 300], as the meshes' decode arrays say.
+        return struct.pack(">HH", round((x + 50) / 280 * 65535), round((y + 50) / 350 * 65535))
+
+    def colour(r, g, b):
+        return bytes((r, g, b))
+    pdf = Pdf()
+    rng = random.Random(9)
+    samples = bytes(int(127.5 + 127.5 * math.sin(x / 3 + k) * math.cos(y / 4 - k))
+                    for y in range(32) for x in range(32) for k in range(3))
+    sampled = pdf.stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [32 32] "
+                         "/BitsPerSample 8", samples, deflate=True)
+    triangles = b"".join(bytes((0,)) + point(rng.uniform(0, 180), rng.uniform(0, 250)) +
+                         colour(*(rng.randrange(256) for _ in range(3))) for _ in range(3))
+    for _ in range(20):
+        triangles += bytes((1,)) + point(rng.uniform(0, 180), rng.uniform(0, 250)) + \
+            colour(*(rng.randrange(256) for _ in range(3)))
+    lattice = b"".join(point(180 * i / 5, 250 * j / 5 + 8 * math.sin(i)) +
+                       colour(40 * i, 50 * j, 255 - 40 * i) for j in range(6) for i in range(6))
+
+    def patch(points, corners):
+        data = bytes((0,)) + b"".join(point(x, y) for x, y in points)
+        return data + b"".join(colour(*c) for c in corners)
+    edge = [(10, 10), (60, 60), (120, -20), (170, 10), (220, 90), (140, 170), (170, 240),
+            (120, 200), (60, 280), (10, 240), (-40, 170), (40, 90)]
+    corners = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+    inside = [(60, 90), (120, 90), (120, 170), (60, 170)]
+    decode = "/Decode [-50 230 -50 300 0 1 0 1 0 1]"
+    shadings = {
+        "A": f"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 180 250] /Function "
+             f"{function('0.9 0.2 0.1', '0.1 0.3 0.8')} /Extend [true true] >>",
+        "R": f"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [70 100 10 90 125 120] "
+             f"/Function {function('1 1 0.8', '0.2 0 0.4')} /Extend [true true] >>",
+        "F": f"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [180 0 0 250 "
+             f"0 0] /Function {sampled} 0 R >>",
+        "T": f"{mesh(4, '/BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 ' + decode, triangles)} 0 R",
+        "L": f"{mesh(5, '/BitsPerCoordinate 16 /BitsPerComponent 8 /VerticesPerRow 6 ' + decode, lattice)} 0 R",
+        "C": f"{mesh(6, '/BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 ' + decode, patch(edge, corners))} 0 R",
+        "P": f"{mesh(7, '/BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 ' + decode, patch(edge + inside, corners))} 0 R",
+    }
+    patterns = {
+        "PA": f"<< /PatternType 2 /Matrix [1 0 0 1 210 30] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords "
+              f"[0 0 0 250] /Function {function('0.2 0.7 0.3', '0.9 0.9 0.2')} /Extend [true "
+              f"true] >> >>",
+        "PR": f"<< /PatternType 2 /Matrix [1 0 0 1 400 30] /Shading << /ShadingType 3 /ColorSpace /DeviceRGB /Coords "
+              f"[90 125 0 90 125 130] /Function {function('0.9 0.1 0.5', '0.1 0.1 0.3')} "
+              f"/Extend [true true] >> >>",
+    }
+    cells = []
+    for i, name in enumerate(["A", "R", "F", "T", "L", "C", "P"]):
+        x, y = 20 + 190 * (i % 3), 570 - 270 * (i // 3)
+        cells.append(f"q 1 0 0 1 {x} {y} cm 0 0 180 250 re W n /{name} sh Q")
+    k = 0.5523 * 80
+    cells.append(f"q 1 0 0 1 400 30 cm /Pattern cs /PR scn 170 125 m 170 {125 + k} {90 + k} 205 "
+                 f"90 205 c {90 - k} 205 10 {125 + k} 10 125 c 10 {125 - k} {90 - k} 45 90 45 c "
+                 f"{90 + k} 45 170 {125 - k} 170 125 c f Q")
+    cells.append("q 1 0 0 1 210 30 cm BT /Pattern cs /PA scn /H 40 Tf 0 200 Td (Shade) Tj "
+                 "0 -60 Td (Shade) Tj 0 -60 Td (Shade) Tj ET Q")
+    pdf.page("\n".join(cells),
+             "<< /Shading << " + " ".join(f"/{n} {v}" for n, v in shadings.items()) +
+             " >> /Pattern << " + " ".join(f"/{n} {v}" for n, v in patterns.items()) +
+             " >> /Font << /H << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >> >>")
+    return pdf.write(os.path.join(tmp, "shadings.pdf"))
 
 
 def measure(command, tmp):
@@ -345,6 +575,11 @@ def main():
                   "text3": lambda: make_text(tmp, "text3", 3), "art": lambda: make_art(tmp),
                   "images": lambda: make_images(tmp), "photos": lambda: make_photos(tmp),
                   "forms": lambda: make_forms(tmp), "flat": lambda: make_flattened(tmp),
+                  "photos-tuning": lambda: photo_sets.make_tuning(tmp),
+                  "photos-held-out": lambda: photo_sets.make_held_out(tmp),
+                  "type3": lambda: make_type3(tmp),
+                  "alpha-groups": lambda: make_alpha_groups(tmp),
+                  "scan": lambda: make_scan(tmp), "shadings": lambda: make_shadings(tmp),
                   "test": lambda: os.path.join(SOURCE, "examples", "test-page.pdf")}
         docs = {}
         print(f"{'case':<24} {'ours s':>7} {'peer s':>7} {'speed':>6} {'range':<11} "

@@ -354,6 +354,33 @@ BYTE* GrRecRectFill(PageStream* stream, const RECTL* rect, const RECTL* rect2, B
 
 namespace {
 
+// The grey of `n` pixels of blue, green, red.
+inline void grayOf(const BYTE* bgr, BYTE* out, uint64_t n) {
+    for (uint64_t i = 0; i < n; ++i)
+        out[i] = static_cast<BYTE>(
+            (306u * bgr[3 * i + 2] + 601u * bgr[3 * i + 1] + 117u * bgr[3 * i]) >> 10);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop built for processors with AVX2, whose byte shuffles take the pixels' three-byte
+// steps apart several times as fast as the baseline's instructions: a photo printed in grey
+// spends a tenth of its time here otherwise.
+__attribute__((target("avx2"))) void grayOfAvx2(const BYTE* bgr, BYTE* out, uint64_t n) {
+    grayOf(bgr, out, n);
+}
+#endif
+
+void grayPixels(const BYTE* bgr, BYTE* out, uint64_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        grayOfAvx2(bgr, out, n);
+        return;
+    }
+#endif
+    grayOf(bgr, out, n);
+}
+
 // The bytes of an image record in order: header, palette, rows, zero padding; handed out in
 // pieces so that the rows of a large image can be reserved in several steps.
 class ImageBytes {
@@ -401,9 +428,7 @@ class ImageBytes {
     void grayRun(const BYTE* src, uint64_t col, BYTE* out, uint64_t n) const {
         uint64_t width = image_.sourceWidth;
         uint64_t inside = col < width ? std::min(n, width - col) : 0;
-        const BYTE* p = src + 3 * col;
-        for (uint64_t i = 0; i < inside; ++i, p += 3)
-            out[i] = static_cast<BYTE>((306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10);
+        grayPixels(src + 3 * col, out, inside);
         std::memset(out + inside, 0, n - inside);
     }
 

@@ -27,12 +27,15 @@ extern fz_document_handler img_document_handler;
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <tuple>
+
+#include <jpeglib.h>
 
 extern char** environ;
 
@@ -965,29 +968,48 @@ fz_rect shadeBounds(fz_context* ctx, fz_shade* shade, fz_matrix ctm) {
     return fz_intersect_rect(bounds, fz_transform_rect(circles, fz_concat(shade->matrix, ctm)));
 }
 
-// Whether MuPDF reads a JPEG's pixels as its stream holds them: it mends a frame header whose
-// height is missing or larger than the image's before it decodes.
-bool jpegHeightKept(const fz_buffer* jpeg, int height) {
-    const unsigned char* s = jpeg->data;
-    const unsigned char* e = s + jpeg->len;
-    for (const unsigned char* d = s + 2; s < d && d + 9 < e && d[0] == 0xFF;
-         d += (d[2] << 8 | d[3]) + 2) {
-        bool frame = d[1] >= 0xC0 && (d[1] <= 0xC3 || d[1] >= 0xC9) && d[1] <= 0xCB;
-        if (frame && ((d[5] == 0 && d[6] == 0) || (d[5] << 8 | d[6]) > height))
-            return false;
+// Whether MuPDF reads the pixels of a JPEG (read from the stream `open()` opens) as its stream
+// holds them: it mends a frame header whose height is missing or larger than the image's before
+// it decodes.
+template <class Open> bool jpegHeightKept(fz_context* ctx, Open open, int height) {
+    volatile bool kept = true;
+    fz_stream* volatile jpeg = nullptr;
+    fz_try(ctx) {
+        unsigned char d[7];
+        jpeg = open();
+        fz_skip(ctx, jpeg, 2);
+        // Each marker segment's header: the marker, its length and, in a frame header, the
+        // precision and the height.
+        while (fz_read(ctx, jpeg, d, 4) == 4 && d[0] == 0xFF) {
+            const size_t length = static_cast<size_t>(d[2] << 8 | d[3]);
+            const bool frame = d[1] >= 0xC0 && (d[1] <= 0xC3 || d[1] >= 0xC9) && d[1] <= 0xCB;
+            if (!frame) {
+                fz_skip(ctx, jpeg, std::max<size_t>(length, 2) - 2);
+                continue;
+            }
+            kept = fz_read(ctx, jpeg, d + 4, 3) < 3 ||
+                   !((d[5] == 0 && d[6] == 0) || (d[5] << 8 | d[6]) > height);
+            break;
+        }
     }
-    return true;
+    fz_always(ctx) {
+        fz_drop_stream(ctx, jpeg);
+    }
+    fz_catch(ctx) {}
+    return kept;
 }
 
 // An image of a PDF document read from its file each time it is drawn: one MuPDF would hold
 // whole from the page's start to its end (a stream of 1 MB or more of 8 bits a component in
-// device RGB or gray, no decode array, deflated or as it stands), or one it would refuse (more
-// than 65,536 pixels a side, which reads in rows through lossless filters). Without a mask. Put
-// into MuPDF's store before a page runs, it is what the page's content finds for that image.
+// device RGB or gray, no decode array, deflated, a JPEG or as it stands), or one it would refuse
+// (more than 65,536 pixels a side, which reads in rows through lossless filters). Without a mask.
+// Put into MuPDF's store before a page runs, it is what the page's content finds for that image.
 struct FileImage {
-    fz_image image;    // first: MuPDF sees an image
-    pdf_document* doc; // the document, which outlives the pages drawn from it
-    int num;           // the image's stream object
+    fz_image image;     // first: MuPDF sees an image
+    pdf_document* doc;  // the document, which outlives the pages drawn from it
+    int num;            // the image's stream object
+    bool jpeg;          // its stream a JPEG as it stands
+    int colorTransform; // the JPEG's colour transform the document gives, or -1
 };
 
 // An image stream of at least this many bytes is read from the file when it is drawn.
@@ -1043,14 +1065,24 @@ fz_image* newFileImage(fz_context* ctx, pdf_document* doc, pdf_obj* x) {
     pdf_obj* filters = pdf_dict_get(ctx, x, PDF_NAME(Filter));
     if (w <= 0 || h <= 0 || w > kFileSide || h > kFileSide)
         return nullptr;
+    pdf_obj* parameters = pdf_dict_get(ctx, x, PDF_NAME(DecodeParms));
+    bool jpeg = false;
     if (w <= kReaderSide && h <= kReaderSide) {
-        if (pdf_is_array(ctx, filters) && pdf_array_len(ctx, filters) == 1)
+        if (pdf_is_array(ctx, filters) && pdf_array_len(ctx, filters) == 1) {
             filters = pdf_array_get(ctx, filters, 0);
+            parameters = pdf_array_get(ctx, parameters, 0);
+        }
+        jpeg = pdf_name_eq(ctx, filters, PDF_NAME(DCTDecode)) ||
+               pdf_name_eq(ctx, filters, PDF_NAME(DCT));
         if (pdf_dict_get_int(ctx, x, PDF_NAME(Length)) < kHeldStreamBytes || bpc != 8 ||
             pdf_dict_get(ctx, x, PDF_NAME(Decode)) ||
-            (filters && !pdf_name_eq(ctx, filters, PDF_NAME(FlateDecode))) ||
+            (filters && !jpeg && !pdf_name_eq(ctx, filters, PDF_NAME(FlateDecode))) ||
             (!pdf_name_eq(ctx, space, PDF_NAME(DeviceRGB)) &&
              !pdf_name_eq(ctx, space, PDF_NAME(DeviceGray))))
+            return nullptr;
+        const int num = pdf_to_num(ctx, x);
+        if (jpeg && !jpegHeightKept(
+                        ctx, [&] { return pdf_open_raw_stream_number(ctx, doc, num); }, h))
             return nullptr;
     } else if (!lossless(ctx, filters)) {
         return nullptr;
@@ -1075,6 +1107,9 @@ fz_image* newFileImage(fz_context* ctx, pdf_document* doc, pdf_obj* x) {
         auto* file = reinterpret_cast<FileImage*>(image);
         file->doc = doc;
         file->num = pdf_to_num(ctx, x);
+        file->jpeg = jpeg;
+        pdf_obj* transform = pdf_dict_get(ctx, parameters, PDF_NAME(ColorTransform));
+        file->colorTransform = transform ? pdf_to_int(ctx, transform) : -1;
     }
     fz_always(ctx) {
         fz_drop_colorspace(ctx, colours);
@@ -1239,7 +1274,8 @@ bool readsInRows(fz_context* ctx, fz_image* image) {
     case FZ_IMAGE_JBIG2:
         return true;
     case FZ_IMAGE_JPEG:
-        return bpc == 8 && jpegHeightKept(buffer->buffer, image->h);
+        return bpc == 8 && jpegHeightKept(
+                               ctx, [&] { return fz_open_buffer(ctx, buffer->buffer); }, image->h);
     default:
         return false;
     }
@@ -1292,6 +1328,140 @@ bool bgrRows(fz_context* ctx, fz_colorspace* space, bool alpha, unsigned char* s
     return ok;
 }
 
+// A JPEG of gray or of colours (YCbCr or RGB) decoded by libjpeg straight into rows of blue,
+// green, red: the pixels MuPDF's filter gives (the same library and settings, the colour
+// transform chosen as it chooses it: the stream's own marker's, or else the document's, or else
+// YCbCr for three components), without the filter's copies of every row, byte by byte, and the
+// conversion of its rows of red, green, blue after. Takes the stream it reads. Where the data
+// ends or breaks off, the rows left are not written, as MuPDF reads such an image as far as it
+// goes.
+class JpegDecoder {
+  public:
+    JpegDecoder(fz_context* ctx, fz_stream* stream, int colorTransform)
+        : colorTransform_(colorTransform) {
+        source_.ctx = ctx;
+        source_.stream = stream;
+        source_.mgr.init_source = [](j_decompress_ptr) {};
+        source_.mgr.fill_input_buffer = fill;
+        source_.mgr.skip_input_data = skip;
+        source_.mgr.resync_to_restart = jpeg_resync_to_restart;
+        source_.mgr.term_source = [](j_decompress_ptr) {};
+        info_.err = jpeg_std_error(&error_.mgr);
+        error_.mgr.error_exit = [](j_common_ptr info) {
+            longjmp(reinterpret_cast<Error*>(info->err)->jump, 1);
+        };
+        error_.mgr.output_message = [](j_common_ptr) {};
+    }
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+    ~JpegDecoder() {
+        if (created_)
+            jpeg_destroy_decompress(&info_);
+        fz_drop_stream(source_.ctx, source_.stream);
+    }
+
+    // Reads the header and starts decoding, halved `halved` times (at most three); false where
+    // the data is not a JPEG of `width` x `height` pixels of `components` components.
+    bool Start(int width, int height, int components, int halved) {
+        if (setjmp(error_.jump))
+            return false;
+        jpeg_create_decompress(&info_);
+        created_ = true;
+        info_.src = &source_.mgr;
+        jpeg_read_header(&info_, TRUE);
+        if (info_.num_components != components || (components != 1 && components != 3) ||
+            info_.image_width != static_cast<JDIMENSION>(width) ||
+            info_.image_height != static_cast<JDIMENSION>(height))
+            return false;
+        if (components == 3) {
+            const int transform = info_.saw_Adobe_marker ? info_.Adobe_transform
+                                  : colorTransform_ >= 0 ? colorTransform_
+                                                         : 1;
+            info_.jpeg_color_space = transform ? JCS_YCbCr : JCS_RGB;
+        }
+        info_.out_color_space = components == 3 ? JCS_EXT_BGR : JCS_GRAYSCALE;
+        info_.scale_num = 8 >> std::clamp(halved, 0, 3);
+        info_.scale_denom = 8;
+        jpeg_start_decompress(&info_);
+        if (components == 1)
+            gray_.resize(info_.output_width);
+        return true;
+    }
+    int Width() const { return static_cast<int>(info_.output_width); }
+    int Height() const { return static_cast<int>(info_.output_height); }
+
+    // Decodes the next `count` rows into rows `rowBytes` apart. Out of line, as readRow is: its
+    // caller returns from MuPDF's errors into its own frame.
+    [[gnu::noinline]] void Rows(uint8_t* bgr, size_t rowBytes, int count) {
+        for (int y = 0; !broken_ && y < count && info_.output_scanline < info_.output_height; ++y) {
+            uint8_t* to = bgr + static_cast<size_t>(y) * rowBytes;
+            broken_ = !readRow(gray_.empty() ? to : gray_.data());
+            if (broken_ || gray_.empty())
+                continue;
+            for (uint8_t v : gray_) {
+                to[0] = to[1] = to[2] = v;
+                to += 3;
+            }
+        }
+    }
+
+  private:
+    // Decodes the next row into `row`; false where the data breaks off. Out of line, so that
+    // the return from libjpeg's error lands in a frame that holds nothing of its callers'.
+    [[gnu::noinline]] bool readRow(JSAMPROW row) {
+        if (setjmp(error_.jump))
+            return false;
+        return jpeg_read_scanlines(&info_, &row, 1) == 1;
+    }
+
+    struct Source {
+        jpeg_source_mgr mgr; // first: libjpeg sees its source
+        fz_context* ctx;
+        fz_stream* stream;
+    };
+    struct Error {
+        jpeg_error_mgr mgr; // first: libjpeg sees its error handler
+        jmp_buf jump;
+    };
+
+    // The stream's next bytes; past its end (or where it cannot be read), an end of image.
+    static boolean fill(j_decompress_ptr info) {
+        auto* source = reinterpret_cast<Source*>(info->src);
+        fz_context* ctx = source->ctx;
+        volatile size_t got = 0;
+        fz_try(ctx) {
+            // What was handed over before has been read whole.
+            if (source->mgr.next_input_byte)
+                source->stream->rp = source->stream->wp;
+            got = fz_available(ctx, source->stream, 1);
+        }
+        fz_catch(ctx) {
+            got = 0;
+        }
+        static const JOCTET end[] = {0xFF, JPEG_EOI};
+        source->mgr.next_input_byte = got ? source->stream->rp : end;
+        source->mgr.bytes_in_buffer = got ? got : sizeof end;
+        return TRUE;
+    }
+    static void skip(j_decompress_ptr info, long count) {
+        jpeg_source_mgr* source = info->src;
+        for (; count > static_cast<long>(source->bytes_in_buffer); fill(info))
+            count -= static_cast<long>(source->bytes_in_buffer);
+        if (count > 0) {
+            source->next_input_byte += count;
+            source->bytes_in_buffer -= static_cast<size_t>(count);
+        }
+    }
+
+    int colorTransform_;
+    Source source_{};
+    Error error_{};
+    jpeg_decompress_struct info_{};
+    bool created_ = false;
+    bool broken_ = false;
+    std::vector<uint8_t> gray_;
+};
+
 // The rows of an image that reads in rows, in order, each as blue, green, red, a few rows at a
 // time as MuPDF decodes them: samples of fewer than 8 bits scaled to 8 (a palette's indexes
 // kept), of 16 bits their high byte, a palette's colours looked up, the decode array applied and
@@ -1316,6 +1486,8 @@ class StreamRows : public DlImageRows {
     // Opens the image's stream (Next does where it is not open yet); false where it cannot be.
     bool Open() {
         fz_context* ctx = ctx_;
+        if (openJpeg())
+            return true;
         int left = halved_;
         fz_try(ctx) {
             const FileImage* file = fileImage(image_);
@@ -1342,9 +1514,13 @@ class StreamRows : public DlImageRows {
     int Height() const { return height_; }
 
     bool Next(uint8_t* bgr, int count) override {
-        if (!stream_ && !Open())
+        if (!stream_ && !jpeg_ && !Open())
             return false;
         const size_t rowBytes = (static_cast<size_t>(width_) * 3 + 3) & ~size_t{3};
+        if (jpeg_) {
+            jpeg_->Rows(bgr, rowBytes, count);
+            return true;
+        }
         fz_context* ctx = ctx_;
         for (int y = 0; y < count;) {
             const int rows = std::min(rows_, count - y);
@@ -1370,6 +1546,38 @@ class StreamRows : public DlImageRows {
     }
 
   private:
+    // Starts a JPEG of device gray or RGB as it stands (8 bits, no decode array) on its own
+    // decoder; false where the image is none or its data does not start as one.
+    bool openJpeg() {
+        fz_context* ctx = ctx_;
+        const FileImage* file = fileImage(image_);
+        const fz_compressed_buffer* buffer =
+            file ? nullptr : fz_compressed_image_buffer(ctx, image_);
+        const bool jpeg = file ? file->jpeg : buffer && buffer->params.type == FZ_IMAGE_JPEG;
+        if (!jpeg || image_->bpc != 8 || image_->use_decode || palette_ ||
+            (space_ != fz_device_rgb(ctx) && space_ != fz_device_gray(ctx)))
+            return false;
+        fz_stream* volatile stream = nullptr;
+        fz_var(file);
+        fz_var(buffer);
+        fz_try(ctx) {
+            stream = file ? pdf_open_raw_stream_number(ctx, file->doc, file->num)
+                          : fz_open_buffer(ctx, buffer->buffer);
+        }
+        fz_catch(ctx) {
+            return false;
+        }
+        jpeg_ = std::make_unique<JpegDecoder>(
+            ctx, stream, file ? file->colorTransform : buffer->params.u.jpeg.color_transform);
+        if (!jpeg_->Start(image_->w, image_->h, image_->n, halved_)) {
+            jpeg_.reset();
+            return false;
+        }
+        width_ = jpeg_->Width();
+        height_ = jpeg_->Height();
+        return true;
+    }
+
     // The raw rows' samples as 8 bits a component of the colour space, a palette's looked up.
     unsigned char* unpack(int rows) {
         const int bpc = image_->bpc, n = image_->n, width = width_;
@@ -1412,6 +1620,7 @@ class StreamRows : public DlImageRows {
     int rows_ = 0;           // read at once
     std::vector<unsigned char> raw_, samples_;
     fz_stream* stream_ = nullptr;
+    std::unique_ptr<JpegDecoder> jpeg_; // a JPEG's own decoder, in place of the stream
     bool ended_ = false;
 };
 
@@ -1429,9 +1638,9 @@ std::unique_ptr<DlImageRows> keptRows(std::unique_ptr<DlImageRows> rows, int w, 
 std::unique_ptr<DlImageRows> imageRows(fz_context* ctx, fz_image* image, fz_color_params params,
                                        int width, int height) {
     int halved = 0;
-    const fz_compressed_buffer* buffer =
-        fileImage(image) ? nullptr : fz_compressed_image_buffer(ctx, image);
-    if (buffer && buffer->params.type == FZ_IMAGE_JPEG)
+    const FileImage* file = fileImage(image);
+    const fz_compressed_buffer* buffer = file ? nullptr : fz_compressed_image_buffer(ctx, image);
+    if (file ? file->jpeg : buffer && buffer->params.type == FZ_IMAGE_JPEG)
         while (halved < 3 && (image->w >> (halved + 1)) >= width &&
                (image->h >> (halved + 1)) >= height)
             ++halved;
@@ -1541,6 +1750,7 @@ fz_pixmap* decodedPixmap(fz_context* ctx, fz_image* image, int width, int height
         ++halved;
     fz_irect area{0, 0, image->w, image->h};
     fz_pixmap* pix = nullptr;
+    fz_var(pix);
     fz_try(ctx) {
         pix = image->get_pixmap(ctx, image, &area, image->w >> halved, image->h >> halved, &halved);
     }

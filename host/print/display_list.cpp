@@ -31,8 +31,9 @@ constexpr size_t kKeptBytes = size_t{64} << 20;
 // (an image of a megabyte or so, most of the time of a page that holds one).
 constexpr size_t kMappedPixels = size_t{256} << 10;
 constexpr size_t kPage = 4096;
-// An image read as it is drawn goes in strips of about this many bytes of rows.
-constexpr size_t kStripBytes = size_t{2} << 20;
+// An image read as it is drawn goes in strips of about this many bytes of rows: as fast as
+// larger ones, and a page's peak holds fewer of its rows (with the driver's copies of them).
+constexpr size_t kStripBytes = size_t{1} << 20;
 
 size_t mappedSize(size_t bytes) {
     const size_t unit = bytes < kHugePage ? kPage : kHugePage;

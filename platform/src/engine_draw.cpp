@@ -351,6 +351,10 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
     // The last source pixel read: an enlarged source gives the same one to a run of target
     // pixels (read again each time where the source is the target's own bits).
     const bool reread = source && source->pvScan0 == target->pvScan0;
+    const bool deepToDeep =
+        runs && source && source->iBitmapFormat == BMF_24BPP && target->iBitmapFormat == BMF_24BPP;
+    const bool deepToBits =
+        runs && source && source->iBitmapFormat == BMF_24BPP && target->iBitmapFormat == BMF_1BPP;
     std::vector<LONG> columns; // the source column of each target column of an area
     struct Run {
         LONG from, to, sx; // target columns from-to take source column sx
@@ -376,6 +380,48 @@ BOOL transfer(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
             LONG readX = -1;
             uint32_t readColour = 0;
             bool readDirect = false;
+            if (runs && !reread && (deepToDeep || deepToBits)) {
+                if (sy < 0 || sy >= source->sizlBitmap.cy)
+                    continue;
+                const uint8_t* from = static_cast<const uint8_t*>(source->pvScan0) +
+                                      static_cast<ptrdiff_t>(sy) * source->lDelta;
+                uint8_t* row = static_cast<uint8_t*>(target->pvScan0) +
+                               static_cast<ptrdiff_t>(y) * target->lDelta;
+                if (deepToDeep) {
+                    // Three bytes a pixel both sides: each run the source pixel's bytes as they
+                    // are.
+                    for (const Run& run : columnRuns) {
+                        if (run.sx < 0 || run.sx >= source->sizlBitmap.cx)
+                            continue;
+                        const uint8_t* pixel = from + 3 * static_cast<ptrdiff_t>(run.sx);
+                        for (LONG x = run.from; x < run.to; ++x)
+                            std::memcpy(row + 3 * static_cast<ptrdiff_t>(x), pixel, 3);
+                    }
+                    continue;
+                }
+                // Three bytes a pixel onto one bit: each pixel's dot from its source pixel's
+                // grey, eight pixels a byte (a picture at the band's resolution is a run a pixel).
+                const auto& dotRow = kDotRows[static_cast<size_t>(y & 7)];
+                for (LONG x = a.left; x < a.right;) {
+                    const LONG byteEnd = std::min<LONG>(a.right, (x / 8 + 1) * 8);
+                    const LONG at = x / 8;
+                    uint8_t touched = 0, set = 0;
+                    for (; x < byteEnd; ++x) {
+                        const LONG sx = columns[static_cast<size_t>(x - a.left)];
+                        if (sx < 0 || sx >= source->sizlBitmap.cx)
+                            continue;
+                        const uint8_t* p = from + 3 * static_cast<ptrdiff_t>(sx);
+                        const uint32_t level =
+                            greyLevel(p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16);
+                        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+                        touched = static_cast<uint8_t>(touched | bit);
+                        if (dots.halftone ? (dotRow[level] & bit) != 0 : level >= 128)
+                            set = static_cast<uint8_t>(set | bit);
+                    }
+                    row[at] = static_cast<uint8_t>((row[at] & ~touched) | set);
+                }
+                continue;
+            }
             if (runs && !reread) {
                 // A plain copy: each source pixel once for the run of target pixels it covers.
                 for (const Run& run : columnRuns)

@@ -3,8 +3,11 @@
 #include "win/winmem.h"
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -48,15 +51,83 @@ bool Mapped(size_t bytes) {
     return !kHeapChecked && bytes >= kMappedBlock;
 }
 
+// A mapped block's mapping: its length (in a prefix of 16 bytes, which keeps the data
+// 16-aligned), the header, the data, in whole pages.
+constexpr size_t kPrefix = 16;
+
+size_t MappingOf(size_t bytes) {
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (kPrefix + sizeof(BlockHeader) + bytes + page - 1) / page * page;
+}
+
+// Freed mapped blocks kept, the latest up to this many bytes, for the next block that fits one
+// (with at most an eighth to spare): a page's drawing asks for like blocks again and again (the
+// driver's temporary surface for each strip of an image it reduces), and a fresh mapping costs
+// the clearing and mapping of its pages each time, on a virtual machine several times the
+// drawing into them. Few bytes are kept: a kept block is memory the process holds unused.
+constexpr size_t kKeptBytes = size_t{2} << 20;
+
+struct KeptMappings {
+    std::mutex lock;
+    std::deque<std::pair<void*, size_t>> mappings; // mapping, its length; the oldest first
+    size_t bytes = 0;
+};
+
+KeptMappings& Kept() {
+    static KeptMappings kept;
+    return kept;
+}
+
+// The smallest kept mapping that fits `length` bytes, taken off the list, with its length; null
+// for none.
+void* TakeKept(size_t length, size_t* taken) {
+    KeptMappings& k = Kept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    auto best = k.mappings.end();
+    for (auto it = k.mappings.begin(); it != k.mappings.end(); ++it)
+        if (it->second >= length && it->second <= length + length / 8 &&
+            (best == k.mappings.end() || it->second < best->second))
+            best = it;
+    if (best == k.mappings.end())
+        return nullptr;
+    void* mapping = best->first;
+    *taken = best->second;
+    k.bytes -= best->second;
+    k.mappings.erase(best);
+    return mapping;
+}
+
+// Keeps a freed mapping, letting the oldest go while the kept bytes are too many.
+void Keep(void* mapping, size_t length) {
+    std::vector<std::pair<void*, size_t>> gone;
+    {
+        KeptMappings& k = Kept();
+        std::lock_guard<std::mutex> hold(k.lock);
+        k.mappings.emplace_back(mapping, length);
+        k.bytes += length;
+        while (k.bytes > kKeptBytes) {
+            gone.push_back(k.mappings.front());
+            k.bytes -= k.mappings.front().second;
+            k.mappings.pop_front();
+        }
+    }
+    for (auto [m, n] : gone)
+        munmap(m, n);
+}
+
 // Marks the block freed and gives its memory back.
 void FreeBlock(BlockHeader* h) {
     const size_t bytes = h->size;
     h->tag.store(kFreedTag, std::memory_order_relaxed);
     h->~BlockHeader();
-    if (Mapped(bytes))
-        munmap(h, sizeof(BlockHeader) + bytes);
-    else
+    if (Mapped(bytes)) {
+        char* mapping = reinterpret_cast<char*>(h) - kPrefix;
+        size_t length;
+        std::memcpy(&length, mapping, sizeof length);
+        Keep(mapping, length);
+    } else {
         std::free(h);
+    }
 }
 
 void* Allocate(size_t bytes, bool zero) {
@@ -66,10 +137,19 @@ void* Allocate(size_t bytes, bool zero) {
     }
     void* raw = nullptr;
     if (Mapped(bytes)) {
-        raw = mmap(nullptr, sizeof(BlockHeader) + bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (raw == MAP_FAILED)
-            raw = nullptr;
+        size_t length = MappingOf(bytes);
+        char* mapping = static_cast<char*>(TakeKept(length, &length));
+        if (mapping && zero)
+            std::memset(mapping + kPrefix + sizeof(BlockHeader), 0, bytes);
+        if (!mapping) {
+            void* m = mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            mapping = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+        }
+        if (mapping) {
+            std::memcpy(mapping, &length, sizeof length);
+            raw = mapping + kPrefix;
+        }
     } else {
         raw = zero ? std::calloc(1, sizeof(BlockHeader) + bytes)
                    : std::malloc(sizeof(BlockHeader) + bytes);

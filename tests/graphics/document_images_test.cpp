@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -395,6 +396,152 @@ TEST(DocumentImages, AnImageFarLargerThanItsPlacementIsAveragedDownAsItIsRead) {
             EXPECT_EQ(std::vector<uint8_t>(images[0].bgr.begin(), images[0].bgr.end()), c.bgr);
             EXPECT_EQ(images[0].dest.right - images[0].dest.left, 40);
             EXPECT_EQ(images[0].dest.bottom - images[0].dest.top, 20);
+        }
+    }
+}
+
+// A baseline JPEG of `width` x `height` pixels made of flat 8 x 8 blocks, each component
+// sampled at full size: `levels[b]` the samples of block b (left to right, then down), one a
+// component. The quantiser is 1 and each block has only its mean (DC = 8 x (level - 128)), so
+// every block decodes to its levels exactly. `adobe` >= 0 writes the Adobe marker with that colour
+// transform; `comment` bytes of comment segments come before the frame.
+std::string Jpeg(int width, int height, const std::vector<std::vector<int>>& levels, int adobe = -1,
+                 size_t comment = 0) {
+    const int components = static_cast<int>(levels[0].size());
+    auto segment = [](int marker, const std::string& body) {
+        const size_t n = body.size() + 2;
+        return Bytes({0xFF, marker, int(n >> 8), int(n & 0xFF)}) + body;
+    };
+    std::string out = Bytes({0xFF, 0xD8});
+    for (size_t left = comment; left > 0;) {
+        const size_t n = std::min<size_t>(left, 65000);
+        out += segment(0xFE, std::string(n, 'c'));
+        left -= n;
+    }
+    if (adobe >= 0)
+        out += segment(0xEE, "Adobe" + Bytes({0, 100, 0, 0, 0, 0, adobe}));
+    out += segment(0xDB, Bytes({0}) + std::string(64, '\1'));
+    std::string frame =
+        Bytes({8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, components});
+    for (int c = 0; c < components; ++c)
+        frame += Bytes({c + 1, 0x11, 0});
+    out += segment(0xC0, frame);
+    // DC: the twelve sizes, each a code of four bits; AC: only the end of block, code 0.
+    out += segment(0xC4, Bytes({0x00, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0,
+                                0,    0, 0, 1, 2,  3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    out += segment(0xC4, Bytes({0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    std::string scan = Bytes({components});
+    for (int c = 0; c < components; ++c)
+        scan += Bytes({c + 1, 0x00});
+    out += segment(0xDA, scan + Bytes({0, 63, 0}));
+    std::string data;
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            bits = bits << 1 | (value >> i & 1);
+            if (++count == 8) {
+                data += static_cast<char>(bits);
+                if (bits == 0xFF)
+                    data += '\0';
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    std::vector<int> last(static_cast<size_t>(components), 0);
+    for (const std::vector<int>& block : levels)
+        for (int c = 0; c < components; ++c) {
+            const int dc = 8 * (block[static_cast<size_t>(c)] - 128);
+            const int diff = dc - last[static_cast<size_t>(c)];
+            last[static_cast<size_t>(c)] = dc;
+            int size = 0;
+            while ((std::abs(diff) >> size) > 0)
+                ++size;
+            put(static_cast<uint32_t>(size), 4);
+            put(static_cast<uint32_t>(diff < 0 ? diff + (1 << size) - 1 : diff), size);
+            put(0, 1);
+        }
+    if (count > 0)
+        put(0xFF, 8 - count);
+    return out + data + Bytes({0xFF, 0xD9});
+}
+
+// A JPEG's pixels as it decodes: gray, colours from YCbCr (the default for three components) or
+// taken as red, green, blue where the stream's own marker or else the document's colour transform
+// says so, the marker first. One of a megabyte or more is read from the file as it is drawn, the
+// same pixels; one far larger than its placement is decoded at a smaller size, each block's
+// level one pixel. Y 100, Cb 128, Cr 228 is (100 + 1.402 x 100, 100 - 0.71414 x 100, 100), as
+// rounded, (240, 29, 100).
+TEST(DocumentImages, AJpegGoesAsItDecodes) {
+    // Rows of the item of blocks of `levels` (blue, green, red), each `side` pixels square.
+    auto items = [](int columns, int rows, int side, const std::vector<std::vector<int>>& bgr) {
+        std::vector<uint8_t> out;
+        for (int y = 0; y < rows * side; ++y) {
+            for (int x = 0; x < columns * side; ++x) {
+                const std::vector<int>& p = bgr[size_t(y / side * columns + x / side)];
+                for (int v : p)
+                    out.push_back(static_cast<uint8_t>(v));
+            }
+            out.resize((out.size() + 3) / 4 * 4, 0);
+        }
+        return out;
+    };
+    const std::string gray = "/Width 16 /Height 8 /ColorSpace /DeviceGray /Filter /DCTDecode";
+    const std::string rgb = "/Width 8 /Height 8 /ColorSpace /DeviceRGB /Filter /DCTDecode";
+    const std::string ycc = Jpeg(8, 8, {{100, 128, 228}});
+    const std::string quarters = "/Width 32 /Height 16 /ColorSpace /DeviceGray /Filter /DCTDecode";
+    const std::vector<std::vector<int>> blocks = {{0},  {60}, {120}, {250},
+                                                  {35}, {90}, {200}, {255}};
+    const std::vector<std::vector<int>> blockItems = {
+        {0, 0, 0},    {60, 60, 60}, {120, 120, 120}, {250, 250, 250},
+        {35, 35, 35}, {90, 90, 90}, {200, 200, 200}, {255, 255, 255}};
+    struct Case {
+        ImageCase image;
+        std::string content;
+    };
+    const Case cases[] = {
+        {{"gray", gray, Jpeg(16, 8, {{30}, {220}}), 16, 8,
+          items(2, 1, 8, {{30, 30, 30}, {220, 220, 220}})},
+         "q 16 0 0 8 10 10 cm /I Do Q"},
+        {{"YCbCr", rgb, ycc, 8, 8, items(1, 1, 8, {{100, 29, 240}})}, "q 8 0 0 8 10 10 cm /I Do Q"},
+        {{"RGB by its marker", rgb, Jpeg(8, 8, {{10, 200, 60}}, 0), 8, 8,
+          items(1, 1, 8, {{60, 200, 10}})},
+         "q 8 0 0 8 10 10 cm /I Do Q"},
+        {{"RGB by the document", rgb + " /DecodeParms << /ColorTransform 0 >>",
+          Jpeg(8, 8, {{10, 200, 60}}), 8, 8, items(1, 1, 8, {{60, 200, 10}})},
+         "q 8 0 0 8 10 10 cm /I Do Q"},
+        {{"YCbCr by its marker over the document", rgb + " /DecodeParms << /ColorTransform 0 >>",
+          Jpeg(8, 8, {{100, 128, 228}}, 1), 8, 8, items(1, 1, 8, {{100, 29, 240}})},
+         "q 8 0 0 8 10 10 cm /I Do Q"},
+        {{"YCbCr from the file", rgb, Jpeg(8, 8, {{100, 128, 228}}, -1, 1 << 20), 8, 8,
+          items(1, 1, 8, {{100, 29, 240}})},
+         "q 8 0 0 8 10 10 cm /I Do Q"},
+        {{"RGB by the document from the file",
+          "/Width 8 /Height 8 /ColorSpace /DeviceRGB /Filter [/DCTDecode] /DecodeParms "
+          "[<< /ColorTransform 0 >>]",
+          Jpeg(8, 8, {{10, 200, 60}}, -1, 1 << 20), 8, 8, items(1, 1, 8, {{60, 200, 10}})},
+         "q 8 0 0 8 10 10 cm /I Do Q"},
+        {{"at an eighth", quarters, Jpeg(32, 16, blocks), 4, 2, items(4, 2, 1, blockItems)},
+         "q 4 0 0 2 10 10 cm /I Do Q"},
+        {{"at an eighth from the file", quarters, Jpeg(32, 16, blocks, -1, 1 << 20), 4, 2,
+          items(4, 2, 1, blockItems)},
+         "q 4 0 0 2 10 10 cm /I Do Q"},
+    };
+    for (bool whenDrawn : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.image.name << (whenDrawn ? ", when drawn" : ", at once"));
+            std::string path = ::testing::TempDir() + "/jpeg.pdf";
+            std::ofstream(path, std::ios::binary) << ImagePdf(c.image, c.content);
+            std::vector<DlItem> images;
+            std::string error;
+            ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn)) << error;
+            ASSERT_EQ(images.size(), 1u);
+            EXPECT_EQ(images[0].width, c.image.width);
+            EXPECT_EQ(images[0].height, c.image.height);
+            EXPECT_EQ(std::vector<uint8_t>(images[0].bgr.begin(), images[0].bgr.end()),
+                      c.image.bgr);
         }
     }
 }

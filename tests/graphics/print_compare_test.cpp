@@ -818,8 +818,8 @@ TEST_F(PrintCompare, AnImageInStripsPrintsAsTheWholeImage) {
     DlStats stats;
     std::string listing;
     std::vector<PageImage> strips = PrintAndDraw(pdf, &stats, &listing);
-    EXPECT_NE(listing.find("from 800 x 872 pixels, 24 bits"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("from 1200 x 582 pixels, 24 bits"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("from 800 x 436 pixels, 24 bits"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("from 1200 x 291 pixels, 24 bits"), std::string::npos) << listing;
     holdImages = true;
     std::vector<PageImage> whole = PrintAndDraw(pdf, &stats);
     ASSERT_EQ(strips.size(), 1u);

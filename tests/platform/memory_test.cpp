@@ -25,6 +25,26 @@ TEST(GlobalMemory, ZeroFilledAlignedAndSized) {
     }
 }
 
+// A large block freed may come back for the next one that fits it (here one a little smaller,
+// and one a sixteenth smaller): asked for zeroed, it is zeroed again, whatever it held; its size
+// is the one asked for.
+TEST(GlobalMemory, ALargeBlockFreedComesBackZeroed) {
+    for (SIZE_T size : {kLarge + 100, SIZE_T{2} * kLarge + 100}) {
+        for (SIZE_T next : {size - 16, size - size / 16}) {
+            auto* p = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, size));
+            ASSERT_NE(p, nullptr);
+            std::memset(p, 0xA5, size);
+            EXPECT_EQ(GlobalFree(p), nullptr);
+            auto* q = static_cast<BYTE*>(GlobalAlloc(GPTR, next));
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(GlobalSize(q), next);
+            for (SIZE_T i = 0; i < next; ++i)
+                ASSERT_EQ(q[i], 0) << next << ", byte " << i;
+            EXPECT_EQ(GlobalFree(q), nullptr);
+        }
+    }
+}
+
 TEST(GlobalMemory, ReAllocKeepsContentAndZeroesTheGrowth) {
     auto* p = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, 4));
     std::memcpy(p, "abcd", 4);
