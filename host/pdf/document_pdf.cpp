@@ -1998,14 +1998,83 @@ void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fl
         [&](fz_device* draw) { fz_fill_image(ctx, draw, image, ctm, alpha, params); }, false);
 }
 
+// The device pixels an image mask at right angles covers (upright or turned by a quarter,
+// either way mirrored or not), within the printable area: `covered(x, y)` for each, row by row,
+// `box` the pixels it may cover and `bounds` its placement. Read from its pixels as MuPDF
+// decodes them (halved towards the device's), a cell of CoverageGrid a device pixel. False
+// where it cannot be read so; an empty `box` covers nothing.
+template <class Covered>
+bool maskCoverage(fz_context* ctx, PageDevice* pd, fz_image* image, fz_matrix ctm, fz_irect* box,
+                  fz_rect* bounds, Covered covered) {
+    bool upright = false;
+    RECTL dest{};
+    if (!rightAngles(ctm, &upright, &dest) || image->w <= 0 || image->h <= 0)
+        return false;
+    const LONG dw = std::labs(dest.right - dest.left), dh = std::labs(dest.bottom - dest.top);
+    *bounds = fz_make_rect(static_cast<float>(std::min(dest.left, dest.right)),
+                           static_cast<float>(std::min(dest.top, dest.bottom)),
+                           static_cast<float>(std::max(dest.left, dest.right)),
+                           static_cast<float>(std::max(dest.top, dest.bottom)));
+    *box = printableBox(pd, *bounds);
+    if (box->x1 <= box->x0 || box->y1 <= box->y0)
+        return true;
+    // The grid's cells are the device pixels, along the image's rows and columns.
+    const int w = static_cast<int>(upright ? dw : dh), h = static_cast<int>(upright ? dh : dw);
+    fz_pixmap* cover = w > 0 && h > 0 ? decodedPixmap(ctx, image, w, h) : nullptr;
+    if (!cover || cover->n < 1) {
+        fz_drop_pixmap(ctx, cover);
+        return false;
+    }
+    const CoverageGrid grid(ctx, cover, w, h);
+    fz_drop_pixmap(ctx, cover);
+    // The placement's column of device column x from its corner (0, 0), mirrored or not.
+    auto along = [](LONG from, LONG to, LONG p) { return from < to ? p - from : from - 1 - p; };
+    for (LONG y = box->y0; y < box->y1; ++y)
+        for (LONG x = box->x0; x < box->x1; ++x) {
+            const LONG across = along(dest.left, dest.right, x);
+            const LONG down = along(dest.top, dest.bottom, y);
+            if (grid.Covered(static_cast<int>(upright ? across : down),
+                             static_cast<int>(upright ? down : across)))
+                covered(x, y);
+        }
+    return true;
+}
+
 void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect);
 
-// An image mask paints one colour where it is set: its placement filled in the colour, clipped
-// to what the mask covers (a bitmap glyph is a fill and its clip, not an image of its box).
+// An image mask paints one colour where it is set. At right angles it goes as what it is, a
+// stencil of the device pixels it covers (maskCoverage); else its placement is filled in the
+// colour, clipped to what the mask covers.
 void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
                    const float* colour, float alpha, fz_color_params params) {
-    if (!dev(d)->Opaque(alpha, [&] { return fz_transform_rect(fz_unit_rect, ctm); }))
+    PageDevice* pd = dev(d);
+    if (!pd->Opaque(alpha, [&] { return fz_transform_rect(fz_unit_rect, ctm); }))
         return;
+    DlItem item;
+    fz_irect box{};
+    fz_rect bounds{};
+    size_t row = 0, shown = 0;
+    auto set = [&](LONG x, LONG y) {
+        if (item.mask.empty()) {
+            item.width = box.x1 - box.x0;
+            item.height = box.y1 - box.y0;
+            row = (static_cast<size_t>(item.width) + 31) / 32 * 4;
+            item.mask.assign(row * static_cast<size_t>(item.height), 0);
+        }
+        const LONG ix = x - box.x0;
+        item.mask[static_cast<size_t>(y - box.y0) * row + static_cast<size_t>(ix / 8)] |=
+            static_cast<uint8_t>(0x80 >> (ix % 8));
+        shown += 1;
+    };
+    if (maskCoverage(ctx, pd, image, ctm, &box, &bounds, set)) {
+        if (shown == 0)
+            return;
+        item.kind = DlItem::kStencil;
+        item.colour = rgbOf(ctx, cs, colour, params);
+        item.dest = {box.x0, box.y0, box.x1, box.y1};
+        pd->Add(std::move(item));
+        return;
+    }
     clipImageMask(ctx, d, image, ctm, fz_infinite_rect);
     addItem(ctx, d, nullptr, false, ctm, cs, colour, params, [&](DlPath* out) {
         auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
@@ -2019,55 +2088,28 @@ void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
 }
 
 // An image mask (a stencil, or a soft mask as MuPDF gives one) as a clip: at right angles, the
-// device pixels of its placement that it covers (CoverageGrid), read from its pixels as MuPDF
-// decodes them (halved towards the device's); else the coverage of MuPDF's drawing of it.
+// device pixels of its placement that it covers (maskCoverage); else the coverage of MuPDF's
+// drawing of it.
 void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect) {
     PageDevice* pd = dev(d);
-    bool upright = false;
-    RECTL dest{};
-    if (rightAngles(ctm, &upright, &dest) && image->w > 0 && image->h > 0) {
-        const LONG dw = std::labs(dest.right - dest.left), dh = std::labs(dest.bottom - dest.top);
-        const fz_rect bounds = fz_make_rect(static_cast<float>(std::min(dest.left, dest.right)),
-                                            static_cast<float>(std::min(dest.top, dest.bottom)),
-                                            static_cast<float>(std::max(dest.left, dest.right)),
-                                            static_cast<float>(std::max(dest.top, dest.bottom)));
-        const fz_irect box = printableBox(pd, bounds);
-        // The grid's cells are the device pixels, along the image's rows and columns.
-        const int w = static_cast<int>(upright ? dw : dh), h = static_cast<int>(upright ? dh : dw);
-        fz_pixmap* cover = w > 0 && h > 0 && box.x1 > box.x0 && box.y1 > box.y0
-                               ? decodedPixmap(ctx, image, w, h)
-                               : nullptr;
-        if (cover && cover->n >= 1) {
-            const CoverageGrid grid(ctx, cover, w, h);
-            fz_drop_pixmap(ctx, cover);
-            // The placement's column of device column x from its corner (0, 0), mirrored or not.
-            auto along = [](LONG from, LONG to, LONG p) {
-                return from < to ? p - from : from - 1 - p;
-            };
-            std::vector<std::vector<std::pair<LONG, LONG>>> rows(
-                static_cast<size_t>(box.y1 - box.y0));
-            for (LONG y = box.y0; y < box.y1; ++y) {
-                auto& runs = rows[static_cast<size_t>(y - box.y0)];
-                for (LONG x = box.x0; x < box.x1; ++x) {
-                    const LONG across = along(dest.left, dest.right, x);
-                    const LONG down = along(dest.top, dest.bottom, y);
-                    if (!grid.Covered(static_cast<int>(upright ? across : down),
-                                      static_cast<int>(upright ? down : across)))
-                        continue;
-                    if (!runs.empty() && runs.back().second == x)
-                        runs.back().second = x + 1;
-                    else
-                        runs.emplace_back(x, x + 1);
-                }
-            }
-            pd->PushClip(DlRegionFromRows(box.y0, rows), bounds);
-            return;
-        }
-        fz_drop_pixmap(ctx, cover);
-        if (box.x1 <= box.x0 || box.y1 <= box.y0) {
+    fz_irect box{};
+    fz_rect bounds{};
+    std::vector<std::vector<std::pair<LONG, LONG>>> rows;
+    auto run = [&](LONG x, LONG y) {
+        if (rows.empty())
+            rows.resize(static_cast<size_t>(box.y1 - box.y0));
+        auto& runs = rows[static_cast<size_t>(y - box.y0)];
+        if (!runs.empty() && runs.back().second == x)
+            runs.back().second = x + 1;
+        else
+            runs.emplace_back(x, x + 1);
+    };
+    if (maskCoverage(ctx, pd, image, ctm, &box, &bounds, run)) {
+        if (box.x1 <= box.x0 || box.y1 <= box.y0)
             pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
-            return;
-        }
+        else
+            pd->PushClip(DlRegionFromRows(box.y0, rows), bounds);
+        return;
     }
     const float black = 0;
     raster(

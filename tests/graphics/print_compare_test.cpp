@@ -1249,8 +1249,9 @@ TEST_F(PrintCompare, PagesCarryingCopiesOfAFontShareIt) {
 // whatever colour it sets, a bitmap glyph (an image mask, as TeX's fonts have) only where its
 // bits are set, under a font matrix that stretches and a text matrix that turns, and as a clip.
 // Each glyph draws a 40-point square (800 units of 1/1000 at 50 points) from its origin; the
-// bitmap's left half is set. The bitmap goes as a fill clipped to its bits, not as an image of
-// its box.
+// bitmap's left half is set. The bitmap goes as what it is, not as an image of its box: one
+// image of a bit a pixel, painted in the text's colour where its bits are set (raster
+// operation 0xE2, the brush where the source is white, the page where it is black).
 TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
     auto stream = [](int n, const std::string& body) {
         return std::to_string(n) + " 0 obj << /Length " + std::to_string(body.size()) +
@@ -1289,7 +1290,15 @@ TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
                    {"clip, inside", 40, 700, 0xFF8000},
                    {"clip, outside", 90, 700, 0xFFFFFF}},
                   {kVector, kColourBands, kMonoBands}, &listing);
-    EXPECT_EQ(listing.find(" image: "), std::string::npos) << listing;
+    const size_t image = listing.find(" image: ");
+    ASSERT_NE(image, std::string::npos) << listing;
+    EXPECT_EQ(listing.find(" image: ", image + 1), std::string::npos) << listing;
+    EXPECT_NE(listing.substr(image, listing.find('\n', image) - image).find(" pixels, 1 bits"),
+              std::string::npos)
+        << listing;
+    const size_t rop = listing.rfind(" raster operation ", image);
+    ASSERT_NE(rop, std::string::npos) << listing;
+    EXPECT_EQ(listing.compare(rop, 22, " raster operation 0xE2"), 0) << listing;
 }
 
 // A PostScript font that draws its characters (BuildChar) prints them through the PostScript
