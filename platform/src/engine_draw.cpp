@@ -529,20 +529,20 @@ template <class Row> struct Mask {
 };
 
 // A row of a one-bit bitmap, the first pixel in the high bit of its first byte, covered where
-// its bit is set.
+// its bit is set; a run's end is found a byte at a time.
 struct DibRow {
     const uint8_t* row;
-    bool At(LONG x) const { return row[x / 8] >> (7 - x % 8) & 1; }
-    LONG NextCovered(LONG from, LONG end) const {
-        while (from < end && !At(from))
-            ++from;
-        return from;
+    LONG Next(LONG from, LONG end, bool covered) const {
+        const uint8_t flip = covered ? 0 : 0xFF; // the sought pixels become set bits
+        for (LONG i = from; i < end; i = (i / 8 + 1) * 8) {
+            const auto bits = static_cast<uint8_t>((row[i / 8] ^ flip) & (0xFF >> (i % 8)));
+            if (bits)
+                return std::min(end, i / 8 * 8 + static_cast<LONG>(std::countl_zero(bits)));
+        }
+        return end;
     }
-    LONG NextUncovered(LONG from, LONG end) const {
-        while (from < end && At(from))
-            ++from;
-        return from;
-    }
+    LONG NextCovered(LONG from, LONG end) const { return Next(from, end, true); }
+    LONG NextUncovered(LONG from, LONG end) const { return Next(from, end, false); }
 };
 
 // The coverage of a path drawn by `draw` over the target, one bit a pixel, in the thread's
