@@ -412,8 +412,14 @@ class PageCanvas {
         if (p[2] & 0x80)
             src = {sx, sy, std::min<LONG>(sx + dest.right - dest.left, W),
                    std::min<LONG>(sy + dest.bottom - dest.top, H)};
+        // A raster operation that reads the pattern takes the fill's brush (a stencil painted
+        // in a colour).
+        BRUSHOBJ* solid = nullptr;
+        BRUSHOBJ* brush = ((rop_ ^ rop_ >> 4) & 0x0F) != 0 ? fillBrush(&solid) : nullptr;
         EngStretchBltROP(canvas_, s, nullptr, clip_, xlate, nullptr, nullptr, &dest, &src, nullptr,
-                         COLORONCOLOR, nullptr, rop_ | rop_ << 8);
+                         COLORONCOLOR, brush, rop_ | rop_ << 8);
+        if (solid)
+            qorv::EngineDeleteBrush(solid);
         if (xlate)
             qorv::EngineDeleteXlate(xlate);
         EngDeleteSurface(reinterpret_cast<HSURF>(b));

@@ -167,6 +167,33 @@ struct DocumentFonts {
     std::map<Content, std::shared_ptr<const DlFont>> byContent;
 };
 
+// The stencils of image masks drawn at right angles, each read once however often it is drawn
+// (a type 3 font's bitmap glyphs): by the image, kept while its stencil is, and its placement's
+// size, turn and mirroring, the stencil's bits from the placement's top left corner (none where
+// it covers nothing). Small ones only, and only so many bytes of them.
+struct DocumentStencils {
+    using Key = std::tuple<fz_image*, LONG, LONG, int>;
+    static constexpr size_t kLargest = 8 << 10, kBytes = 2 << 20;
+    std::map<Key, std::vector<uint8_t>> bits;
+    size_t bytes = 0;
+    void Keep(fz_context* ctx, const Key& key, const std::vector<uint8_t>& mask) {
+        if (mask.size() > kLargest)
+            return;
+        if (bytes + mask.size() > kBytes)
+            Clear(ctx);
+        bits.emplace(Key{fz_keep_image(ctx, std::get<0>(key)), std::get<1>(key), std::get<2>(key),
+                         std::get<3>(key)},
+                     mask);
+        bytes += mask.size();
+    }
+    void Clear(fz_context* ctx) {
+        for (auto& [key, held] : bits)
+            fz_drop_image(ctx, std::get<0>(key));
+        bits.clear();
+        bytes = 0;
+    }
+};
+
 struct PageDevice {
     fz_device super;
     DlPage* page;
@@ -185,6 +212,7 @@ struct PageDevice {
     Transparency* transparency;
     // The document's fonts as the page's text items carry them, each kept by the reader.
     DocumentFonts* fonts;
+    DocumentStencils* stencils;
     // A tiling pattern's cell being recorded (null when none), its tiles within the recording
     // (each one's end goes to the recording too), and the tiling it is drawn with.
     fz_display_list* tileList;
@@ -1998,14 +2026,119 @@ void fillImage(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fl
         [&](fz_device* draw) { fz_fill_image(ctx, draw, image, ctm, alpha, params); }, false);
 }
 
+// Where an image mask meets the page at right angles (upright or turned by a quarter, either
+// way mirrored or not): `dest` as rightAngles gives it, `bounds` its placement and `box` the
+// device pixels of it within the printable area. False where it does not.
+struct MaskPlacement {
+    bool upright = false;
+    RECTL dest{};
+    fz_rect bounds{};
+    fz_irect box{};
+};
+
+bool maskPlacement(const PageDevice* pd, fz_image* image, fz_matrix ctm, MaskPlacement* at) {
+    if (!rightAngles(ctm, &at->upright, &at->dest) || image->w <= 0 || image->h <= 0)
+        return false;
+    const RECTL& d = at->dest;
+    at->bounds = fz_make_rect(static_cast<float>(std::min(d.left, d.right)),
+                              static_cast<float>(std::min(d.top, d.bottom)),
+                              static_cast<float>(std::max(d.left, d.right)),
+                              static_cast<float>(std::max(d.top, d.bottom)));
+    at->box = printableBox(pd, at->bounds);
+    return true;
+}
+
+// The device pixels of its box an image mask placed so covers: `covered(x, y)` for each, row by
+// row. Read from its pixels as MuPDF decodes them (halved towards the device's), a cell of
+// CoverageGrid a device pixel. False where they cannot be read so.
+template <class Covered>
+bool maskCoverage(fz_context* ctx, fz_image* image, const MaskPlacement& at, Covered covered) {
+    const RECTL& dest = at.dest;
+    const LONG dw = std::labs(dest.right - dest.left), dh = std::labs(dest.bottom - dest.top);
+    // The grid's cells are the device pixels, along the image's rows and columns.
+    const int w = static_cast<int>(at.upright ? dw : dh),
+              h = static_cast<int>(at.upright ? dh : dw);
+    fz_pixmap* cover = w > 0 && h > 0 ? decodedPixmap(ctx, image, w, h) : nullptr;
+    if (!cover || cover->n < 1) {
+        fz_drop_pixmap(ctx, cover);
+        return false;
+    }
+    const CoverageGrid grid(ctx, cover, w, h);
+    fz_drop_pixmap(ctx, cover);
+    // The placement's column of device column x from its corner (0, 0), mirrored or not.
+    auto along = [](LONG from, LONG to, LONG p) { return from < to ? p - from : from - 1 - p; };
+    for (LONG y = at.box.y0; y < at.box.y1; ++y)
+        for (LONG x = at.box.x0; x < at.box.x1; ++x) {
+            const LONG across = along(dest.left, dest.right, x);
+            const LONG down = along(dest.top, dest.bottom, y);
+            if (grid.Covered(static_cast<int>(at.upright ? across : down),
+                             static_cast<int>(at.upright ? down : across)))
+                covered(x, y);
+        }
+    return true;
+}
+
 void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect);
 
-// An image mask paints one colour where it is set: its placement filled in the colour, clipped
-// to what the mask covers (a bitmap glyph is a fill and its clip, not an image of its box).
+// An image mask paints one colour where it is set. At right angles it goes as what it is, a
+// stencil of the device pixels it covers, read once for the document where its placement lies
+// in the printable area whole; else its placement is filled in the colour, clipped to what the
+// mask covers.
 void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
                    const float* colour, float alpha, fz_color_params params) {
-    if (!dev(d)->Opaque(alpha, [&] { return fz_transform_rect(fz_unit_rect, ctm); }))
+    PageDevice* pd = dev(d);
+    if (!pd->Opaque(alpha, [&] { return fz_transform_rect(fz_unit_rect, ctm); }))
         return;
+    MaskPlacement at;
+    if (maskPlacement(pd, image, ctm, &at)) {
+        const fz_irect& box = at.box;
+        if (box.x1 <= box.x0 || box.y1 <= box.y0)
+            return;
+        DlItem item;
+        item.kind = DlItem::kStencil;
+        item.dest = {box.x0, box.y0, box.x1, box.y1};
+        item.width = box.x1 - box.x0;
+        item.height = box.y1 - box.y0;
+        auto add = [&] {
+            if (item.mask.empty())
+                return;
+            item.colour = rgbOf(ctx, cs, colour, params);
+            pd->Add(std::move(item));
+        };
+        const RECTL& dest = at.dest;
+        const fz_irect all = fz_round_rect(at.bounds);
+        const bool whole =
+            box.x0 == all.x0 && box.y0 == all.y0 && box.x1 == all.x1 && box.y1 == all.y1;
+        DocumentStencils& stencils = *pd->stencils;
+        const DocumentStencils::Key key{
+            image, std::labs(dest.right - dest.left), std::labs(dest.bottom - dest.top),
+            int{at.upright} | int{dest.right < dest.left} << 1 | int{dest.bottom < dest.top} << 2};
+        if (whole) {
+            auto kept = stencils.bits.find(key);
+            if (kept != stencils.bits.end()) {
+                item.mask = kept->second;
+                add();
+                return;
+            }
+        }
+        const size_t row = (static_cast<size_t>(item.width) + 31) / 32 * 4;
+        item.mask.assign(row * static_cast<size_t>(item.height), 0);
+        bool any = false;
+        auto set = [&](LONG x, LONG y) {
+            const LONG ix = x - box.x0;
+            item.mask[static_cast<size_t>(y - box.y0) * row + static_cast<size_t>(ix / 8)] |=
+                static_cast<uint8_t>(0x80 >> (ix % 8));
+            any = true;
+        };
+        if (maskCoverage(ctx, image, at, set)) {
+            if (!any)
+                item.mask.clear();
+            if (whole)
+                stencils.Keep(ctx, key, item.mask);
+            add();
+            return;
+        }
+    }
     clipImageMask(ctx, d, image, ctm, fz_infinite_rect);
     addItem(ctx, d, nullptr, false, ctm, cs, colour, params, [&](DlPath* out) {
         auto at = [&](float u, float v) { return fz_transform_point_xy(u, v, ctm); };
@@ -2019,53 +2152,27 @@ void fillImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm
 }
 
 // An image mask (a stencil, or a soft mask as MuPDF gives one) as a clip: at right angles, the
-// device pixels of its placement that it covers (CoverageGrid), read from its pixels as MuPDF
-// decodes them (halved towards the device's); else the coverage of MuPDF's drawing of it.
+// device pixels of its placement that it covers (maskCoverage); else the coverage of MuPDF's
+// drawing of it.
 void clipImageMask(fz_context* ctx, fz_device* d, fz_image* image, fz_matrix ctm, fz_rect) {
     PageDevice* pd = dev(d);
-    bool upright = false;
-    RECTL dest{};
-    if (rightAngles(ctm, &upright, &dest) && image->w > 0 && image->h > 0) {
-        const LONG dw = std::labs(dest.right - dest.left), dh = std::labs(dest.bottom - dest.top);
-        const fz_rect bounds = fz_make_rect(static_cast<float>(std::min(dest.left, dest.right)),
-                                            static_cast<float>(std::min(dest.top, dest.bottom)),
-                                            static_cast<float>(std::max(dest.left, dest.right)),
-                                            static_cast<float>(std::max(dest.top, dest.bottom)));
-        const fz_irect box = printableBox(pd, bounds);
-        // The grid's cells are the device pixels, along the image's rows and columns.
-        const int w = static_cast<int>(upright ? dw : dh), h = static_cast<int>(upright ? dh : dw);
-        fz_pixmap* cover = w > 0 && h > 0 && box.x1 > box.x0 && box.y1 > box.y0
-                               ? decodedPixmap(ctx, image, w, h)
-                               : nullptr;
-        if (cover && cover->n >= 1) {
-            const CoverageGrid grid(ctx, cover, w, h);
-            fz_drop_pixmap(ctx, cover);
-            // The placement's column of device column x from its corner (0, 0), mirrored or not.
-            auto along = [](LONG from, LONG to, LONG p) {
-                return from < to ? p - from : from - 1 - p;
-            };
-            std::vector<std::vector<std::pair<LONG, LONG>>> rows(
-                static_cast<size_t>(box.y1 - box.y0));
-            for (LONG y = box.y0; y < box.y1; ++y) {
-                auto& runs = rows[static_cast<size_t>(y - box.y0)];
-                for (LONG x = box.x0; x < box.x1; ++x) {
-                    const LONG across = along(dest.left, dest.right, x);
-                    const LONG down = along(dest.top, dest.bottom, y);
-                    if (!grid.Covered(static_cast<int>(upright ? across : down),
-                                      static_cast<int>(upright ? down : across)))
-                        continue;
-                    if (!runs.empty() && runs.back().second == x)
-                        runs.back().second = x + 1;
-                    else
-                        runs.emplace_back(x, x + 1);
-                }
-            }
-            pd->PushClip(DlRegionFromRows(box.y0, rows), bounds);
-            return;
-        }
-        fz_drop_pixmap(ctx, cover);
+    MaskPlacement at;
+    if (maskPlacement(pd, image, ctm, &at)) {
+        const fz_irect& box = at.box;
         if (box.x1 <= box.x0 || box.y1 <= box.y0) {
             pd->PushClip(DlRegion{false, {}}, fz_empty_rect);
+            return;
+        }
+        std::vector<std::vector<std::pair<LONG, LONG>>> rows(static_cast<size_t>(box.y1 - box.y0));
+        auto run = [&](LONG x, LONG y) {
+            auto& runs = rows[static_cast<size_t>(y - box.y0)];
+            if (!runs.empty() && runs.back().second == x)
+                runs.back().second = x + 1;
+            else
+                runs.emplace_back(x, x + 1);
+        };
+        if (maskCoverage(ctx, image, at, run)) {
+            pd->PushClip(DlRegionFromRows(box.y0, rows), at.bounds);
             return;
         }
     }
@@ -2640,7 +2747,8 @@ fz_document* openDocument(fz_context* ctx, const char* path, DocPassword* passwo
 
 // Reads a page through a page device into `page`, with what `transparency` knows.
 void readPage(fz_context* ctx, fz_page* p, fz_matrix ctm, const DocPlacement& placement,
-              DocumentFonts* fonts, Transparency* transparency, DlPage* page) {
+              DocumentFonts* fonts, DocumentStencils* stencils, Transparency* transparency,
+              DlPage* page) {
     PageDevice* volatile d = nullptr;
     fz_try(ctx) {
         PageDevice* made = fz_new_derived_device(ctx, PageDevice);
@@ -2653,6 +2761,7 @@ void readPage(fz_context* ctx, fz_page* p, fz_matrix ctm, const DocPlacement& pl
         made->hidden = 0;
         made->transparency = transparency;
         made->fonts = fonts;
+        made->stencils = stencils;
         made->tileList = nullptr;
         made->tileRecorder = nullptr;
         made->tileDepth = 0;
@@ -3113,7 +3222,7 @@ void hideUnderPictures(const std::vector<fz_irect>& areas, std::vector<size_t>* 
 
 // Runs page `index` into `page`, its transparency flattened; false with the reason.
 bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& placement,
-             DocumentFonts* fonts, DlPage* page, std::string* error) {
+             DocumentFonts* fonts, DocumentStencils* stencils, DlPage* page, std::string* error) {
     fz_page* volatile p = nullptr;
     volatile bool ok = true;
     Transparency transparency;
@@ -3146,7 +3255,7 @@ bool runPage(fz_context* ctx, fz_document* doc, int index, const DocPlacement& p
                             ? fz_translate(float((placement.size.cx - placedWidth) / 2),
                                            float((placement.size.cy - placedHeight) / 2))
                             : fz_translate(float(-placement.offset.x), float(-placement.offset.y)));
-        readPage(ctx, p, ctm, placement, fonts, &transparency, page);
+        readPage(ctx, p, ctm, placement, fonts, stencils, &transparency, page);
         page->size = {static_cast<LONG>(std::lround(width)),
                       static_cast<LONG>(std::lround(height))};
         page->turned = fit.turned;
@@ -3228,6 +3337,7 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
     fz_document* doc = openDocument(ctx, input.c_str(), password, &count, &repaired, error);
     bool ok = doc != nullptr;
     DocumentFonts fonts;
+    DocumentStencils stencils;
     // The pages share one list of items, reserved at once for many: reserved memory costs
     // nothing until an item is stored in it, where a list that doubles as it grows writes
     // twice the memory it keeps, and on a virtual machine every new 4 KB written costs a fault
@@ -3236,7 +3346,7 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
     page.items.reserve(kItemsReserved);
     for (int i = 0; ok && i < count; ++i) {
         page.Clear();
-        ok = runPage(ctx, doc, i, placement, &fonts, &page, error);
+        ok = runPage(ctx, doc, i, placement, &fonts, &stencils, &page, error);
         page.repaired = repaired;
         if (ok && !onPage(page))
             ok = false;
@@ -3245,6 +3355,7 @@ bool forEachPage(const std::string& path, const DocPlacement& placement,
     page.Clear();
     for (auto& [font, data] : fonts.byFont)
         fz_drop_font(ctx, font);
+    stencils.Clear(ctx);
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);
     if (!temporary.empty())

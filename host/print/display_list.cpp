@@ -805,6 +805,9 @@ class Replay {
         case DlItem::kPattern:
             pattern(item, clip);
             break;
+        case DlItem::kStencil:
+            stencil(item, clip);
+            break;
         }
     }
 
@@ -836,7 +839,8 @@ class Replay {
     // Whether the item's bounds (a wide pen's reach included) meet the band.
     bool touchesBand(const DlItem& item) const {
         RECTL b;
-        if (item.kind == DlItem::kImage || item.kind == DlItem::kPattern) {
+        if (item.kind == DlItem::kImage || item.kind == DlItem::kPattern ||
+            item.kind == DlItem::kStencil) {
             b = {std::min(item.dest.left, item.dest.right),
                  std::min(item.dest.top, item.dest.bottom),
                  std::max(item.dest.left, item.dest.right),
@@ -1343,6 +1347,36 @@ class Replay {
             EngDeleteSurface(reinterpret_cast<HSURF>(m));
         EngDeleteSurface(reinterpret_cast<HSURF>(b));
         return ok != FALSE;
+    }
+
+    // A stencil as the engine hands a one-bit bitmap over to be painted in a colour: one blit
+    // of the bits, set bits white in their palette, under the raster operation that takes the
+    // brush where the source is white and keeps the page where it is black.
+    void stencil(const DlItem& item, CLIPOBJ* clip) {
+        const LONG maskRow = (item.width + 31) / 32 * 4;
+        HBITMAP b = EngCreateBitmap({item.width, item.height}, maskRow, BMF_1BPP, BMF_TOPDOWN,
+                                    const_cast<uint8_t*>(item.mask.data()));
+        SURFOBJ* source = b ? EngLockSurface(reinterpret_cast<HSURF>(b)) : nullptr;
+        XLATEOBJ* palette = source ? qorv::EngineCreateXlate({0x000000, 0xFFFFFF}, 0) : nullptr;
+        BRUSHOBJ* brush = palette ? solidBrush(item.colour) : nullptr;
+        BOOL ok = FALSE;
+        if (brush) {
+            RECTL dest = moved(item.dest, origin_.x, origin_.y);
+            POINTL from{0, 0};
+            using Fn = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*,
+                                POINTL*, BRUSHOBJ*, POINTL*, ULONG);
+            ok = entry<Fn>(INDEX_DrvBitBlt)(surface_, source, nullptr, clip, palette, &dest, &from,
+                                            nullptr, brush, brushOrigin(), 0xE2E2);
+            dropBrush(brush);
+        }
+        if (palette)
+            qorv::EngineDeleteXlate(palette);
+        if (b)
+            EngDeleteSurface(reinterpret_cast<HSURF>(b));
+        if (ok)
+            stats_->drawn += 1;
+        else
+            stats_->lost += 1;
     }
 
     // An area filled with a pattern brush, as the engine fills a region with a brush: one blit

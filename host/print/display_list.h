@@ -94,7 +94,9 @@ struct DlItem {
     // kFillStroke: a path filled in `colour` and stroked in `strokeColour`, one call.
     // kPattern: `dest` within the clip filled with a brush of a cell of pixels (`bgr`, `width`
     // x `height`) repeated from the page's pixel `cellOrigin`.
-    enum Kind { kFill, kStroke, kImage, kText, kFillStroke, kPattern } kind = kFill;
+    // kStencil: `colour` painted on `dest` (upright, as large as the bits) where the bits of
+    // `mask` (`width` x `height`, laid out as an image's mask) are set, the page elsewhere.
+    enum Kind { kFill, kStroke, kImage, kText, kFillStroke, kPattern, kStencil } kind = kFill;
     int clip = -1;       // index into the page's clips; -1 none
     uint32_t colour = 0; // 0x00RRGGBB
     uint32_t strokeColour = 0;

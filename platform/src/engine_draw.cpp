@@ -528,6 +528,23 @@ template <class Row> struct Mask {
     Row At(LONG dy) const { return Row{data + static_cast<ptrdiff_t>(dy) * stride}; }
 };
 
+// A row of a one-bit bitmap, the first pixel in the high bit of its first byte, covered where
+// its bit is set; a run's end is found a byte at a time.
+struct DibRow {
+    const uint8_t* row;
+    LONG Next(LONG from, LONG end, bool covered) const {
+        const uint8_t flip = covered ? 0 : 0xFF; // the sought pixels become set bits
+        for (LONG i = from; i < end; i = (i / 8 + 1) * 8) {
+            const auto bits = static_cast<uint8_t>((row[i / 8] ^ flip) & (0xFF >> (i % 8)));
+            if (bits)
+                return std::min(end, i / 8 * 8 + static_cast<LONG>(std::countl_zero(bits)));
+        }
+        return end;
+    }
+    LONG NextCovered(LONG from, LONG end) const { return Next(from, end, true); }
+    LONG NextUncovered(LONG from, LONG end) const { return Next(from, end, false); }
+};
+
 // The coverage of a path drawn by `draw` over the target, one bit a pixel, in the thread's
 // mask buffer (EngZeroedMask); a byte a pixel was eight times the memory to clear and read.
 struct Coverage {
@@ -667,6 +684,18 @@ LONG strokeReach(const LINEATTRS* la, XFORMOBJ* transform) {
     return static_cast<LONG>(std::ceil(half * factor)) + 2;
 }
 
+// Whether a one-bit source is white where its bit is set and black elsewhere, through its
+// translation.
+bool paintsWhite(const SURFOBJ* source, const XLATEOBJ* t, const SURFOBJ* target) {
+    if (!source || source->iBitmapFormat != BMF_1BPP || !source->pvScan0)
+        return false;
+    if (!t)
+        return true;
+    const bool mono = target->iBitmapFormat == BMF_1BPP;
+    return (t->flXlate & XO_TABLE) && t->pulXlate && t->cEntries == 2 && t->pulXlate[0] == 0 &&
+           (t->pulXlate[1] == 0xFFFFFF || (mono && t->pulXlate[1] == 1));
+}
+
 } // namespace
 
 uint8_t* EngZeroedMask(const SURFOBJ* surface, size_t bytes) {
@@ -700,6 +729,17 @@ BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
     RECTL to = ordered(*targetRect);
     POINTL o = sourceOrigin ? *sourceOrigin : POINTL{0, 0};
     RECTL from{o.x, o.y, o.x + (to.right - to.left), o.y + (to.bottom - to.top)};
+    if ((rop4 & 0xFFFF) == 0xE2E2 && paintsWhite(source, translation, target) && o.x == 0 &&
+        o.y >= 0 && from.right <= source->sizlBitmap.cx && from.bottom <= source->sizlBitmap.cy) {
+        // A stencil: the brush where the one-bit source is white, the target where it is black,
+        // painted a run of white pixels at a time.
+        if (!drawable(target))
+            return FALSE;
+        const auto* rows = static_cast<const uint8_t*>(source->pvScan0) +
+                           static_cast<ptrdiff_t>(o.y) * source->lDelta;
+        return paint(target, to, Mask<DibRow>{rows, source->lDelta}, clip, brush, brushOrigin,
+                     0xF0);
+    }
     return transfer(target, source, mask, clip, translation, to, &from, maskOrigin, brush,
                     brushOrigin, rop4 & 0xFFFF);
 }

@@ -1249,8 +1249,10 @@ TEST_F(PrintCompare, PagesCarryingCopiesOfAFontShareIt) {
 // whatever colour it sets, a bitmap glyph (an image mask, as TeX's fonts have) only where its
 // bits are set, under a font matrix that stretches and a text matrix that turns, and as a clip.
 // Each glyph draws a 40-point square (800 units of 1/1000 at 50 points) from its origin; the
-// bitmap's left half is set. The bitmap goes as a fill clipped to its bits, not as an image of
-// its box.
+// bitmap's left half is set. The bitmap goes as what it is, not as an image of its box: an
+// image of a bit a pixel for each glyph drawn, painted in the text's colour where its bits are
+// set (raster operation 0xE2, the brush where the source is white, the page where it is black),
+// again where it is drawn again, at half the size, and mirrored.
 TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
     auto stream = [](int n, const std::string& body) {
         return std::to_string(n) + " 0 obj << /Length " + std::to_string(body.size()) +
@@ -1272,7 +1274,8 @@ TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
                   "/F /AHx ID 0F0F0F0F0F0F0F0F> EI Q");
     const std::string content =
         "BT 0 0.5 0 rg /F 50 Tf 20 770 Td (a) Tj 70 0 Td (b) Tj ET\n"
-        "BT 0 0 1 rg /F 50 Tf 160 770 Td (c) Tj ET\n"
+        "BT 0 0 1 rg /F 50 Tf 160 770 Td (cc) Tj /F 25 Tf 0 -50 Td (c) Tj ET\n"
+        "BT 0 0 1 rg /F 50 Tf -1 0 0 1 260 700 Tm (c) Tj ET\n"
         "BT 1 0 1 rg /S 25 Tf 0 1 -1 0 150 600 Tm (b) Tj ET\n"
         "q BT 7 Tr /F 50 Tf 20 680 Td (b) Tj ET 1 0.5 0 rg 0 650 120 100 re f Q\n";
     std::string pdf = HandPdf(root, "type3", "/Font << /F 5 0 R /S 6 0 R >>", content, objects);
@@ -1284,12 +1287,28 @@ TEST_F(PrintCompare, TextInType3FontsPrintsWhatItsGlyphsDraw) {
                    {"shape", 110, 790, 0x008000},
                    {"bitmap, set", 170, 790, 0x0000FF},
                    {"bitmap, clear", 190, 790, 0xFFFFFF},
+                   {"bitmap again, set", 220, 790, 0x0000FF},
+                   {"bitmap again, clear", 240, 790, 0xFFFFFF},
+                   {"bitmap at half the size, set", 165, 730, 0x0000FF},
+                   {"bitmap at half the size, clear", 175, 730, 0xFFFFFF},
+                   {"bitmap mirrored, set", 250, 720, 0x0000FF},
+                   {"bitmap mirrored, clear", 230, 720, 0xFFFFFF},
                    {"turned", 140, 620, 0xFF00FF},
                    {"where it would lie unturned", 170, 610, 0xFFFFFF},
                    {"clip, inside", 40, 700, 0xFF8000},
                    {"clip, outside", 90, 700, 0xFFFFFF}},
                   {kVector, kColourBands, kMonoBands}, &listing);
-    EXPECT_EQ(listing.find(" image: "), std::string::npos) << listing;
+    size_t images = 0;
+    for (size_t image = listing.find(" image: "); image != std::string::npos;
+         image = listing.find(" image: ", image + 1), ++images) {
+        EXPECT_NE(listing.substr(image, listing.find('\n', image) - image).find(" pixels, 1 bits"),
+                  std::string::npos)
+            << listing;
+        const size_t rop = listing.rfind(" raster operation ", image);
+        ASSERT_NE(rop, std::string::npos) << listing;
+        EXPECT_EQ(listing.compare(rop, 22, " raster operation 0xE2"), 0) << listing;
+    }
+    EXPECT_EQ(images, 4u) << listing;
 }
 
 // A PostScript font that draws its characters (BuildChar) prints them through the PostScript
