@@ -116,6 +116,24 @@ bool PageImages(const std::string& path, std::vector<DlItem>* images, std::strin
         error);
 }
 
+// Reads a page of `image` drawn by `content` (with the objects `more`), at once or as it is drawn,
+// and checks that it holds that one image, of its size and colours; `item` (where given) gets it.
+void ExpectTheOneImage(const ImageCase& image, const std::string& content, bool whenDrawn,
+                       DlItem* item, const std::vector<std::string>& more = {}) {
+    SCOPED_TRACE(testing::Message() << image.name << (whenDrawn ? ", when drawn" : ", at once"));
+    const std::string path = ::testing::TempDir() + "/one-image.pdf";
+    std::ofstream(path, std::ios::binary) << ImagePdf(image, content, more);
+    std::vector<DlItem> images;
+    std::string error;
+    ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn)) << error;
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].width, image.width);
+    EXPECT_EQ(images[0].height, image.height);
+    EXPECT_EQ(std::vector<uint8_t>(images[0].bgr.begin(), images[0].bgr.end()), image.bgr);
+    if (item)
+        *item = images[0];
+}
+
 TEST(DocumentImages, PixelsGoAsTheStreamHoldsThemAtTheImagesOwnSize) {
     const std::string rgb = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
     const ImageCase cases[] = {
@@ -530,18 +548,7 @@ TEST(DocumentImages, AJpegGoesAsItDecodes) {
     };
     for (bool whenDrawn : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message()
-                         << c.image.name << (whenDrawn ? ", when drawn" : ", at once"));
-            std::string path = ::testing::TempDir() + "/jpeg.pdf";
-            std::ofstream(path, std::ios::binary) << ImagePdf(c.image, c.content);
-            std::vector<DlItem> images;
-            std::string error;
-            ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn)) << error;
-            ASSERT_EQ(images.size(), 1u);
-            EXPECT_EQ(images[0].width, c.image.width);
-            EXPECT_EQ(images[0].height, c.image.height);
-            EXPECT_EQ(std::vector<uint8_t>(images[0].bgr.begin(), images[0].bgr.end()),
-                      c.image.bgr);
+            ExpectTheOneImage(c.image, c.content, whenDrawn, nullptr);
         }
     }
 }
@@ -604,19 +611,9 @@ TEST(DocumentImages, ACoverageGoesAsTheItemsMaskAtTheItemsSize) {
     };
     for (bool whenDrawn : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message()
-                         << c.image.name << (whenDrawn ? ", when drawn" : ", at once"));
-            std::string path = ::testing::TempDir() + "/masked.pdf";
-            std::ofstream(path, std::ios::binary) << ImagePdf(c.image, c.content, c.more);
-            std::vector<DlItem> images;
-            std::string error;
-            ASSERT_TRUE(PageImages(path, &images, &error, whenDrawn)) << error;
-            ASSERT_EQ(images.size(), 1u);
-            EXPECT_EQ(images[0].width, c.image.width);
-            EXPECT_EQ(images[0].height, c.image.height);
-            EXPECT_EQ(std::vector<uint8_t>(images[0].bgr.begin(), images[0].bgr.end()),
-                      c.image.bgr);
-            EXPECT_EQ(images[0].mask, c.mask);
+            DlItem image;
+            ExpectTheOneImage(c.image, c.content, whenDrawn, &image, c.more);
+            EXPECT_EQ(image.mask, c.mask) << c.image.name;
         }
     }
 }
