@@ -147,16 +147,25 @@ DlPage ReadPage(Reader& r, const DrawWorld& world) {
             item.bgr.resize(row * static_cast<size_t>(item.height));
             for (uint8_t& b : item.bgr)
                 b = r.U8();
-            // An image whose head has 0x40 set is the cell of a pattern filling its place.
+            // An image whose head has 0x40 set is the cell of a pattern filling its place; one
+            // with 0x80 set instead is a stencil of its size, its bits from the rows.
             if (head & 0x40) {
                 item.kind = DlItem::kPattern;
                 item.cellOrigin = {left, top};
+            } else if (head & 0x80) {
+                item.kind = DlItem::kStencil;
+                item.dest = {left, top, left + item.width, top + item.height};
+                const size_t bits = (static_cast<size_t>(item.width) + 31) / 32 * 4;
+                item.mask.assign(item.bgr.begin(), item.bgr.end());
+                item.mask.resize(bits * static_cast<size_t>(item.height));
+                item.bgr.clear();
             }
             break;
         }
         case DlItem::kText:
         case DlItem::kFillStroke:
         case DlItem::kPattern:
+        case DlItem::kStencil:
             break;
         }
         if (item.kind == DlItem::kText) {
