@@ -244,9 +244,18 @@ Found lookAt(const HostPlace& place, size_t headBytes) {
     found.size = static_cast<uint64_t>(st.st_size);
     if (found.what != Found::kUnreadable)
         return found;
+    // The head is read from the open file only where it is the one looked at and lies outside
+    // the machine root: a folder swapped for a link in between leads nowhere.
     const int fd = ::open(place.host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return found;
+    struct stat opened {};
+    std::u16string machine;
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+        !placeOfOpen(fd, "", place.host, &machine, nullptr) || !machine.empty()) {
+        ::close(fd);
+        return found;
+    }
     found.head.resize(static_cast<size_t>(std::min<uint64_t>(found.size, headBytes)));
     size_t got = 0;
     while (got < found.head.size()) {
@@ -515,8 +524,10 @@ std::string HostFileReader::Failure() const {
 }
 
 HostLocalFile::~HostLocalFile() {
-    if (temporary_)
-        ::unlink(path_.c_str());
+    if (tempFolder_ < 0)
+        return;
+    ::unlinkat(tempFolder_, path_.substr(path_.rfind('/') + 1).c_str(), 0);
+    ::close(tempFolder_);
 }
 
 bool HostLocalFile::Open(const std::string& path, std::string* error, const char* kind) {
@@ -543,7 +554,7 @@ bool HostLocalFile::Open(const std::string& path, std::string* error, const char
                         "no copy of it can be made in " + temp.substr(0, temp.rfind('/')) + ": " +
                             std::strerror(errno));
     path_ = temp;
-    temporary_ = true;
+    tempFolder_ = ::open(temp.substr(0, temp.rfind('/')).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     std::vector<char> piece(1u << 20);
     for (size_t left = reader.Size(); left > 0;) {
         const size_t n = reader.Read(piece.data(), std::min(left, piece.size()));

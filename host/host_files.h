@@ -84,7 +84,7 @@ class HostLocalFile {
 
   private:
     std::string path_;
-    bool temporary_ = false;
+    int tempFolder_ = -1; // the temporary copy's folder, held: the copy is removed beneath it
 };
 
 // Reads a whole device mode from a file (at least the public header, and every byte its

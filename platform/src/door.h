@@ -132,8 +132,8 @@ std::string PlatStageCopy(const std::string& hostFile, const std::string& hostPa
 // stat() of a file of this computer, and whether this process may read, write and search it.
 bool PlatStatHost(const std::string& path, struct stat* st);
 bool PlatHostAccessible(const std::string& path);
-// Makes a new folder of this computer from a pattern ending in "XXXXXX" (mkdtemp); false with
-// errno.
+// Makes a new folder of this computer with a name of its own: mkdtemp's pattern, whose last six
+// characters it replaces; false with errno.
 bool PlatMakeHostTempFolder(std::string* pattern);
 // The real path of a file of this computer ("" when there is none), for the links the machine
 // makes to the modules of a build.

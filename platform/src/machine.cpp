@@ -382,7 +382,7 @@ bool MachineCheckPrinterName(const std::u16string& name, std::string* error) {
     return !why || fail(error, "'" + narrow(name) + "' is not a valid printer name: " + why);
 }
 
-bool MachineAddPrinter(const PrinterSpec& printer, std::string* error) {
+bool MachineAddPrinter(const PrinterSetup& printer, std::string* error) {
     if (!MachineCheckPrinterName(printer.name, error))
         return false;
     std::u16string server, shortName = printer.name;

@@ -98,7 +98,7 @@ bool MachineInstallModel(const std::string& modelsDir, const std::string& module
             *error = "cannot make the shared data folder C:\\_qorv";
         return false;
     }
-    PrinterSpec printer;
+    PrinterSetup printer;
     printer.name = printerName.empty() ? driver.name : printerName;
     printer.driverName = driver.name;
     return MachineAddPrinter(printer, error);

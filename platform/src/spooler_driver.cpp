@@ -212,51 +212,51 @@ HANDLE WINAPI AddPrinterW(LPWSTR serverName, DWORD level, LPBYTE info) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    qorv::PrinterSpec spec;
-    spec.name = pi->pPrinterName;
-    spec.driverName = pi->pDriverName;
-    spec.portName = pi->pPortName;
-    spec.comment = pi->pComment ? pi->pComment : u"";
-    spec.location = pi->pLocation ? pi->pLocation : u"";
-    spec.shareName = pi->pShareName ? pi->pShareName : u"";
-    spec.attributes = pi->Attributes & ~(PRINTER_ATTRIBUTE_NETWORK | PRINTER_ATTRIBUTE_LOCAL);
+    qorv::PrinterSetup wanted;
+    wanted.name = pi->pPrinterName;
+    wanted.driverName = pi->pDriverName;
+    wanted.portName = pi->pPortName;
+    wanted.comment = pi->pComment ? pi->pComment : u"";
+    wanted.location = pi->pLocation ? pi->pLocation : u"";
+    wanted.shareName = pi->pShareName ? pi->pShareName : u"";
+    wanted.attributes = pi->Attributes & ~(PRINTER_ATTRIBUTE_NETWORK | PRINTER_ATTRIBUTE_LOCAL);
     if (pi->pDevMode) {
         const auto* dm = reinterpret_cast<const BYTE*>(pi->pDevMode);
-        spec.devmode.assign(dm, dm + pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra);
+        wanted.devmode.assign(dm, dm + pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra);
     }
     std::string error;
-    if (spec.name.rfind(u"\\\\", 0) == 0 || !qorv::MachineCheckPrinterName(spec.name, &error)) {
+    if (wanted.name.rfind(u"\\\\", 0) == 0 || !qorv::MachineCheckPrinterName(wanted.name, &error)) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
-    if (SpoolView(SpoolPrinterFile(spec.name))->Find("printer")) {
+    if (SpoolView(SpoolPrinterFile(wanted.name))->Find("printer")) {
         SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
         return nullptr;
     }
-    if (!SpoolView(SpoolDriverFile(spec.driverName))->Find("driver")) {
+    if (!SpoolView(SpoolDriverFile(wanted.driverName))->Find("driver")) {
         SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
         return nullptr;
     }
     // The name, the driver and the place were checked: what fails now is the record's write,
     // whose own error stands.
-    if (!qorv::MachineAddPrinter(spec, &error))
+    if (!qorv::MachineAddPrinter(wanted, &error))
         return nullptr;
     // As the spooler does for a new printer: its default device mode from the driver when the
     // caller gave none, then the initialise event, the driver loaded once for both. A driver
     // that refuses the printer, or a default that cannot be stored, undoes it, with the cause.
     bool initialised = false;
     {
-        qorv::MachineDriverHold hold(spec.name);
-        initialised = (!spec.devmode.empty() || StoreDriverDefault(spec.name)) &&
-                      RaisePrinterEvent(spec.name, PRINTER_EVENT_INITIALIZE);
+        qorv::MachineDriverHold hold(wanted.name);
+        initialised = (!wanted.devmode.empty() || StoreDriverDefault(wanted.name)) &&
+                      RaisePrinterEvent(wanted.name, PRINTER_EVENT_INITIALIZE);
     }
     if (!initialised) {
         const DWORD cause = GetLastError();
-        qorv::MachineDeletePrinter(spec.name, &error);
+        qorv::MachineDeletePrinter(wanted.name, &error);
         SetLastError(cause);
         return nullptr;
     }
-    return OpenAll(spec.name);
+    return OpenAll(wanted.name);
 }
 
 BOOL WINAPI DeletePrinter(HANDLE printer) {
@@ -300,16 +300,16 @@ BOOL WINAPI AddPrinterConnectionW(LPWSTR name) {
         SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
         return FALSE;
     }
-    qorv::PrinterSpec spec;
-    spec.name = asked;
-    spec.driverName = driver;
+    qorv::PrinterSetup wanted;
+    wanted.name = asked;
+    wanted.driverName = driver;
     std::string error;
     if (!qorv::MachineCheckPrinterName(asked, &error)) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return FALSE;
     }
     // What fails now is a write, whose own error stands.
-    if (!qorv::MachineAddPrinter(spec, &error))
+    if (!qorv::MachineAddPrinter(wanted, &error))
         return FALSE;
     bool connected = false;
     {

@@ -11,8 +11,8 @@
 
 namespace {
 
-qorv::PrinterSpec printerOf(const char16_t* name, const char16_t* driver) {
-    qorv::PrinterSpec printer;
+qorv::PrinterSetup printerOf(const char16_t* name, const char16_t* driver) {
+    qorv::PrinterSetup printer;
     printer.name = name;
     printer.driverName = driver;
     return printer;

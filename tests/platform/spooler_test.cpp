@@ -43,7 +43,7 @@ class SpoolerTest : public TestMachineRoot {
         std::fclose(f);
         std::string error;
         ASSERT_TRUE(qorv::MachineInstallDriver(driver, &error)) << error;
-        qorv::PrinterSpec printer;
+        qorv::PrinterSetup printer;
         printer.name = u"Office";
         printer.driverName = u"Test Driver";
         printer.comment = u"second floor";
@@ -359,7 +359,7 @@ TEST_F(SpoolerTest, LevelTwoWithANewNameRenamesThePrinter) {
     EXPECT_EQ(read, value);
     ClosePrinter(h);
 
-    qorv::PrinterSpec second;
+    qorv::PrinterSetup second;
     second.name = u"Hall";
     second.driverName = u"Test Driver";
     std::string error;
@@ -593,7 +593,7 @@ TEST_F(SpoolerTest, LevelTwoAnswersSeeEveryWriterAtTheNextQuestion) {
     };
     auto throughTheMachine = [&](const std::u16string& text) {
         std::string error;
-        qorv::PrinterSpec spec;
+        qorv::PrinterSetup spec;
         spec.name = u"Office";
         spec.driverName = u"Test Driver";
         spec.comment = text;
@@ -708,7 +708,7 @@ TEST_F(SpoolerTest, LevelTwoAnswersFollowTheRootTheyAreAskedUnder) {
     driver.sourceDir = driver.moduleDir = root;
     driver.dataFile = driver.driverFile = driver.configFile = u"TEST.QDF";
     ASSERT_TRUE(qorv::MachineInstallDriver(driver, &error)) << error;
-    qorv::PrinterSpec printer;
+    qorv::PrinterSetup printer;
     printer.name = u"Office";
     printer.driverName = u"Test Driver";
     printer.comment = u"annex";
@@ -778,7 +778,7 @@ bool InOtherProcess(const std::function<bool()>& work) {
 // of another printer by this process afterwards keeps no view stale that it did not write.
 TEST_F(SpoolerTest, KeptViewsSeeEveryWriterAtTheNextQuestion) {
     std::string error;
-    qorv::PrinterSpec hall;
+    qorv::PrinterSetup hall;
     hall.name = u"Hall";
     hall.driverName = u"Test Driver";
     ASSERT_TRUE(qorv::MachineAddPrinter(hall, &error)) << error;
@@ -1045,7 +1045,7 @@ TEST_F(SpoolerTest, FailedAndAbortedDocumentsLeaveNoJob) {
 namespace {
 
 TEST_F(SpoolerTest, EnumeratesLocalPrintersAndConnections) {
-    qorv::PrinterSpec connection;
+    qorv::PrinterSetup connection;
     connection.name = u"\\\\server\\queue";
     connection.driverName = u"Test Driver";
     std::string error;

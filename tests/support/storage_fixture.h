@@ -59,7 +59,7 @@ class StorageTest : public ::testing::Test {
     }
 
     static void AddPrinter(const std::u16string& name) {
-        qorv::PrinterSpec printer;
+        qorv::PrinterSetup printer;
         printer.name = name;
         printer.driverName = u"ZOPRA QK7700 QORV";
         std::string error;

@@ -92,7 +92,7 @@ bool MachineInstallDriver(const DriverSpec& driver, std::string* error);
 // Whether a driver of that name is installed.
 bool MachineHasDriver(const std::u16string& name);
 
-struct PrinterSpec {
+struct PrinterSetup {
     std::u16string name;       // local name, or "\\server\name" for a connection
     std::u16string driverName; // an installed driver
     std::u16string portName = u"FILE:";
@@ -106,7 +106,7 @@ struct PrinterSpec {
 // False, with the reason, for a name the spooler refuses for a printer: empty, longer than
 // 220 characters, or holding '\\', ',' or '!' (a connection's "\\server\" prefix aside).
 bool MachineCheckPrinterName(const std::u16string& name, std::string* error);
-bool MachineAddPrinter(const PrinterSpec& printer, std::string* error);
+bool MachineAddPrinter(const PrinterSetup& printer, std::string* error);
 bool MachineDeletePrinter(const std::u16string& name, std::string* error);
 // Tells the spooler that printers' state files under state/spooler/printers were written
 // directly, not through it: every process sees them at its next question. (The spooler counts
