@@ -121,7 +121,10 @@ bool PageImages(const std::string& path, std::vector<DlItem>* images, std::strin
 void ExpectTheOneImage(const ImageCase& image, const std::string& content, bool whenDrawn,
                        DlItem* item, const std::vector<std::string>& more = {}) {
     SCOPED_TRACE(testing::Message() << image.name << (whenDrawn ? ", when drawn" : ", at once"));
-    const std::string path = ::testing::TempDir() + "/one-image.pdf";
+    // A file of the test's own: tests of other processes run beside it.
+    const std::string path = ::testing::TempDir() + "/" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             ".pdf";
     std::ofstream(path, std::ios::binary) << ImagePdf(image, content, more);
     std::vector<DlItem> images;
     std::string error;
